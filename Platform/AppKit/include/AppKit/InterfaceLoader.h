@@ -1,0 +1,72 @@
+// Loading an interface description (JSON): objects by class name, their properties, and connections.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Foundation/Object.h"
+
+namespace AppKit {
+
+class View;
+class Window;
+
+/// The objects an interface description made. They live as long as this.
+class LoadedInterface {
+public:
+    /// The object with that id in the description, or none.
+    Foundation::Object* object(std::string_view id) const;
+    View* view(std::string_view id) const;
+    Window* window(std::string_view id) const;
+    const std::vector<std::unique_ptr<Foundation::Object>>& objects() const { return mObjects; }
+
+private:
+    friend class InterfaceLoader;
+    std::vector<std::unique_ptr<Foundation::Object>> mObjects;
+    std::map<std::string, Foundation::Object*, std::less<>> mById;
+};
+
+/// Looks up a user-visible text by key (a bundle's default string table).
+using Localizer = std::function<std::string(std::string_view key)>;
+
+/// Builds the objects of a description through the class registry (base Foundation::Object, no
+/// arguments), sets their properties, connects outlets, actions, data sources, delegates and the
+/// owner's outlets by name, then sends awakeFromNib to each object and last to the owner.
+///
+/// The description is one JSON object:
+///
+///     { "objects": [ OBJECT, ... ],                      top-level objects
+///       "ownerOutlets": { "mSettingsView": "settingsView", ... } }
+///     OBJECT = { "id": "copyClearButton",               unique; "owner" names the owner
+///                "class": "Button",                     a registered class name
+///                "frame": [x, y, width, height],        views and windows
+///                "properties": { "title": TEXT, "tag": 0, "enabled": false, "hidden": false,
+///                                "state": 0|1, "buttonType": "push"|"switch", "stringValue": TEXT,
+///                                "identifier": "...", "indeterminate": true, "minValue": 0,
+///                                "maxValue": 100 },      each only where the class has it
+///                "target": "owner", "action": "clickedCopyClear:",
+///                "dataSource": "owner", "delegate": "owner",          table views
+///                "outlets": { "mPlugin": "owner" },     set with setOutlet
+///                "columns": [ { "id": ..., "title": TEXT, "width": 120 } ],  table views
+///                "subviews": [ OBJECT, ... ],           views
+///                "contentView": OBJECT }                windows
+///     TEXT = "literal" | { "localized": "CopyAllKey" }  (looked up with the localizer)
+class InterfaceLoader {
+public:
+    /// None, with error naming what failed (an unknown class, outlet, action or id; malformed JSON).
+    static std::unique_ptr<LoadedInterface> load(const std::filesystem::path& path, Foundation::Object& owner,
+                                                 const Localizer& localize, std::string* error);
+    static std::unique_ptr<LoadedInterface> loadFromText(std::string_view json, Foundation::Object& owner,
+                                                         const Localizer& localize, std::string* error);
+};
+
+/// Registers the AppKit classes (View, Box, Button, PopUpButton, TextField, ProgressIndicator,
+/// TableView, Window) with the class registry; done when the library loads.
+void registerAppKitClasses();
+
+}  // namespace AppKit

@@ -1,0 +1,55 @@
+// The host image source: what the host knows of the photos of one export.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Foundation/Object.h"
+#include "Foundation/Value.h"
+
+namespace ExportHost {
+
+/// A photo's pixel size, width first.
+struct ImageSize {
+    float width = 0;
+    float height = 0;
+};
+
+/// An image format code, opaque to the plug-in.
+using ImageFormat = std::uint32_t;
+
+/// The host's export controller; the plug-in hands control back to the host with cancel().
+class ExportController {
+public:
+    virtual ~ExportController() = default;
+    virtual void cancel(Foundation::Object* sender) = 0;
+};
+
+/// The photos of an export, named by index from 0 to imageCount() - 1. Operations that may have
+/// no value for a photo answer none.
+class ExportImageSource {
+public:
+    virtual ~ExportImageSource() = default;
+
+    virtual std::int32_t imageCount() = 0;
+    virtual std::optional<std::string> imagePathAtIndex(std::uint32_t index) = 0;
+    virtual std::optional<std::string> imageTitleAtIndex(std::uint32_t index) = 0;
+    virtual std::optional<Foundation::Date> imageDateAtIndex(std::uint32_t index) = 0;
+    /// A map with "ImportedDate" and "ModifiedDate" dates where known, or none.
+    virtual std::optional<Foundation::Record> imageTiffPropertiesAtIndex(std::uint32_t index) = 0;
+    virtual ImageSize imageSizeAtIndex(std::uint32_t index) = 0;
+    virtual std::vector<std::string> imageKeywordsAtIndex(std::uint32_t index) = 0;
+    virtual std::optional<std::string> imageCommentsAtIndex(std::uint32_t index) = 0;
+    virtual std::int32_t imageRatingAtIndex(std::uint32_t index) = 0;
+    /// Clockwise degrees.
+    virtual double imageRotationAtIndex(std::uint32_t index) = 0;
+    virtual ImageFormat imageFormatAtIndex(std::uint32_t index) = 0;
+    virtual std::optional<std::string> getExtensionForImageFormat(ImageFormat format) = 0;
+    virtual ExportController* exportController() = 0;
+    /// Starts the export as the dialog's Export button would.
+    virtual void clickExport() = 0;
+};
+
+}  // namespace ExportHost

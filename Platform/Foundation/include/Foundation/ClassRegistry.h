@@ -1,0 +1,41 @@
+// Classes found by name: each shared object registers the classes that descriptions may name.
+#pragma once
+
+#include <any>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+
+namespace Foundation {
+
+/// A process-wide map from class name to factory. A factory is registered for a base type and
+/// constructor arguments, and found again only with the same base and arguments.
+class ClassRegistry {
+public:
+    template <class Base, class... Args>
+    using Factory = std::function<std::unique_ptr<Base>(Args...)>;
+
+    template <class Base, class... Args>
+    static void add(std::string name, Factory<Base, Args...> factory) {
+        addErased(std::move(name), typeid(Factory<Base, Args...>), std::any(std::move(factory)));
+    }
+
+    /// A new object of the class called name, or none when no such class is registered for Base and Args.
+    template <class Base, class... Args>
+    static std::unique_ptr<Base> make(std::string_view name, Args... args) {
+        const std::any* found = findErased(name, typeid(Factory<Base, Args...>));
+        if (found == nullptr) return nullptr;
+        return std::any_cast<const Factory<Base, Args...>&>(*found)(std::forward<Args>(args)...);
+    }
+
+    /// Whether any class called name is registered.
+    static bool contains(std::string_view name);
+
+private:
+    static void addErased(std::string name, std::type_index signature, std::any factory);
+    static const std::any* findErased(std::string_view name, std::type_index signature);
+};
+
+}  // namespace Foundation

@@ -1,0 +1,99 @@
+// Values that Records hold: texts, numbers that keep their kind, dates, lists and dictionaries.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace Foundation {
+
+/// An instant, to the microsecond.
+using Date = std::chrono::sys_time<std::chrono::microseconds>;
+
+class Value;
+
+/// A map from key text to value that keeps its keys in insertion order; setting a key that is
+/// already present replaces its value in place. Doubles as the property-list dictionary.
+class Record {
+public:
+    using Entry = std::pair<std::string, Value>;
+    using const_iterator = std::vector<Entry>::const_iterator;
+
+    Record() = default;
+    Record(std::initializer_list<Entry> entries);
+
+    /// Stores value under key: replaces in place when key is present, appends otherwise.
+    void set(std::string key, Value value);
+    /// The value under key, or none.
+    const Value* find(std::string_view key) const;
+    bool contains(std::string_view key) const { return find(key) != nullptr; }
+
+    std::size_t size() const { return mEntries.size(); }
+    bool empty() const { return mEntries.empty(); }
+    void reserve(std::size_t n) { mEntries.reserve(n); }
+    const_iterator begin() const { return mEntries.begin(); }
+    const_iterator end() const { return mEntries.end(); }
+
+    bool operator==(const Record& other) const;
+
+private:
+    std::vector<Entry> mEntries;
+};
+
+/// The ordered list of Records that an exporter writes.
+using RecordList = std::vector<Record>;
+
+/// A text (UTF-8), a 32-bit float, a signed 32-bit integer, a date, a list or a dictionary.
+/// Constructors are explicit about kinds: a double, a bool or a 64-bit integer does not convert.
+class Value {
+public:
+    using List = std::vector<Value>;
+    enum class Kind { Text, Float, Integer, Date, List, Dictionary };
+
+    Value(std::string text) : mStorage(std::move(text)) {}
+    Value(std::string_view text) : mStorage(std::string(text)) {}
+    Value(const char* text) : mStorage(std::string(text)) {}
+    Value(float number) : mStorage(number) {}
+    Value(std::int32_t number) : mStorage(number) {}
+    Value(Date date) : mStorage(date) {}
+    Value(List list) : mStorage(std::move(list)) {}
+    Value(Record dictionary) : mStorage(std::move(dictionary)) {}
+    Value(double) = delete;
+    Value(bool) = delete;
+    Value(std::int64_t) = delete;
+    Value(std::uint32_t) = delete;
+
+    Kind kind() const { return static_cast<Kind>(mStorage.index()); }
+
+    /// The alternative of that kind, or none.
+    const std::string* text() const { return std::get_if<std::string>(&mStorage); }
+    const float* floatNumber() const { return std::get_if<float>(&mStorage); }
+    const std::int32_t* integer() const { return std::get_if<std::int32_t>(&mStorage); }
+    const Date* date() const { return std::get_if<Date>(&mStorage); }
+    const List* list() const { return std::get_if<List>(&mStorage); }
+    const Record* dictionary() const { return std::get_if<Record>(&mStorage); }
+
+    /// The text form: a text is itself; an integer in decimal; a float in the shortest form that
+    /// reads back as the same float; a date in RFC 3339 in the local time zone with its offset;
+    /// a list as "(a, b)"; a dictionary as "{k = v; }".
+    std::string description() const;
+    /// Appends the text form to out, without a temporary for texts.
+    void appendDescription(std::string& out) const;
+
+    bool operator==(const Value& other) const { return mStorage == other.mStorage; }
+
+private:
+    std::variant<std::string, float, std::int32_t, Date, List, Record> mStorage;
+};
+
+/// RFC 3339 in the process's local time zone with its offset ("2024-05-01T14:34:56+02:00");
+/// fractional seconds appear only when the instant has them.
+std::string describeDate(Date date);
+/// Shortest text that reads back as the same float ("4032", "0.5").
+std::string describeFloat(float number);
+
+}  // namespace Foundation

@@ -1,0 +1,26 @@
+# Where the build puts programs, platform libraries and bundles; the installed tree keeps the same
+# relative layout so that run paths written as $ORIGIN work in both.
+set(GLEANERY_BIN_DIR ${CMAKE_BINARY_DIR}/bin)
+set(GLEANERY_LIB_DIR ${CMAKE_BINARY_DIR}/lib)
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${GLEANERY_BIN_DIR})
+set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${GLEANERY_LIB_DIR})
+set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ${GLEANERY_LIB_DIR})
+
+# Installed: <prefix>/bin/gleanery, <prefix>/lib/gleanery/{libPlatform*.so, Gleanery.plugin/}
+set(GLEANERY_INSTALL_PKGLIBDIR ${CMAKE_INSTALL_LIBDIR}/gleanery)
+
+# The plug-in bundle inside the library directory, and the framework inside the plug-in.
+set(GLEANERY_PLUGIN_DIR ${GLEANERY_LIB_DIR}/Gleanery.plugin)
+set(GLEANERY_PLUGIN_CONTENTS ${GLEANERY_PLUGIN_DIR}/Contents)
+set(SCRIBANT_FRAMEWORK_DIR ${GLEANERY_PLUGIN_CONTENTS}/Frameworks/Scribant.framework)
+set(SCRIBANT_BUNDLE_IDENTIFIER "org.gleanery.Scribant")
+set(GLEANERY_BUNDLE_IDENTIFIER "org.gleanery.Gleanery")
+
+# gleanery_add_test(NAME name SOURCES ... LIBS ...): one GoogleTest program, registered with CTest.
+function(gleanery_add_test)
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "GLEANERY_SOURCE_DIR=${CMAKE_SOURCE_DIR};GLEANERY_BUILD_DIR=${CMAKE_BINARY_DIR}")
+endfunction()
