@@ -24,3 +24,24 @@ function(gleanery_add_test)
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "GLEANERY_SOURCE_DIR=${CMAKE_SOURCE_DIR};GLEANERY_BUILD_DIR=${CMAKE_BINARY_DIR}")
 endfunction()
+
+# gleanery_bundle_resources(TARGET target SOURCE_DIR dir DESTINATION dir FILES relpath...): copies each
+# file (path relative to SOURCE_DIR) into DESTINATION at build time, again whenever it changes, and
+# installs it under INSTALL_DESTINATION when given.
+function(gleanery_bundle_resources)
+  cmake_parse_arguments(R "" "TARGET;SOURCE_DIR;DESTINATION;INSTALL_DESTINATION" "FILES" ${ARGN})
+  set(outputs)
+  foreach(rel IN LISTS R_FILES)
+    set(out ${R_DESTINATION}/${rel})
+    add_custom_command(OUTPUT ${out}
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${R_SOURCE_DIR}/${rel} ${out}
+      DEPENDS ${R_SOURCE_DIR}/${rel} VERBATIM)
+    list(APPEND outputs ${out})
+    if(R_INSTALL_DESTINATION)
+      get_filename_component(reldir ${rel} DIRECTORY)
+      install(FILES ${R_SOURCE_DIR}/${rel} DESTINATION ${R_INSTALL_DESTINATION}/${reldir})
+    endif()
+  endforeach()
+  add_custom_target(${R_TARGET}_resources ALL DEPENDS ${outputs})
+  add_dependencies(${R_TARGET} ${R_TARGET}_resources)
+endfunction()

@@ -62,18 +62,19 @@ struct MenuItem {
 /// A pop-up button: a menu of items, one selected; its title follows the selection when synchronised.
 class PopUpButton : public Button {
 public:
-    void removeAllItems();
-    std::int32_t numberOfItems() const { return static_cast<std::int32_t>(mItems.size()); }
-    void addItemWithTitle(std::string title);
+    // Virtual so that a test can stand in a pop-up that misbehaves.
+    virtual void removeAllItems();
+    virtual std::int32_t numberOfItems() const { return static_cast<std::int32_t>(mItems.size()); }
+    virtual void addItemWithTitle(std::string title);
     MenuItem* itemAtIndex(std::int32_t index);
-    MenuItem* lastItem();
+    virtual MenuItem* lastItem();
     const std::vector<MenuItem>& items() const { return mItems; }
     /// Selects the item at index (-1: none).
-    void selectItemAtIndex(std::int32_t index);
+    virtual void selectItemAtIndex(std::int32_t index);
     std::int32_t indexOfSelectedItem() const { return mSelected; }
-    MenuItem* selectedItem();
+    virtual MenuItem* selectedItem();
     /// Sets the title to the selected item's.
-    void synchronizeTitleAndSelectedItem();
+    virtual void synchronizeTitleAndSelectedItem();
     /// What a user's choice in the menu does: selects the item, synchronises the title, sends the action.
     void chooseItemAtIndex(std::int32_t index);
     /// A click on a pop-up opens its menu; it neither flips a state nor sends the action.
