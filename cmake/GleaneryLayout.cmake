@@ -21,8 +21,10 @@ function(gleanery_add_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
-  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "GLEANERY_SOURCE_DIR=${CMAKE_SOURCE_DIR};GLEANERY_BUILD_DIR=${CMAKE_BINARY_DIR}")
+  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${T_NAME}."
+    # Two properties, since a list value does not survive test discovery.
+    PROPERTIES ENVIRONMENT "GLEANERY_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+               ENVIRONMENT_MODIFICATION "GLEANERY_BUILD_DIR=set:${CMAKE_BINARY_DIR}")
 endfunction()
 
 # gleanery_bundle_resources(TARGET target SOURCE_DIR dir DESTINATION dir FILES relpath...): copies each

@@ -150,6 +150,14 @@ public:
     Foundation::Bundle* bundle() const { return mBundle; }
 
 private:
+    /// Registers both key tables for the key pasteboard type and sets which may begin a drag
+    /// by vertical motion; the third step of awakeFromNib.
+    void setUpKeyTablesForDragging();
+
+    friend struct GleaneryTestAccess;
+    /// setUpExportFormatMenu over theExporters in place of the registry's list (tests feed their own).
+    void setUpExportFormatMenu(const std::vector<Scribant*>* theExporters);
+
     // Outlets (set by the interface description; not owned).
     AppKit::View* mFirstView = nullptr;
     AppKit::View* mLastView = nullptr;

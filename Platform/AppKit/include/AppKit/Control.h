@@ -69,13 +69,14 @@ public:
     MenuItem* itemAtIndex(std::int32_t index);
     virtual MenuItem* lastItem();
     const std::vector<MenuItem>& items() const { return mItems; }
-    /// Selects the item at index (-1: none).
+    /// Selects the item at index (-1: none); an index past the items leaves the selection.
     virtual void selectItemAtIndex(std::int32_t index);
     std::int32_t indexOfSelectedItem() const { return mSelected; }
     virtual MenuItem* selectedItem();
     /// Sets the title to the selected item's.
     virtual void synchronizeTitleAndSelectedItem();
     /// What a user's choice in the menu does: selects the item, synchronises the title, sends the action.
+    /// Nothing in a disabled pop-up or for an index past the items.
     void chooseItemAtIndex(std::int32_t index);
     /// A click on a pop-up opens its menu; it neither flips a state nor sends the action.
     void performClick() override {}

@@ -42,7 +42,7 @@ using Localizer = std::function<std::string(std::string_view key)>;
 ///
 ///     { "objects": [ OBJECT, ... ],                      top-level objects
 ///       "ownerOutlets": { "mSettingsView": "settingsView", ... } }
-///     OBJECT = { "id": "copyClearButton",               unique; "owner" names the owner
+///     OBJECT = { "id": "copyClearButton",               unique, optional; "owner" names the owner
 ///                "class": "Button",                     a registered class name
 ///                "frame": [x, y, width, height],        views and windows
 ///                "properties": { "title": TEXT, "tag": 0, "enabled": false, "hidden": false,
@@ -55,7 +55,13 @@ using Localizer = std::function<std::string(std::string_view key)>;
 ///                "columns": [ { "id": ..., "title": TEXT, "width": 120 } ],  table views
 ///                "subviews": [ OBJECT, ... ],           views
 ///                "contentView": OBJECT }                windows
-///     TEXT = "literal" | { "localized": "CopyAllKey" }  (looked up with the localizer)
+///     TEXT = "literal" | { "localized": "CopyAllKey" }  (looked up with the localizer; none: the key)
+///
+/// Unknown keys and properties, and values of the wrong kind, are errors too. Objects wake in the
+/// order of the text, each before what it holds (columns, subviews, content view). Data sources are
+/// connected after every outlet, and each table is reloaded once more after the objects woke, as its
+/// first display would. An exception from awakeFromNib goes on to the caller, after the owner's outlets
+/// are cleared again; so does every failure: the owner keeps no link into a failed load.
 class InterfaceLoader {
 public:
     /// None, with error naming what failed (an unknown class, outlet, action or id; malformed JSON).

@@ -128,10 +128,11 @@ public:
     std::int32_t numberOfRows() const { return mNumberOfRows; }
     /// Asks the data source again for the rows; selected rows past the new end are dropped.
     void reloadData();
-    /// The value shown at row in column (asks the data source).
+    /// The value shown at row in column (asks the data source); none for a row the table does not have.
     std::optional<Foundation::Value> objectValueAt(TableColumn* column, std::int32_t row);
 
     const IndexSet& selectedRowIndexes() const { return mSelection; }
+    /// The lowest selected row, or -1.
     std::int32_t selectedRow() const;
     bool isRowSelected(std::int32_t row) const;
     /// Selects rows (ignoring rows outside the table), replacing or extending the selection.
@@ -141,6 +142,7 @@ public:
     void deselectAll(Foundation::Object* sender);
 
     // Drag and drop, the table's side.
+    /// Adds types to those the table takes as a drop target.
     void registerForDraggedTypes(std::vector<std::string> types);
     const std::vector<std::string>& registeredDraggedTypes() const { return mDraggedTypes; }
     bool verticalMotionCanBeginDrag() const { return mVerticalMotionCanBeginDrag; }
@@ -154,7 +156,7 @@ public:
     TableViewDropOperation dropOperation() const { return mDropOperation; }
 
     /// A user's drag of rows (ascending) out of this table: asks the data source to write a new
-    /// drag pasteboard; none when it refuses.
+    /// drag pasteboard; none when it refuses, or for no rows or rows the table does not have.
     std::unique_ptr<DragSession> beginDrag(const IndexSet& rows);
     /// The same for the selected rows.
     std::unique_ptr<DragSession> beginDragOfSelectedRows() { return beginDrag(mSelection); }
@@ -199,7 +201,8 @@ public:
     DragOperation operation() const { return mOperation; }
 
     /// Drops at the last placement: hands the drop to the target's data source when validation
-    /// answered an operation; true when the target carried it out.
+    /// answered an operation; true when the target carried it out. A drag drops once: later drops
+    /// and placements answer false and none.
     bool drop();
     /// The operation a receiver outside the application is offered.
     DragOperation operationOutsideApplication() const;
@@ -213,6 +216,7 @@ private:
     std::int32_t mDropRow = -1;
     TableViewDropOperation mDropPosition = TableViewDropOperation::Above;
     DragOperation mOperation = kDragOperationNone;
+    bool mDropped = false;
 };
 
 }  // namespace AppKit

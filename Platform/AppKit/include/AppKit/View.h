@@ -34,7 +34,8 @@ public:
 
     const std::vector<View*>& subviews() const { return mSubviews; }
     View* superview() const { return mSuperview; }
-    /// Adds view as the last subview (taking it from a former superview).
+    /// Adds view as the last subview (taking it from a former superview or window); refuses this
+    /// view and its ancestors.
     void addSubview(View* view);
     void removeFromSuperview();
     /// The first view of this subtree, this one included, with that identifier.
@@ -46,7 +47,7 @@ public:
     /// Redraws now: tells the display observers.
     void display();
 
-    /// Offers a key equivalent to the subviews in turn; true when one handled it.
+    /// Offers a key equivalent to the shown subviews in turn; true when one handled it.
     virtual bool performKeyEquivalent(const Event& event);
 
     ~View() override;

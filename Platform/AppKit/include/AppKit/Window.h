@@ -47,8 +47,8 @@ class Application {
 public:
     static Application& shared();
 
-    /// Shows sheet attached to window (none: on its own). The delegate, end selector and context
-    /// are not used by this model.
+    /// Shows sheet attached to window (none: on its own). A window carries one sheet: one it had is
+    /// ended. The delegate, end selector and context are not used by this model.
     void beginSheet(Window& sheet, Window* modalForWindow, Foundation::Object* modalDelegate = nullptr,
                     const char* didEndSelector = nullptr, void* contextInfo = nullptr);
     /// Detaches sheet from its window; it stays visible until ordered out. Does nothing to a sheet

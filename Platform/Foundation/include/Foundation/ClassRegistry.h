@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 
 namespace Foundation {
@@ -17,8 +18,10 @@ public:
     template <class Base, class... Args>
     using Factory = std::function<std::unique_ptr<Base>(Args...)>;
 
+    /// Registers factory for name; Base and Args are given explicitly (add<Base, Args...>), so that a
+    /// lambda can be passed. A later registration with the same Base and Args replaces.
     template <class Base, class... Args>
-    static void add(std::string name, Factory<Base, Args...> factory) {
+    static void add(std::string name, std::type_identity_t<Factory<Base, Args...>> factory) {
         addErased(std::move(name), typeid(Factory<Base, Args...>), std::any(std::move(factory)));
     }
 

@@ -32,9 +32,12 @@ public:
     const std::filesystem::path& destination() const { return mDestination; }
 
 private:
-    DestinationFile(std::filesystem::path destination, std::filesystem::path temporary, int fd);
-    std::filesystem::path mDestination;
-    std::filesystem::path mTemporary;  // empty when writing directly
+    DestinationFile(std::filesystem::path destination, std::filesystem::path target,
+                    std::filesystem::path temporary, int fd);
+    bool fail(std::string* error, int code);
+    std::filesystem::path mDestination;  // as the caller named it, for messages
+    std::filesystem::path mTarget;       // the file a symbolic link leads to, which commit() replaces
+    std::filesystem::path mTemporary;    // empty when writing directly
     int mFd = -1;
 };
 

@@ -22,7 +22,7 @@ public:
     static FileManager* setDefaultManager(FileManager* manager);
 };
 
-/// The user's home directory: HOME, else the password database's entry.
+/// The user's home directory: HOME, else the password database's entry; empty when neither has one.
 std::filesystem::path homeDirectory();
 
 }  // namespace Foundation

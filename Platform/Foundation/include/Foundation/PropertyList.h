@@ -1,4 +1,4 @@
-// Property-list serialization to and from XML property lists (version 1.0), through libplist.
+// Property-list serialization: XML property lists (version 1.0) written directly and read through libplist.
 #pragma once
 
 #include <cstdint>
@@ -16,10 +16,12 @@ enum class PropertyListFormat : std::uint32_t {
     Binary_v1_0 = 200,
 };
 
-/// The bytes of a property list: texts become strings, integers integers, floats reals, dates dates,
-/// lists arrays and dictionaries dicts. None, with errorDescription set, when the format is not
-/// supported or a text holds a character that XML 1.0 cannot carry (C0 controls other than tab, LF and
-/// CR; U+FFFE, U+FFFF; invalid UTF-8): the description names the character and the key it stands under.
+/// The bytes of a property list: texts become strings, integers integers, floats reals (the float's
+/// exact value), dates dates (whole seconds, UTC), lists arrays and dictionaries dicts, in insertion
+/// order. None, with errorDescription set, when the format is not supported, a date's year lies outside
+/// 1 to 9999, or a text (value or key) holds a character that XML 1.0 cannot carry (C0 controls other
+/// than tab, LF and CR; U+FFFE, U+FFFF; invalid UTF-8, lone surrogates): the description names the
+/// character and where it stands ("the value of \"TitleKey\" in item 3", items counted from 1).
 std::optional<ByteBuffer> dataFromPropertyList(const Value& plist, PropertyListFormat format,
                                                std::string* errorDescription);
 /// The same for a list of Records written as an array of dictionaries, without copying the list.
@@ -28,7 +30,8 @@ std::optional<ByteBuffer> dataFromPropertyList(const RecordList& plist, Property
 
 /// Reads an XML (or binary) property list back. Strings give texts, integers that fit in 32 bits
 /// integers, reals floats, dates dates, arrays lists, dicts dictionaries. None, with errorDescription
-/// set, for malformed data or other kinds (data, booleans, wider integers).
+/// set, for malformed data or other kinds (data, booleans, wider integers, and dates outside
+/// 1932-12-13 to 2069-01-19, which libplist 2.2 cannot hold).
 std::optional<Value> propertyListFromData(std::string_view data, std::string* errorDescription);
 
 }  // namespace Foundation

@@ -52,7 +52,11 @@ using RecordList = std::vector<Record>;
 class Value {
 public:
     using List = std::vector<Value>;
+    // Scoped: Kind::Date never stands for the Date type, whatever -Wshadow says.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
     enum class Kind { Text, Float, Integer, Date, List, Dictionary };
+#pragma GCC diagnostic pop
 
     Value(std::string text) : mStorage(std::move(text)) {}
     Value(std::string_view text) : mStorage(std::string(text)) {}

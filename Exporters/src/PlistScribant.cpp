@@ -1,0 +1,27 @@
+// PlistScribant: the XML property-list exporter.
+#include "Scribant/PlistScribant.h"
+
+#include <new>
+#include <string>
+
+#include "Foundation/Log.h"
+#include "Foundation/PropertyList.h"
+
+PlistScribant::PlistScribant()
+    : Scribant("plist", GetLocalizedStringForKey("PlistDescriptionKey", "Scribant"), kFormatPlist) {}
+
+PlistScribant::~PlistScribant() = default;
+
+std::optional<Foundation::ByteBuffer> PlistScribant::ExportRecords(const Foundation::RecordList& records,
+                                                                   Foundation::StringEncoding /*encoding*/,
+                                                                   bool /*flag*/) const {
+    try {
+        std::string errorDescription;
+        std::optional<Foundation::ByteBuffer> data = Foundation::dataFromPropertyList(
+            records, Foundation::PropertyListFormat::XML_v1_0, &errorDescription);
+        if (!data) Foundation::Log(errorDescription);
+        return data;
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}

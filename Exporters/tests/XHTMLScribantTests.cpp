@@ -1,0 +1,268 @@
+// The XHTML table exporter: table markup, escaping, the prologue and epilogue resources, and a
+// document that xmllint reads.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Scribant/XHTMLScribant.h"
+#include "ScribantTestSupport.h"
+
+using Foundation::Record;
+using Foundation::RecordList;
+using Foundation::StringEncoding;
+using Foundation::Value;
+using scribant::test::Bytes;
+using scribant::test::FrameworkCopy;
+using scribant::test::ScopedBundleSwap;
+
+namespace {
+
+constexpr StringEncoding kUTF8 = Foundation::kUTF8StringEncoding;
+
+std::string Export(const RecordList& records, StringEncoding encoding = kUTF8) {
+    return Bytes(XHTMLScribant().ExportRecords(records, encoding, false));
+}
+
+std::string SourceResource(const std::string& name) {
+    const char* source = std::getenv("GLEANERY_SOURCE_DIR");
+    if (source == nullptr) throw std::runtime_error("GLEANERY_SOURCE_DIR is not set");
+    return scribant::test::ReadFile(std::filesystem::path(source) / "Exporters" / "Resources" / name);
+}
+
+TEST(XHTMLScribant, WorkedExamplesWithoutResourceFiles) {
+    const ScopedBundleSwap gone;
+    const std::string empty = Export({});
+    EXPECT_EQ(empty, "<table>\n</table>\n");
+    EXPECT_EQ(empty.size(), 17u);
+    const std::string one = Export({Record{{"A", "a"}, {"B", "b"}}});
+    EXPECT_EQ(one, "<table>\n\t<tr>\n\t\t<td>a</td>\n\t\t<td>b</td>\n\t</tr>\n</table>\n");
+    EXPECT_EQ(one.size(), 56u);
+    EXPECT_EQ(Export({Record{}}), "<table>\n\t<tr>\n\t</tr>\n</table>\n");
+    EXPECT_EQ(XHTMLScribant().ExportHTMLPrologue(), std::nullopt);
+    EXPECT_EQ(XHTMLScribant().ExportHTMLEpilogue(), std::nullopt);
+}
+
+TEST(XHTMLScribant, CellsShowTheirTextAsText) {
+    struct Case {
+        Value value;
+        std::string cell;  // between <td> and </td>
+    };
+    const Case cases[] = {
+        {Value("plain"), "plain"},
+        {Value("<script>alert('x')</script>"), "&lt;script&gt;alert('x')&lt;/script&gt;"},
+        {Value("Fish & Chips"), "Fish &amp; Chips"},
+        {Value("&amp; already"), "&amp;amp; already"},
+        {Value("a > b < c"), "a &gt; b &lt; c"},
+        {Value("\"double\" 'single'"), "\"double\" 'single'"},
+        {Value("line\nbreak\ttab"), "line\nbreak\ttab"},
+        {Value("Zoë 写真"), "Zoë 写真"},
+        {Value(""), ""},
+        {Value(4032.0f), "4032"},
+        {Value(std::int32_t{-2}), "-2"},
+    };
+    const XHTMLScribant xhtml;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cell);
+        EXPECT_EQ(Bytes(xhtml.ExportHTMLTableField(&c.value, kUTF8)), "\t\t<td>" + c.cell + "</td>\n");
+    }
+}
+
+TEST(XHTMLScribant, EachPieceIsConvertedOnItsOwn) {
+    const Record record{{"A", "Zoë & co"}, {"B", "写真"}};
+    const XHTMLScribant xhtml;
+    EXPECT_EQ(Bytes(xhtml.ExportHTMLTableRecord(&record, Foundation::kISOLatin1StringEncoding)),
+              "\t<tr>\n\t\t<td>Zo\xEB &amp; co</td>\n\t\t<td></td>\n\t</tr>\n");
+    EXPECT_EQ(Bytes(xhtml.ExportHTMLTableRecord(&record, Foundation::kASCIIStringEncoding)),
+              "\t<tr>\n\t\t<td></td>\n\t\t<td></td>\n\t</tr>\n");
+}
+
+TEST(XHTMLScribant, NoneForAMissingArgumentOrAnUnsupportedEncoding) {
+    const XHTMLScribant xhtml;
+    const Value value("v");
+    const Record record{{"A", value}};
+    EXPECT_EQ(xhtml.ExportHTMLTableField(nullptr, kUTF8), std::nullopt);
+    EXPECT_EQ(xhtml.ExportHTMLTableRecord(nullptr, kUTF8), std::nullopt);
+    for (const StringEncoding encoding : {0u, 30u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(encoding);
+        EXPECT_EQ(xhtml.ExportHTMLTableField(&value, encoding), std::nullopt);
+        EXPECT_EQ(xhtml.ExportHTMLTableRecord(&record, encoding), std::nullopt);
+        EXPECT_EQ(xhtml.ExportHTMLTable({record}, encoding), std::nullopt);
+        EXPECT_EQ(xhtml.ExportRecords({record}, encoding, false), std::nullopt);
+    }
+}
+
+RecordList VariedRecords() {
+    using namespace std::chrono;
+    const Foundation::Date date = sys_days{year{2023} / 12 / 31} + hours{23} + minutes{59} + seconds{59};
+    return {
+        Record{{"TitleKey", "Title"}, {"CreatedDateKey", "Created"}, {"HeightKey", "Height"}},
+        Record{{"TitleKey", "<b>bold</b> & \"more\""}, {"CreatedDateKey", date}, {"HeightKey", 3024.0f}},
+        Record{},
+        Record{{"TitleKey", "Zoë 写真"}, {"KeywordsKey", Value(Value::List{Value("a<b"), Value("c")})}},
+    };
+}
+
+TEST(XHTMLScribant, DirectExportGivesTheBytesOfTheTableOperations) {
+    const RecordList records = VariedRecords();
+    const XHTMLScribant xhtml;
+    for (const StringEncoding encoding : {kUTF8, Foundation::kISOLatin1StringEncoding, Foundation::kASCIIStringEncoding}) {
+        SCOPED_TRACE(encoding);
+        std::string rows;
+        for (const Record& record : records) {
+            std::string composed = "\t<tr>\n";
+            for (const auto& entry : record) composed += Bytes(xhtml.ExportHTMLTableField(&entry.second, encoding));
+            composed += "\t</tr>\n";
+            const std::string row = Bytes(xhtml.ExportHTMLTableRecord(&record, encoding));
+            EXPECT_EQ(row, composed);
+            rows += row;
+        }
+        const std::string table = Bytes(xhtml.ExportHTMLTable(records, encoding));
+        EXPECT_EQ(table, "<table>\n" + rows + "</table>\n");
+        {
+            const ScopedBundleSwap gone;
+            EXPECT_EQ(Bytes(xhtml.ExportRecords(records, encoding, false)), table);
+        }
+        EXPECT_EQ(Bytes(xhtml.ExportRecords(records, encoding, false)),
+                  Bytes(xhtml.ExportHTMLPrologue()) + table + Bytes(xhtml.ExportHTMLEpilogue()));
+    }
+}
+
+TEST(XHTMLScribant, ResourcesAreTheFrameworksFilesCopiedUnchanged) {
+    const XHTMLScribant xhtml;
+    const std::string prologue = SourceResource("prologue.html");
+    const std::string epilogue = SourceResource("epilogue.html");
+    EXPECT_EQ(Bytes(xhtml.ExportHTMLPrologue()), prologue);
+    EXPECT_EQ(Bytes(xhtml.ExportHTMLEpilogue()), epilogue);
+    EXPECT_EQ(Bytes(xhtml.ExportHTMLLogue("pro")), prologue);
+    EXPECT_EQ(xhtml.ExportHTMLLogue("mono"), std::nullopt);
+    EXPECT_EQ(Export({}), prologue + "<table>\n</table>\n" + epilogue);
+}
+
+// Answers for one file as configured; every other path is the real file system's.
+class OneFileDouble : public Foundation::FileManager {
+public:
+    std::string fileName;
+    bool exists = true;
+    bool readable = true;
+    bool opens = true;
+
+    bool fileExistsAtPath(const std::filesystem::path& path) const override {
+        return Mine(path) ? exists : FileManager::fileExistsAtPath(path);
+    }
+    bool isReadableFileAtPath(const std::filesystem::path& path) const override {
+        return Mine(path) ? readable : FileManager::isReadableFileAtPath(path);
+    }
+    std::optional<Foundation::ByteBuffer> contentsAtPath(const std::filesystem::path& path) const override {
+        if (Mine(path) && !opens) return std::nullopt;
+        return FileManager::contentsAtPath(path);
+    }
+
+private:
+    bool Mine(const std::filesystem::path& path) const { return path.filename() == fileName; }
+};
+
+TEST(XHTMLScribant, AResourceThatCannotBeReadIsLeftOut) {
+    struct Case {
+        const char* name;
+        const char* file;
+        bool exists, readable, opens;
+        bool prologueKept, epilogueKept;
+    };
+    const Case cases[] = {
+        {"prologue missing", "prologue.html", false, true, true, false, true},
+        {"prologue unreadable", "prologue.html", true, false, true, false, true},
+        {"prologue cannot be opened", "prologue.html", true, true, false, false, true},
+        {"epilogue unreadable", "epilogue.html", true, false, true, true, false},
+        {"nothing wrong", "other.html", false, false, false, true, true},
+    };
+    const std::string table = "<table>\n\t<tr>\n\t\t<td>a</td>\n\t</tr>\n</table>\n";
+    const std::string prologue = SourceResource("prologue.html");
+    const std::string epilogue = SourceResource("epilogue.html");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OneFileDouble files;
+        files.fileName = c.file;
+        files.exists = c.exists;
+        files.readable = c.readable;
+        files.opens = c.opens;
+        const scribant::test::ScopedFileManager seam(files);
+        EXPECT_EQ(Export({Record{{"A", "a"}}}),
+                  (c.prologueKept ? prologue : "") + table + (c.epilogueKept ? epilogue : ""));
+    }
+}
+
+TEST(XHTMLScribant, ResourceBytesAreCopiedWhateverTheEncoding) {
+    FrameworkCopy copy;
+    using namespace std::string_literals;
+    const std::string prologue = "\xEF\xBB\xBF<!-- caf\xE9 -->\n\x00\xFF\r\n"s;  // BOM, Latin 1, NUL
+    scribant::test::WriteFile(copy.resource("prologue.html"), prologue);
+    scribant::test::WriteFile(copy.resource("epilogue.html"), "");
+    const ScopedBundleSwap swap(copy.path());
+    for (const StringEncoding encoding : {kUTF8, Foundation::kISOLatin1StringEncoding, Foundation::kASCIIStringEncoding}) {
+        SCOPED_TRACE(encoding);
+        EXPECT_EQ(Export({Record{{"A", "a"}}}, encoding),
+                  prologue + "<table>\n\t<tr>\n\t\t<td>a</td>\n\t</tr>\n</table>\n");
+    }
+}
+
+TEST(XHTMLScribant, ResourcesAreReadAfreshAtEveryExport) {
+    FrameworkCopy copy;
+    const ScopedBundleSwap swap(copy.path());
+    const XHTMLScribant xhtml;
+    const RecordList records = {Record{{"A", "a"}}};
+    const std::string table = Bytes(xhtml.ExportHTMLTable(records, kUTF8));
+    const std::string prologue = scribant::test::ReadFile(copy.resource("prologue.html"));
+    const std::string epilogue = scribant::test::ReadFile(copy.resource("epilogue.html"));
+
+    EXPECT_EQ(Bytes(xhtml.ExportRecords(records, kUTF8, false)), prologue + table + epilogue);
+    scribant::test::WriteFile(copy.resource("epilogue.html"), "<!-- edited -->\n</body>\n</html>\n");
+    EXPECT_EQ(Bytes(xhtml.ExportRecords(records, kUTF8, false)),
+              prologue + table + "<!-- edited -->\n</body>\n</html>\n");
+    std::filesystem::remove(copy.resource("prologue.html"));
+    EXPECT_EQ(Bytes(xhtml.ExportRecords(records, kUTF8, false)), table + "<!-- edited -->\n</body>\n</html>\n");
+    scribant::test::WriteFile(copy.resource("prologue.html"), "");
+    EXPECT_EQ(Bytes(xhtml.ExportRecords(records, kUTF8, false)), table + "<!-- edited -->\n</body>\n</html>\n");
+}
+
+TEST(XHTMLScribant, XmllintReadsTheDocumentAndItsTexts) {
+    if (!scribant::test::HaveProgram("xmllint")) GTEST_SKIP() << "xmllint is not installed";
+    const std::vector<std::string> texts = {
+        "Title",
+        "<script>alert('x')</script>",
+        "Fish & Chips",
+        "\"double\" and 'single'",
+        "a > b < c",
+        "&amp; &lt; literal",
+        "Zoë Ñandú 写真",
+        "]]> end of a section",
+    };
+    Record record;
+    for (std::size_t i = 0; i < texts.size(); ++i) record.set("K" + std::to_string(i), Value(texts[i]));
+    const auto bytes = XHTMLScribant().ExportRecords({record, Record{{"N", std::int32_t{42}}}}, kUTF8, false);
+    ASSERT_TRUE(bytes);
+    const scribant::test::TempDir dir;
+    const std::string file = scribant::test::ShellQuoted(dir.write("export.html", bytes->view()).string());
+
+    const auto check = scribant::test::RunCommand("xmllint --noout --nonet " + file + " 2>&1");
+    EXPECT_EQ(check.status, 0) << check.output;
+    EXPECT_EQ(check.output, "");
+    const auto title = scribant::test::RunCommand(
+        "xmllint --nonet --xpath \"string(//*[local-name()='title'])\" " + file);
+    EXPECT_EQ(title.output, "Gleanery export\n");
+    for (std::size_t i = 0; i < texts.size() + 1; ++i) {
+        const std::string expected = i < texts.size() ? texts[i] : "42";
+        SCOPED_TRACE(expected);
+        const auto cell = scribant::test::RunCommand("xmllint --nonet --xpath \"string((//*[local-name()='td'])[" +
+                                                     std::to_string(i + 1) + "])\" " + file);
+        EXPECT_EQ(cell.status, 0);
+        EXPECT_EQ(cell.output, expected + "\n");  // xmllint ends its answer with a line feed
+    }
+    const auto scripts = scribant::test::RunCommand(
+        "xmllint --nonet --xpath \"count(//*[local-name()='script'])\" " + file);
+    EXPECT_EQ(scripts.output, "0\n");
+}
+
+}  // namespace

@@ -1,0 +1,18 @@
+// HostSession: the photo source first, since the plug-in is built with it.
+#include "HostSession.h"
+
+namespace Cli {
+
+std::optional<HostSession> HostSession::open(std::vector<std::filesystem::path> paths,
+                                             PhotoFolderSource::Options options, std::string* error) {
+    const std::optional<std::filesystem::path> bundle = PluginLoader::defaultPluginPath(error);
+    if (!bundle) return std::nullopt;
+    HostSession session;
+    session.photos = PhotoFolderSource::open(std::move(paths), std::move(options), error);
+    if (session.photos == nullptr) return std::nullopt;
+    session.plugin = PluginLoader::open(*bundle, session.photos.get(), error);
+    if (session.plugin == nullptr) return std::nullopt;
+    return session;
+}
+
+}  // namespace Cli

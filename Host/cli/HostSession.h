@@ -1,0 +1,26 @@
+// HostSession: the photos of one run and the plug-in opened over them, as the host holds them.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "PhotoFolderSource.h"
+#include "PluginLoader.h"
+
+namespace Cli {
+
+struct HostSession {
+    std::unique_ptr<PhotoFolderSource> photos;
+    // Declared after the photos, so that the plug-in, which points to them, goes first.
+    std::unique_ptr<LoadedPlugin> plugin;
+
+    /// Starts reading the photos at paths and opens the plug-in (from where PluginLoader finds it)
+    /// with them as its image source; none, with error set, when either fails.
+    static std::optional<HostSession> open(std::vector<std::filesystem::path> paths,
+                                           PhotoFolderSource::Options options, std::string* error);
+};
+
+}  // namespace Cli

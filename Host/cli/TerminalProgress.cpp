@@ -1,0 +1,157 @@
+// TerminalProgress: one redrawn line on standard error, from what the sheet's views hold.
+#include "TerminalProgress.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+
+#include "AppKit/Control.h"
+#include "AppKit/ProgressIndicator.h"
+#include "AppKit/Window.h"
+#include "InterfaceLookup.h"
+
+namespace Cli {
+
+namespace {
+
+constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
+// Too early a rate swings wildly; it is shown once this much time has passed.
+constexpr auto kSteadyRateAfter = std::chrono::milliseconds(300);
+constexpr std::size_t kBarWidth = 20;
+
+void writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+std::size_t terminalWidth(int fd) {
+    winsize size{};
+    if (::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    return 80;
+}
+
+// text cut to at most width code points (a cell each, as near as a progress line needs).
+std::string clipped(const std::string& text, std::size_t width) {
+    std::size_t points = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) continue;
+        if (points++ == width) return text.substr(0, at);
+    }
+    return text;
+}
+
+std::string duration(double seconds) {
+    const long total = std::lround(seconds);
+    char text[32];
+    if (total >= 3600) {
+        std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", total / 3600, total / 60 % 60, total % 60);
+    } else {
+        std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
+    }
+    return text;
+}
+
+}  // namespace
+
+std::unique_ptr<TerminalProgress> TerminalProgress::attach(const LoadedPlugin& plugin, int fd) {
+    AppKit::Window* sheet = plugin.interface().window("progressSheet");
+    if (sheet == nullptr || sheet->contentView() == nullptr) return nullptr;
+    AppKit::View* content = sheet->contentView();
+    std::string ignored;
+    auto* bar = findOnly<AppKit::ProgressIndicator>(
+        content, [](const AppKit::ProgressIndicator&) { return true; }, "progress bar", &ignored);
+    if (bar == nullptr) return nullptr;
+    auto* status = findById<AppKit::TextField>(plugin.interface(), content, "statusText", "text field", &ignored);
+    auto* count = findById<AppKit::TextField>(plugin.interface(), content, "progressText", "text field", &ignored);
+    std::unique_ptr<TerminalProgress> progress(new TerminalProgress(fd, *sheet, *bar, status, count));
+    AppKit::Application::shared().addObserver(progress.get());
+    return progress;
+}
+
+TerminalProgress::TerminalProgress(int fd, AppKit::Window& sheet, AppKit::ProgressIndicator& bar,
+                                   AppKit::TextField* status, AppKit::TextField* count)
+    : mFd(fd), mSheet(sheet), mBar(bar), mStatus(status), mCount(count) {}
+
+TerminalProgress::~TerminalProgress() {
+    AppKit::Application::shared().removeObserver(this);
+    erase();
+}
+
+void TerminalProgress::windowDidChange(AppKit::Window& window) {
+    if (&window != &mSheet) return;
+    if (window.isVisible() && !mShown) {
+        mShown = true;
+        mStarted = Clock::now();
+        draw();
+    } else if (!window.isVisible() && mShown) {
+        mShown = false;
+        erase();
+    }
+}
+
+void TerminalProgress::displayView(AppKit::View& view) {
+    if (!mShown) return;
+    if (&view != &mBar && &view != mStatus && &view != mCount) return;
+    // A new stage (writing the file) shows at once; the counting, ten times a second.
+    const bool newStatus = &view == mStatus && mStatus->stringValue() != mDrawnStatus;
+    if (newStatus || Clock::now() - mLastDrawn >= kRedrawInterval) draw();
+}
+
+void TerminalProgress::printLine(std::string_view line) {
+    erase();
+    std::string text(line);
+    text.push_back('\n');
+    writeAll(mFd, text);
+    if (mShown) draw();
+}
+
+void TerminalProgress::draw() {
+    mLastDrawn = Clock::now();
+    if (mStatus != nullptr) mDrawnStatus = mStatus->stringValue();
+    // Return, the line, then clear what a longer line before it left.
+    writeAll(mFd, "\r" + frame(terminalWidth(mFd) - 1) + "\x1b[K");
+    mDrawn = true;
+}
+
+void TerminalProgress::erase() {
+    if (!mDrawn) return;
+    writeAll(mFd, "\r\x1b[K");
+    mDrawn = false;
+}
+
+std::string TerminalProgress::frame(std::size_t width) const {
+    const double span = mBar.maxValue() - mBar.minValue();
+    const double done = mBar.doubleValue() - mBar.minValue();
+    const double fraction = span > 0 ? std::clamp(done / span, 0.0, 1.0) : 0.0;
+    const auto filled = static_cast<std::size_t>(fraction * static_cast<double>(kBarWidth));
+
+    std::string line = "[" + std::string(filled, '#') + std::string(kBarWidth - filled, '-') + "]";
+    char text[96];
+    std::snprintf(text, sizeof text, " %3d%%", static_cast<int>(fraction * 100));
+    line += text;
+    if (mCount != nullptr && !mCount->stringValue().empty()) line += "  " + mCount->stringValue();
+    // The bar moves twice per photo, so half its value counts the photos read.
+    const double photos = std::floor(done / 2);
+    const std::chrono::duration<double> elapsed = Clock::now() - mStarted;
+    if (elapsed >= kSteadyRateAfter && photos > 0) {
+        const double rate = photos / elapsed.count();
+        std::snprintf(text, sizeof text, "  %.0f photos/s  %s left", rate,
+                      duration(std::max(0.0, span / 2 - photos) / rate).c_str());
+        line += text;
+    }
+    // The status comes last: what a narrow terminal cuts is what changes least.
+    if (mStatus != nullptr && !mStatus->stringValue().empty()) line += "  " + mStatus->stringValue();
+    return clipped(line, width);
+}
+
+}  // namespace Cli

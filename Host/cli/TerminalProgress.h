@@ -1,0 +1,57 @@
+// TerminalProgress: the progress sheet drawn as one line on a terminal while the sheet is shown.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "AppKit/Observer.h"
+#include "PluginLoader.h"
+
+namespace AppKit {
+class ProgressIndicator;
+class TextField;
+}  // namespace AppKit
+
+namespace Cli {
+
+/// Watches the plug-in's progress sheet and draws its status, bar and photo count with photos per
+/// second and time left, at most about ten times a second; erases the line when the sheet goes.
+class TerminalProgress final : public AppKit::DisplayObserver {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    /// Finds the sheet's views in the loaded interface and starts observing; none when the
+    /// interface has no sheet with a bar (nothing is drawn then).
+    static std::unique_ptr<TerminalProgress> attach(const LoadedPlugin& plugin, int fd);
+    ~TerminalProgress() override;
+    TerminalProgress(const TerminalProgress&) = delete;
+    TerminalProgress& operator=(const TerminalProgress&) = delete;
+
+    void displayView(AppKit::View& view) override;
+    void windowDidChange(AppKit::Window& window) override;
+
+    /// Writes line (and a line feed) above the bar, which is drawn again after it.
+    void printLine(std::string_view line);
+
+private:
+    TerminalProgress(int fd, AppKit::Window& sheet, AppKit::ProgressIndicator& bar, AppKit::TextField* status,
+                     AppKit::TextField* count);
+    void draw();
+    void erase();
+    std::string frame(std::size_t width) const;
+
+    int mFd;
+    AppKit::Window& mSheet;
+    AppKit::ProgressIndicator& mBar;
+    AppKit::TextField* mStatus;
+    AppKit::TextField* mCount;
+    bool mShown = false;  // the sheet is up
+    bool mDrawn = false;  // a line of ours stands on the terminal
+    Clock::time_point mStarted;
+    Clock::time_point mLastDrawn;
+    std::string mDrawnStatus;
+};
+
+}  // namespace Cli

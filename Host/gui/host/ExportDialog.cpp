@@ -1,0 +1,257 @@
+// The export dialog: wiring the plug-in's settings view, the destination prompt and the export run.
+#include "host/ExportDialog.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "AppKit/RunLoop.h"
+#include "ExportHost/ExportPluginProtocol.h"
+#include "Foundation/Log.h"
+#include "host/DestinationPrompt.h"
+#include "host/HostImageSource.h"
+#include "mirror/QtInputSource.h"
+
+namespace GuiHost {
+
+namespace {
+
+/// Collects what is logged while it lives.
+class LogCapture {
+public:
+    explicit LogCapture(QStringList& messages)
+        : mPrevious(Foundation::setLogSink([&messages](std::string_view message) {
+              messages << QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size()));
+          })) {}
+    ~LogCapture() { Foundation::setLogSink(std::move(mPrevious)); }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+private:
+    Foundation::LogSink mPrevious;
+};
+
+/// Lets Qt run inside the run loop's pumps while it lives.
+class QtPumps {
+public:
+    QtPumps() : mPrevious(AppKit::RunLoop::current().setInputSource(&mSource)) {}
+    ~QtPumps() { AppKit::RunLoop::current().setInputSource(mPrevious); }
+    QtPumps(const QtPumps&) = delete;
+    QtPumps& operator=(const QtPumps&) = delete;
+
+private:
+    QtMirror::QtInputSource mSource;
+    AppKit::InputSource* mPrevious;
+};
+
+/// How far the settings view's controls stand in from its widget's left and right edges, so the
+/// dialog's own rows can line up with them.
+QMargins insetOfControls(const AppKit::View& settings, const QWidget& widget) {
+    double left = widget.width();
+    double right = widget.width();
+    const QRect contents = widget.contentsRect();
+    for (const AppKit::View* subview : settings.subviews()) {
+        const AppKit::Rect& frame = subview->frame();
+        left = std::min(left, contents.left() + frame.x);
+        right = std::min(right, widget.width() - (contents.left() + frame.x + frame.width));
+    }
+    if (settings.subviews().empty()) return {};
+    return {static_cast<int>(std::lround(left)), 0, static_cast<int>(std::lround(std::max(0.0, right))), 0};
+}
+
+QString photoCountText(std::int32_t count) {
+    if (count <= 0) return QObject::tr("No photos");
+    if (count == 1) return QObject::tr("1 photo");
+    return QObject::tr("%1 photos").arg(count);
+}
+
+std::string localPath(const QString& path) {
+    const QByteArray bytes = QFile::encodeName(path);
+    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
+
+}  // namespace
+
+ExportDialog::ExportDialog(ExportHost::ExportPluginProtocol& plugin, HostImageSource& photos, PhotoOpener opener,
+                           QWidget* parent)
+    : QDialog(parent), mPlugin(plugin), mPhotos(photos), mOpener(std::move(opener)) {
+    setWindowTitle(tr("Export Photos"));
+    mPhotos.setExportController(this);
+    // The plug-in's clickExport arrives inside a key press; start the export once that is done.
+    mPhotos.setClickExportHandler([this] { QMetaObject::invokeMethod(this, [this] { exportPhotos(); }, Qt::QueuedConnection); });
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+    mContent = new QWidget(this);
+    outer->addWidget(mContent);
+    auto* layout = new QVBoxLayout(mContent);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    QMargins rowInset;
+    auto* photosRow = new QHBoxLayout;
+    mPhotoCount = new QLabel(mContent);
+    mPhotoCount->setObjectName(QStringLiteral("photoCount"));
+    photosRow->addWidget(mPhotoCount);
+    photosRow->addStretch();
+    if (mPhotos.photos() == nullptr && mOpener) {
+        auto* choose = new QPushButton(tr("Choose Folder…"), mContent);
+        choose->setObjectName(QStringLiteral("choosePhotos"));
+        choose->setAutoDefault(false);
+        connect(choose, &QPushButton::clicked, this, [this] { chooseFolder(); });
+        photosRow->addWidget(choose);
+    }
+    layout->addLayout(photosRow);
+
+    if (AppKit::View* settings = mPlugin.settingsView()) {
+        mHostWindow.setTitle(windowTitle().toStdString());
+        mHostWindow.setContentView(settings);
+        mMirror.setHostWindow(mHostWindow, *this);
+        mSettings = mMirror.build(*settings, mContent);
+        layout->addWidget(mSettings, 0, Qt::AlignHCenter);
+        rowInset = insetOfControls(*settings, *mSettings);
+    } else {
+        layout->addWidget(new QLabel(tr("The plug-in has no settings."), mContent));
+    }
+
+    photosRow->setContentsMargins(rowInset);
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(rowInset);
+    buttons->addStretch();
+    auto* cancelButton = new QPushButton(tr("Cancel"), mContent);
+    cancelButton->setObjectName(QStringLiteral("cancel"));
+    cancelButton->setAutoDefault(false);
+    connect(cancelButton, &QPushButton::clicked, this, &ExportDialog::reject);
+    buttons->addWidget(cancelButton);
+    mExportButton = new QPushButton(tr("Export"), mContent);
+    mExportButton->setObjectName(QStringLiteral("export"));
+    mExportButton->setDefault(true);
+    connect(mExportButton, &QPushButton::clicked, this, [this] { exportPhotos(); });
+    buttons->addWidget(mExportButton);
+    layout->addLayout(buttons);
+
+    showPhotoCount();
+}
+
+ExportDialog::~ExportDialog() {
+    mPhotos.setExportController(nullptr);
+    mPhotos.setClickExportHandler({});
+    mHostWindow.setContentView(nullptr);
+}
+
+void ExportDialog::showPhotoCount() { mPhotoCount->setText(photoCountText(mPhotos.imageCount())); }
+
+bool ExportDialog::choosePhotos(const std::vector<std::filesystem::path>& paths) {
+    if (!mOpener) return false;
+    std::string error;
+    std::unique_ptr<ExportHost::ExportImageSource> source = mOpener(paths, &error);
+    if (!source) {
+        QMessageBox::warning(this, windowTitle(), QString::fromStdString(error));
+        return false;
+    }
+    mPhotos.setPhotos(std::move(source));
+    showPhotoCount();
+    return true;
+}
+
+void ExportDialog::chooseFolder() {
+    const QString folder = QFileDialog::getExistingDirectory(this, tr("Choose Photos"));
+    if (!folder.isEmpty()) choosePhotos({std::filesystem::path(localPath(folder))});
+}
+
+void ExportDialog::exportPhotos() {
+    if (mExporting) return;
+    std::string destination;
+    if (mPlugin.wantsDestinationPrompt()) {
+        std::unique_ptr<QFileDialog> prompt = makeDestinationPrompt(destinationProposalOf(mPlugin), this);
+        if (prompt->exec() != QDialog::Accepted) return;
+        const QStringList chosen = prompt->selectedFiles();
+        if (chosen.isEmpty()) return;
+        destination = localPath(chosen.first());
+    } else {
+        destination = mPlugin.getDestinationPath();
+    }
+    if (!mPlugin.validateUserCreatedPath(destination)) return;
+    runExport(destination);
+}
+
+void ExportDialog::runExport(const std::string& destination) {
+    mExporting = true;
+    mHandedBack = false;
+    mFailures.clear();
+    const std::int32_t count = mPhotos.imageCount();
+    // While the run goes on, the dialog's own controls wait; the progress sheet stays live.
+    mContent->setEnabled(false);
+    {
+        const LogCapture capture(mFailures);
+        const QtPumps pumps;
+        try {
+            mPlugin.startExport(destination);
+        } catch (const std::exception& error) {
+            mFailures << QString::fromUtf8(error.what());
+        }
+    }
+    mContent->setEnabled(true);
+    mExporting = false;
+    if (!mFailures.isEmpty()) {
+        showFailures(destination);
+        return;
+    }
+    if (mHandedBack) {
+        mOutcome = ExportOutcome{destination, count};
+        accept();
+    }
+}
+
+void ExportDialog::showFailures(const std::string& destination) {
+    // Plain text: log lines name paths, which may hold anything.
+    const QString text = tr("The export to “%1” did not go through.").arg(QString::fromStdString(destination)) +
+                         QStringLiteral("\n\n") + mFailures.join(QLatin1Char('\n'));
+    QMessageBox box(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("exportFailures"));
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+void ExportDialog::cancel(Foundation::Object* sender) {
+    (void)sender;
+    mHandedBack = true;
+}
+
+void ExportDialog::reject() {
+    if (mExporting) return;
+    QDialog::reject();
+}
+
+void ExportDialog::closeEvent(QCloseEvent* event) {
+    if (mExporting) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void ExportDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (mSettings != nullptr) {
+        mPlugin.viewWillBeActivated();
+        mHostWindow.makeKeyAndOrderFront(nullptr);
+    }
+}
+
+void ExportDialog::hideEvent(QHideEvent* event) {
+    if (mSettings != nullptr && mHostWindow.isVisible()) {
+        mHostWindow.orderOut(nullptr);
+        mPlugin.viewWillBeDeactivated();
+    }
+    QDialog::hideEvent(event);
+}
+
+}  // namespace GuiHost

@@ -1,0 +1,422 @@
+// The export dialog around the real plug-in: the settings view as a user works it, and whole exports.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+
+#include "AppKit/Control.h"
+#include "AppKit/Window.h"
+#include "GuiTestSupport.h"
+#include "PluginLoader.h"
+#include "TestImageSource.h"
+#include "host/ExportDialog.h"
+#include "host/HostImageSource.h"
+#include "mirror/ControlMirrors.h"
+#include "mirror/TableMirror.h"
+#include "mirror/WindowMirror.h"
+
+namespace {
+
+using GuiTests::ScopedEnvironment;
+using GuiTests::TemporaryDirectory;
+using PluginTest::TestImageSource;
+using QtMirror::TableMirror;
+using Rows = std::vector<std::string>;
+
+// The available fields, by label, as the English tables sort them.
+constexpr int kArchived = 0, kComments = 1, kCreated = 2, kPath = 7, kTitle = 10;
+
+/// Answers the dialogs the export opens the moment each is shown, and remembers what they showed:
+/// the destination prompt with destination (none: cancels it), message boxes by closing them.
+class DialogAnswerer final : public QObject {
+public:
+    DialogAnswerer() { qApp->installEventFilter(this); }
+    ~DialogAnswerer() override { qApp->removeEventFilter(this); }
+
+    std::optional<QString> destination;
+    /// Called when a window of the model (the progress sheet) is shown.
+    std::function<void(QtMirror::WindowMirror&)> onSheet;
+
+    int prompts = 0;
+    QString promptDirectory;
+    QStringList promptSelection;
+    QStringList promptFilters;
+    QString promptSuffix;
+    QStringList messages;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show) return false;
+        if (auto* prompt = qobject_cast<QFileDialog*>(watched); prompt && prompt->objectName() == "destinationPrompt") {
+            ++prompts;
+            promptDirectory = prompt->directory().absolutePath();
+            promptSelection = prompt->selectedFiles();
+            promptFilters = prompt->nameFilters();
+            promptSuffix = prompt->defaultSuffix();
+            QMetaObject::invokeMethod(prompt, [this, prompt] {
+                if (destination) {
+                    prompt->selectFile(*destination);
+                    static_cast<QDialog*>(prompt)->accept();  // what the Save button does
+                } else {
+                    prompt->reject();
+                }
+            }, Qt::QueuedConnection);
+        } else if (auto* box = qobject_cast<QMessageBox*>(watched)) {
+            messages << box->text();
+            QMetaObject::invokeMethod(box, [box] { box->accept(); }, Qt::QueuedConnection);
+        } else if (auto* sheet = dynamic_cast<QtMirror::WindowMirror*>(watched); sheet && onSheet) {
+            onSheet(*sheet);
+        }
+        return false;
+    }
+};
+
+class ExportDialogTest : public ::testing::Test {
+protected:
+    /// Loads the built plug-in with photos and shows its dialog.
+    void open(std::unique_ptr<ExportHost::ExportImageSource> photos, GuiHost::PhotoOpener opener = {}) {
+        host.setPhotos(std::move(photos));
+        std::string error;
+        const auto plugin = PluginLoader::defaultPluginPath(&error);
+        ASSERT_TRUE(plugin) << error;
+        loaded = PluginLoader::open(*plugin, &host, &error);
+        ASSERT_NE(loaded, nullptr) << error;
+        dialog = std::make_unique<GuiHost::ExportDialog>(loaded->plugin(), host, std::move(opener));
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        ASSERT_NE(dialog->settingsWidget(), nullptr);
+    }
+
+    /// Opens the dialog on photos like the sample photo i, one for each i below count.
+    TestImageSource* openWithPhotos(std::uint32_t count) {
+        auto photos = std::make_unique<TestImageSource>(TestImageSource::withSamplePhotos(count));
+        TestImageSource* source = photos.get();
+        open(std::move(photos));
+        return source;
+    }
+
+    AppKit::View& view(const char* id) const { return *loaded->interface().view(id); }
+    template <class Widget>
+    Widget* widget(const char* id) const {
+        return dynamic_cast<Widget*>(dialog->mirror().widgetOf(view(id)));
+    }
+    TableMirror* available() const { return widget<TableMirror>("couldTable"); }
+    TableMirror* chosen() const { return widget<TableMirror>("willTable"); }
+    QPushButton* copyClear() const { return widget<QPushButton>("copyClearButton"); }
+    QPushButton* hostButton(const char* name) const { return dialog->findChild<QPushButton*>(name); }
+
+    /// Clicks a row as a user does, scrolling it into view first.
+    static void clickRow(TableMirror* table, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        const QModelIndex index = table->model()->index(row, 0);
+        table->scrollTo(index);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, modifiers, table->visualRect(index).center());
+    }
+
+    static Rows shown(const TableMirror* table) {
+        Rows texts;
+        for (int row = 0; row < table->model()->rowCount(); ++row) {
+            texts.push_back(table->model()->index(row, 0).data().toString().toStdString());
+        }
+        return texts;
+    }
+
+    static AppKit::IndexSet selectedInQt(const TableMirror* table) {
+        AppKit::IndexSet rows;
+        for (const QModelIndex& index : table->selectionModel()->selectedRows()) rows.insert(index.row());
+        return rows;
+    }
+
+    /// Chooses the fields in rows by clicking them in the available table, then Copy.
+    void copyFields(std::initializer_list<int> rows) {
+        bool first = true;
+        for (int row : rows) {
+            clickRow(available(), row, first ? Qt::NoModifier : Qt::ControlModifier);
+            first = false;
+        }
+        QTest::mouseClick(copyClear(), Qt::LeftButton);
+    }
+
+    /// Picks the format whose title is title, with the keyboard as a user would.
+    void chooseFormat(const QString& title) {
+        auto* formats = widget<QComboBox>("formatPopUp");
+        QTest::keyClick(formats, Qt::Key_Home);
+        for (int i = 0; i < formats->count() && formats->currentText() != title; ++i) {
+            QTest::keyClick(formats, Qt::Key_Down);
+        }
+        ASSERT_EQ(formats->currentText(), title);
+    }
+
+    /// Clicks Export and lets the export it starts run.
+    void clickExport() { QTest::mouseClick(hostButton("export"), Qt::LeftButton); }
+
+    static std::string contents(const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    const ScopedEnvironment language{"LANGUAGE", "en"};
+    TemporaryDirectory home;
+    const ScopedEnvironment homeVariable{"HOME", home.path().string()};
+    DialogAnswerer answers;
+    GuiHost::HostImageSource host;
+    std::unique_ptr<LoadedPlugin> loaded;
+    std::unique_ptr<GuiHost::ExportDialog> dialog;
+};
+
+TEST_F(ExportDialogTest, CopyFillsTheChosenTableInLabelOrderAndSkipsChosenFields) {
+    openWithPhotos(1);
+    copyFields({kTitle, kPath});
+    EXPECT_EQ(shown(chosen()), (Rows{"Path", "Title"}));
+    copyFields({kComments, kTitle});
+    EXPECT_EQ(shown(chosen()), (Rows{"Path", "Title", "Comments"}));
+}
+
+TEST_F(ExportDialogTest, ClearRemovesTheSelectedRowsAndClearAllEmptiesTheList) {
+    openWithPhotos(1);
+    QTest::mouseClick(widget<QPushButton>("copyAllButton"), Qt::LeftButton);
+    ASSERT_EQ(shown(chosen()).size(), 12u);
+    clickRow(chosen(), kArchived);
+    clickRow(chosen(), kCreated, Qt::ControlModifier);
+    QTest::mouseClick(copyClear(), Qt::LeftButton);
+    const Rows left = shown(chosen());
+    ASSERT_EQ(left.size(), 10u);
+    EXPECT_EQ((Rows{left[0], left[1]}), (Rows{"Comments", "Format"}));
+    QTest::mouseClick(widget<QPushButton>("clearAllButton"), Qt::LeftButton);
+    EXPECT_TRUE(shown(chosen()).empty());
+}
+
+TEST_F(ExportDialogTest, TheCopyClearButtonFollowsTheLastChangedSelection) {
+    openWithPhotos(1);
+    QPushButton* button = copyClear();
+    EXPECT_FALSE(button->isEnabled());
+    clickRow(available(), kPath);
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_EQ(button->text(), "Copy");
+    QTest::mouseClick(button, Qt::LeftButton);
+    clickRow(chosen(), 0);
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_EQ(button->text(), "Clear");
+    clickRow(chosen(), 0, Qt::ControlModifier);  // the chosen table's selection is now empty
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(button->text(), "Clear");
+}
+
+TEST_F(ExportDialogTest, DropsThroughTheMimePathCopyIntoTheChosenTable) {
+    openWithPhotos(1);
+    clickRow(available(), kTitle);
+    clickRow(available(), kPath, Qt::ControlModifier);
+    std::unique_ptr<QMimeData> drag(available()->model()->mimeData(available()->selectionModel()->selectedRows()));
+    ASSERT_NE(drag, nullptr);
+    EXPECT_TRUE(drag->hasFormat("application/x-gleanery-exportkeypboardtype"));
+    ASSERT_TRUE(chosen()->model()->dropMimeData(drag.get(), Qt::CopyAction, -1, 0, {}));
+    EXPECT_EQ(shown(chosen()), (Rows{"Path", "Title"}));
+    EXPECT_EQ(selectedInQt(chosen()), (AppKit::IndexSet{0, 1}));
+
+    // Keys dragged back onto the available table stay chosen.
+    std::unique_ptr<QMimeData> back(chosen()->model()->mimeData(chosen()->selectionModel()->selectedRows()));
+    ASSERT_NE(back, nullptr);
+    EXPECT_FALSE(available()->model()->dropMimeData(back.get(), Qt::MoveAction, 0, 0, {}));
+    EXPECT_EQ(shown(chosen()), (Rows{"Path", "Title"}));
+}
+
+TEST_F(ExportDialogTest, DropsThroughTheMimePathMoveWithinTheChosenTable) {
+    openWithPhotos(1);
+    // P Q R S T: the first five available fields, in label order.
+    const Rows pqrst = {"Archived", "Comments", "Created", "Format", "Height"};
+    const std::string& p = pqrst[0];
+    const std::string& q = pqrst[1];
+    const std::string& r = pqrst[2];
+    const std::string& s = pqrst[3];
+    const std::string& t = pqrst[4];
+    struct Case {
+        std::vector<int> dragged;
+        int row;        // Qt's row, -1 with a parent
+        int parentRow;  // a drop onto this row, -1 for none
+        Rows expected;
+        AppKit::IndexSet selected;
+    };
+    const Case cases[] = {
+        {{1, 3}, 4, -1, {p, r, q, s, t}, {2, 3}},  // Q and S above T
+        {{3}, 1, -1, {p, s, q, r, t}, {1}},        // S above Q
+        {{2}, -1, 1, {p, q, r, s, t}, {2}},        // R onto Q: after Q, where it was
+        {{0}, 5, -1, {q, r, s, t, p}, {4}},        // P to the end
+        {{1, 2}, 2, -1, {p, q, r, s, t}, {1, 2}},  // a block into a gap inside it
+    };
+    for (const Case& c : cases) {
+        QTest::mouseClick(widget<QPushButton>("clearAllButton"), Qt::LeftButton);
+        clickRow(available(), 0);
+        clickRow(available(), 4, Qt::ShiftModifier);
+        QTest::mouseClick(copyClear(), Qt::LeftButton);
+        ASSERT_EQ(shown(chosen()), pqrst);
+        QModelIndexList indexes;
+        bool first = true;
+        for (int row : c.dragged) {
+            clickRow(chosen(), row, first ? Qt::NoModifier : Qt::ControlModifier);
+            first = false;
+            indexes << chosen()->model()->index(row, 0);
+        }
+        std::unique_ptr<QMimeData> drag(chosen()->model()->mimeData(indexes));
+        ASSERT_NE(drag, nullptr);
+        const QModelIndex parent = c.parentRow >= 0 ? chosen()->model()->index(c.parentRow, 0) : QModelIndex();
+        EXPECT_TRUE(chosen()->model()->dropMimeData(drag.get(), Qt::MoveAction, c.row, 0, parent));
+        EXPECT_EQ(shown(chosen()), c.expected) << "first dragged row " << c.dragged[0];
+        EXPECT_EQ(selectedInQt(chosen()), c.selected) << "first dragged row " << c.dragged[0];
+    }
+}
+
+TEST_F(ExportDialogTest, ReturnInTheSettingsViewStartsTheExportWithThePluginsProposal) {
+    openWithPhotos(2);
+    copyFields({kTitle});
+    const std::filesystem::path destination = home.path() / "photos.csv";
+    answers.destination = QString::fromStdString(destination.string());
+    QTest::keyClick(available(), Qt::Key_Return);
+    EXPECT_EQ(answers.prompts, 0);  // the export starts once the key press is done
+    QCoreApplication::processEvents();
+    ASSERT_EQ(answers.prompts, 1);
+    EXPECT_EQ(answers.promptDirectory.toStdString(), home.path().string());
+    EXPECT_EQ(answers.promptSelection, QStringList{QString::fromStdString((home.path() / "Gleanery.csv").string())});
+    ASSERT_FALSE(answers.promptFilters.isEmpty());
+    EXPECT_EQ(answers.promptFilters[0], "CSV files (*.csv)");
+    EXPECT_EQ(answers.promptSuffix, "csv");
+    EXPECT_EQ(contents(destination), "\"Photo 1\"\n\"Photo 2\"\n");
+}
+
+TEST_F(ExportDialogTest, AFullExportWritesTheFileAndClosesTheDialog) {
+    openWithPhotos(3);
+    copyFields({kTitle, kPath});
+    QTest::mouseClick(widget<QCheckBox>("headerCheck"), Qt::LeftButton, Qt::NoModifier, QPoint(8, 10));
+    ASSERT_TRUE(widget<QCheckBox>("headerCheck")->isChecked());
+    chooseFormat("CSV (comma-separated values)");
+    const std::filesystem::path destination = home.path() / "out.csv";
+    answers.destination = QString::fromStdString(destination.string());
+    clickExport();
+
+    EXPECT_EQ(contents(destination),
+              "\"Path\",\"Title\"\n"
+              "\"/photos/IMG_1.jpg\",\"Photo 1\"\n"
+              "\"/photos/IMG_2.jpg\",\"Photo 2\"\n"
+              "\"/photos/IMG_3.jpg\",\"Photo 3\"\n");
+    ASSERT_TRUE(dialog->outcome());
+    EXPECT_EQ(dialog->outcome()->destination, destination.string());
+    EXPECT_EQ(dialog->outcome()->photoCount, 3);
+    EXPECT_TRUE(dialog->failures().isEmpty());
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_FALSE(dialog->isVisible());
+    QtMirror::WindowMirror* sheet = dialog->mirror().mirrorOf(*loaded->interface().window("progressSheet"));
+    ASSERT_NE(sheet, nullptr);  // it was shown
+    EXPECT_FALSE(sheet->isVisible());
+}
+
+TEST_F(ExportDialogTest, TheSheetShowsTheRunsProgressWhileItGoesOn) {
+    TestImageSource* source = openWithPhotos(10);
+    copyFields({kTitle});
+    answers.destination = QString::fromStdString((home.path() / "out.csv").string());
+    int seen = 0;
+    source->onCall = [&](const std::string& call) {
+        if (call != "imageTitleAtIndex(2)") return;  // the third of ten photos, being read
+        ++seen;
+        EXPECT_TRUE(dialog->mirror().mirrorOf(*loaded->interface().window("progressSheet"))->isVisible());
+        EXPECT_EQ(widget<QLabel>("statusText")->text(), "Reading photo metadata…");
+        EXPECT_EQ(widget<QLabel>("progressText")->text(), "Photo 3 of 10");
+        EXPECT_EQ(widget<QProgressBar>("progressBar")->value(), QtMirror::ProgressMirror::kSteps / 4);  // 5 of 20
+        EXPECT_FALSE(dialog->settingsWidget()->isEnabled());
+    };
+    clickExport();
+    source->onCall = nullptr;
+    EXPECT_EQ(seen, 1);
+    EXPECT_TRUE(dialog->outcome());
+}
+
+TEST_F(ExportDialogTest, CancelInTheSheetClosesItAtOnceAndTheFileIsStillComplete) {
+    TestImageSource* source = openWithPhotos(10);
+    copyFields({kTitle});
+    const std::filesystem::path destination = home.path() / "out.csv";
+    answers.destination = QString::fromStdString(destination.string());
+    // The click waits in Qt's queue; the run's first pump lets it through.
+    answers.onSheet = [this](QtMirror::WindowMirror&) {
+        QPushButton* cancel = widget<QPushButton>("cancelButton");
+        QMetaObject::invokeMethod(cancel, [cancel] { cancel->click(); }, Qt::QueuedConnection);
+    };
+    bool closedMidRun = false;
+    source->onCall = [&](const std::string& call) {
+        if (call == "imageTitleAtIndex(5)") closedMidRun = dialog->isExporting() && !loaded->interface().window("progressSheet")->isVisible();
+    };
+    clickExport();
+    source->onCall = nullptr;
+    EXPECT_TRUE(closedMidRun);
+    std::string expected;
+    for (int i = 1; i <= 10; ++i) expected += "\"Photo " + std::to_string(i) + "\"\n";
+    EXPECT_EQ(contents(destination), expected);
+    EXPECT_TRUE(dialog->outcome());
+}
+
+TEST_F(ExportDialogTest, AFailedExportShowsWhatWasLoggedAndKeepsTheDialogOpen) {
+    auto photos = std::make_unique<TestImageSource>(TestImageSource::withSamplePhotos(1));
+    photos->photos[0].title = std::string("bell\x07") + "title";  // no XML file can hold U+0007
+    open(std::move(photos));
+    copyFields({kTitle});
+    chooseFormat("XML property list");
+    const std::filesystem::path destination = home.path() / "out.plist";
+    answers.destination = QString::fromStdString(destination.string());
+    clickExport();
+
+    EXPECT_FALSE(std::filesystem::exists(destination));
+    EXPECT_FALSE(dialog->failures().isEmpty());
+    ASSERT_EQ(answers.messages.size(), 1);
+    EXPECT_TRUE(answers.messages[0].contains(QString::fromStdString(destination.string())));
+    EXPECT_TRUE(answers.messages[0].contains(dialog->failures().first()));
+    EXPECT_FALSE(dialog->outcome());
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->settingsWidget()->isEnabled());
+}
+
+TEST_F(ExportDialogTest, CancellingThePromptExportsNothing) {
+    openWithPhotos(1);
+    copyFields({kTitle});
+    answers.destination.reset();
+    clickExport();
+    EXPECT_EQ(answers.prompts, 1);
+    EXPECT_FALSE(dialog->outcome());
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->mirror().mirrorOf(*loaded->interface().window("progressSheet")), nullptr);
+}
+
+TEST_F(ExportDialogTest, ChosenFoldersBecomeThePhotosToExport) {
+    std::vector<std::filesystem::path> asked;
+    open(nullptr, [&](const std::vector<std::filesystem::path>& paths, std::string* error)
+                      -> std::unique_ptr<ExportHost::ExportImageSource> {
+        asked = paths;
+        if (paths.front() == "/missing") {
+            *error = "/missing: No such file or directory";
+            return nullptr;
+        }
+        return std::make_unique<TestImageSource>(TestImageSource::withSamplePhotos(2));
+    });
+    auto* count = dialog->findChild<QLabel*>("photoCount");
+    EXPECT_EQ(count->text(), "No photos");
+    EXPECT_NE(hostButton("choosePhotos"), nullptr);
+
+    EXPECT_FALSE(dialog->choosePhotos({"/missing"}));
+    ASSERT_EQ(answers.messages.size(), 1);
+    EXPECT_EQ(answers.messages[0], "/missing: No such file or directory");
+    EXPECT_EQ(count->text(), "No photos");
+
+    EXPECT_TRUE(dialog->choosePhotos({"/photos"}));
+    EXPECT_EQ(asked, std::vector<std::filesystem::path>{"/photos"});
+    EXPECT_EQ(count->text(), "2 photos");
+    EXPECT_EQ(host.imageCount(), 2);
+}
+
+}  // namespace

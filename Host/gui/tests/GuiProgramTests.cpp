@@ -1,0 +1,76 @@
+// gleanery-gui as a program: its options, its screenshot and its exit statuses.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QProcess>
+#include <string>
+
+#include "GuiTestSupport.h"
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    QString errors;
+};
+
+Outcome runProgram(const QStringList& arguments) {
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("LANGUAGE", "en");
+    program.setProcessEnvironment(environment);
+    program.start(QCoreApplication::applicationDirPath() + "/gleanery-gui", arguments);
+    program.waitForFinished(-1);
+    Outcome run;
+    run.status = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    run.errors = QString::fromUtf8(program.readAllStandardError());
+    return run;
+}
+
+class GuiProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : {"a.jpg", "b.png"}) {
+            QImage image(16, 12, QImage::Format_RGB32);
+            image.fill(Qt::darkCyan);
+            ASSERT_TRUE(image.save(QString::fromStdString((photos.path() / name).string())));
+        }
+    }
+    QString photosPath() const { return QString::fromStdString(photos.path().string()); }
+    QString shotPath() const { return QString::fromStdString((output.path() / "shot.png").string()); }
+
+    GuiTests::TemporaryDirectory photos;
+    GuiTests::TemporaryDirectory output;
+};
+
+TEST_F(GuiProgramTest, ScreenshotDrawsTheDialogWithTheChoicesMade) {
+    const Outcome run = runProgram({"--screenshot", shotPath(), "--fields", "Title,path", "--format", "csv", photosPath()});
+    ASSERT_EQ(run.status, 0) << run.errors.toStdString();
+    const QImage shot(shotPath());
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_GE(shot.width(), 560);
+    EXPECT_GE(shot.height(), 330);
+}
+
+TEST_F(GuiProgramTest, BadUsageAndMissingPhotosEndWithTheirStatus) {
+    struct Case {
+        QStringList arguments;
+        int status;
+        QString named;  // what the message must name
+    };
+    const Case cases[] = {
+        {{"--bogus"}, 2, "--bogus"},
+        {{"--screenshot", shotPath(), "--fields", "Nonsense", photosPath()}, 2, "Nonsense"},
+        {{"--screenshot", shotPath(), "--format", "docx", photosPath()}, 2, "docx"},
+        {{"--screenshot", shotPath(), "/no/such/photos"}, 1, "/no/such/photos"},
+    };
+    for (const Case& c : cases) {
+        const Outcome run = runProgram(c.arguments);
+        EXPECT_EQ(run.status, c.status) << c.arguments.join(' ').toStdString();
+        EXPECT_TRUE(run.errors.contains(c.named)) << run.errors.toStdString();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,207 @@
+// Photos for the photo-source tests: base images made once per run, metadata written with exiv2 -m.
+#include "PhotoTestSupport.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <map>
+#include <ostream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+namespace PhotoTest {
+namespace {
+
+// Local times in the tests mean UTC+03:30 whatever zone the machine is in.
+[[maybe_unused]] const bool sZoneSet = [] {
+    ::setenv("TZ", "TST-3:30", 1);
+    ::tzset();
+    return true;
+}();
+
+std::string shellQuoted(const std::filesystem::path& path) {
+    std::string out = "'";
+    for (char c : path.string()) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
+    }
+    return out + "'";
+}
+
+void run(const std::string& command) {
+    const int status = std::system((command + " >/dev/null 2>&1").c_str());
+    ASSERT_EQ(status, 0) << command;
+}
+
+const std::filesystem::path& baseImages() {
+    static TempDir folder;
+    return folder.path();
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "gleanery-photos-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed: " + pattern);
+    mPath = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(mPath, ignored);
+}
+
+void makePhoto(const std::filesystem::path& path, Kind kind, int width, int height) {
+    static const char* const kExtensions[] = {"jpg", "png", "tif"};
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    const auto base = baseImages() / ("base-" + size + "." + kExtensions[static_cast<int>(kind)]);
+    if (!std::filesystem::exists(base)) {
+        run("convert -size " + size + " gradient:steelblue-khaki -strip " + shellQuoted(base));
+        if (kind == Kind::Tiff) run("exiv2 -M 'del Exif.Image.Orientation' " + shellQuoted(base));
+    }
+    std::filesystem::copy_file(base, path, std::filesystem::copy_options::overwrite_existing);
+}
+
+void applyMetadata(const std::filesystem::path& path, const std::vector<std::string>& commands) {
+    if (commands.empty()) return;
+    const auto script = path.string() + ".exiv2-commands";
+    {
+        std::ofstream out(script, std::ios::binary);
+        for (const auto& command : commands) out << command << '\n';
+    }
+    run("exiv2 -m " + shellQuoted(script) + " -- " + shellQuoted(path));
+    std::filesystem::remove(script);
+}
+
+void writeSidecar(const std::filesystem::path& path, const std::string& properties) {
+    writeBytes(path,
+               "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+               "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+               " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+               "  <rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"\n"
+               "    xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\">\n" +
+                   properties +
+                   "\n  </rdf:Description>\n </rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"w\"?>\n");
+}
+
+void writeBytes(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    ASSERT_TRUE(out.good()) << path.string();
+}
+
+std::string readBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void setModified(const std::filesystem::path& path, Foundation::Date when) {
+    const auto micro = when.time_since_epoch().count();
+    timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(micro / 1'000'000);
+    times[0].tv_nsec = times[1].tv_nsec = static_cast<long>(micro % 1'000'000) * 1000;
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path.string();
+}
+
+Foundation::Date at(int year, int month, int day, int hour, int minute, int second, int offsetMinutes,
+                    int microsecond) {
+    using namespace std::chrono;
+    const auto date = sys_days(std::chrono::year(year) / month / day);
+    return Foundation::Date(duration_cast<microseconds>((date + hours(hour) + minutes(minute) + seconds(second) -
+                                                         minutes(offsetMinutes))
+                                                            .time_since_epoch()) +
+                            microseconds(microsecond));
+}
+
+std::string utc(Foundation::Date date) {
+    using namespace std::chrono;
+    const auto day = floor<days>(date);
+    const year_month_day ymd(day);
+    const hh_mm_ss clock(date - day);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02ld:%02ld:%02lld", static_cast<int>(ymd.year()),
+                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                  static_cast<long>(clock.hours().count()), static_cast<long>(clock.minutes().count()),
+                  static_cast<long long>(clock.seconds().count()));
+    std::string out = text;
+    if (clock.subseconds().count() != 0) {
+        std::snprintf(text, sizeof text, ".%06lld", static_cast<long long>(clock.subseconds().count()));
+        out += text;
+    }
+    return out + "Z";
+}
+
+std::ostream& operator<<(std::ostream& out, const Answers& a) {
+    return out << "{path=" << a.path << " title=" << a.title << " date=" << a.date << " tiff=" << a.tiff
+               << " size=" << a.size << " keywords=" << a.keywords << " comments=" << a.comments
+               << " rating=" << a.rating << " rotation=" << a.rotation << " format=" << a.format << "}";
+}
+
+Answers answersFor(PhotoFolderSource& source, std::uint32_t index) {
+    Answers a;
+    a.path = source.imagePathAtIndex(index).value_or("none");
+    a.title = source.imageTitleAtIndex(index).value_or("none");
+    const auto date = source.imageDateAtIndex(index);
+    a.date = date ? utc(*date) : "none";
+    if (const auto tiff = source.imageTiffPropertiesAtIndex(index)) {
+        auto entry = [&](const char* key) {
+            const auto* value = tiff->find(key);
+            return value && value->date() ? utc(*value->date()) : std::string("-");
+        };
+        a.tiff = "Modified=" + entry("ModifiedDate") + ";Imported=" + entry("ImportedDate");
+        if (tiff->size() != (tiff->contains("ModifiedDate") ? 1u : 0u) + (tiff->contains("ImportedDate") ? 1u : 0u))
+            a.tiff += ";unexpected entries";
+    } else {
+        a.tiff = "none";
+    }
+    const auto size = source.imageSizeAtIndex(index);
+    a.size = Foundation::describeFloat(size.width) + "x" + Foundation::describeFloat(size.height);
+    for (const auto& keyword : source.imageKeywordsAtIndex(index)) a.keywords += (a.keywords.empty() ? "" : "|") + keyword;
+    a.comments = source.imageCommentsAtIndex(index).value_or("none");
+    a.rating = std::to_string(source.imageRatingAtIndex(index));
+    a.rotation = Foundation::describeFloat(static_cast<float>(source.imageRotationAtIndex(index)));
+    a.format = source.getExtensionForImageFormat(source.imageFormatAtIndex(index)).value_or("none");
+    return a;
+}
+
+std::vector<Answers> OpenedSource::readAll() {
+    std::vector<Answers> all;
+    const auto count = source->imageCount();
+    for (std::int32_t i = 0; i < count; ++i) all.push_back(answersFor(*source, static_cast<std::uint32_t>(i)));
+    return all;
+}
+
+std::unique_ptr<OpenedSource> openSource(const std::vector<std::filesystem::path>& paths, unsigned workers,
+                                         std::function<void(const std::string&)> beforeRead) {
+    auto opened = std::make_unique<OpenedSource>();
+    PhotoFolderSource::Options options;
+    options.workers = workers;
+    options.warn = [warnings = &opened->warnings](const std::string& warning) { warnings->push_back(warning); };
+    options.beforeRead = std::move(beforeRead);
+    std::string error;
+    opened->source = PhotoFolderSource::open(paths, std::move(options), &error);
+    EXPECT_TRUE(opened->source) << error;
+    if (!opened->source) return nullptr;
+    return opened;
+}
+
+RefusingFileManager::RefusingFileManager(std::vector<std::string> refused)
+    : mRefused(std::move(refused)), mPrevious(Foundation::FileManager::setDefaultManager(this)) {}
+
+RefusingFileManager::~RefusingFileManager() { Foundation::FileManager::setDefaultManager(mPrevious); }
+
+bool RefusingFileManager::isReadableFileAtPath(const std::filesystem::path& path) const {
+    for (const auto& refused : mRefused)
+        if (path.string() == refused) return false;
+    return Foundation::FileManager::isReadableFileAtPath(path);
+}
+
+}  // namespace PhotoTest
