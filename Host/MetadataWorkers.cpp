@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <shared_mutex>
 
 #include "PhotoInfoCodec.h"
 
@@ -66,7 +67,7 @@ void closeOtherDescriptors(int keep) {
 [[noreturn]] void runWorker(const std::vector<WalkedFile>& files, const std::vector<std::uint32_t>& share, int fd,
                             const ReadHook& beforeRead) {
     closeOtherDescriptors(fd);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) ::signal(signal, SIG_DFL);
+    for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) ::signal(number, SIG_DFL);
 
     std::string frame;
     std::vector<bool> photo(share.size());
@@ -101,6 +102,24 @@ std::vector<std::vector<std::uint32_t>> splitIntoShares(std::size_t fileCount, u
             share.push_back(static_cast<std::uint32_t>(at));
     }
     return shares;
+}
+
+// Held shared while a thread of this process reads with Exiv2, and exclusively while forking: a
+// worker forked in the middle of another reader's XMP decoding would inherit the XMP toolkit's lock
+// held, and wait for it for ever.
+std::shared_mutex& forkGuard() {
+    static std::shared_mutex guard;
+    return guard;
+}
+
+bool isPhotoHere(const WalkedFile& file) {
+    std::shared_lock reading(forkGuard());
+    return isPhoto(file);
+}
+
+PhotoInfo readPhotoInfoHere(const WalkedFile& file) {
+    std::shared_lock reading(forkGuard());
+    return readPhotoInfo(file);
 }
 
 std::string describeEnd(int status) {
@@ -149,6 +168,7 @@ void MetadataReader::startProcesses(unsigned count, const ReadHook& beforeRead) 
     mWakeFd = ::eventfd(0, EFD_CLOEXEC);
     if (mWakeFd < 0) return;  // read in this process instead
     auto shares = splitIntoShares(mFiles.size(), count);
+    std::unique_lock forking(forkGuard());
     for (auto& share : shares) {
         Worker worker;
         worker.share = std::move(share);
@@ -198,7 +218,7 @@ void MetadataReader::readInProcess() {
     for (std::uint32_t at = 0; at < mFiles.size(); ++at) {
         if (mStop) return;
         positions[at] = at;
-        kinds[at] = isPhoto(mFiles[at]) ? 1 : 0;
+        kinds[at] = isPhotoHere(mFiles[at]) ? 1 : 0;
     }
     publishKinds(positions, kinds);
     std::vector<std::uint32_t> photos;
@@ -212,7 +232,7 @@ void MetadataReader::reread(std::vector<std::uint32_t> positions) {
     std::vector<std::pair<std::uint32_t, PhotoInfo>> done;
     for (const auto position : positions) {
         if (mStop) return;
-        done.emplace_back(position, readPhotoInfo(mFiles[position]));
+        done.emplace_back(position, readPhotoInfoHere(mFiles[position]));
         publish(done);
     }
 }
@@ -260,8 +280,8 @@ bool MetadataReader::takeFrames(Worker& worker, std::vector<std::pair<std::uint3
     return good;
 }
 
-// Reaps an ended worker and sorts out what it left undone: a worker that failed gives up the photo it
-// was reading (kept with what is known) and hands the rest to be read here.
+// Reaps an ended worker (stopping it first when it failed) and sorts out what it left undone: the photo
+// it was reading keeps what is known of it, the rest are read here.
 void MetadataReader::finishWorker(Worker& worker, bool failed, std::vector<std::uint32_t>& rereads) {
     if (worker.fd >= 0) {
         ::close(worker.fd);
@@ -274,23 +294,24 @@ void MetadataReader::finishWorker(Worker& worker, bool failed, std::vector<std::
         pid_t reaped;
         while ((reaped = ::waitpid(worker.pid, &status, 0)) < 0 && errno == EINTR) {
         }
-        if (reaped == worker.pid && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
-            failed = true;
-            end = describeEnd(status);
-        }
+        if (reaped == worker.pid && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) end = describeEnd(status);
         worker.pid = -1;
     }
     if (!worker.classified) {
         // Ended before it said which files are photos (or never started): all of it is read here.
         worker.kinds.resize(worker.share.size());
-        for (std::size_t i = 0; i < worker.share.size(); ++i) worker.kinds[i] = isPhoto(mFiles[worker.share[i]]) ? 1 : 0;
+        for (std::size_t i = 0; i < worker.share.size(); ++i)
+            worker.kinds[i] = isPhotoHere(mFiles[worker.share[i]]) ? 1 : 0;
         publishKinds(worker.share, worker.kinds);
         worker.classified = true;
         skipNonPhotos(worker);
-    } else if (failed && worker.next < worker.share.size()) {
+    } else if (worker.next < worker.share.size()) {
+        // A worker that ends with photos unanswered has failed, whatever its status said (or when a
+        // host that ignores SIGCHLD leaves none to read).
         const std::uint32_t suspect = worker.share[worker.next++];
         std::vector<std::pair<std::uint32_t, PhotoInfo>> done;
-        done.emplace_back(suspect, basicPhotoInfo(mFiles[suspect], "the metadata reader stopped on this file (" + end + ")"));
+        const std::string why = "the metadata reader stopped on this file (" + end + ")";
+        done.emplace_back(suspect, basicPhotoInfo(mFiles[suspect], why));
         publish(done);
     }
     for (std::size_t i = worker.next; i < worker.share.size(); ++i)

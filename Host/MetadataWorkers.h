@@ -1,5 +1,4 @@
-// Reading ahead: every walked file's metadata, read in forked worker processes (or on one thread),
-// collected into a table that answers as soon as a photo is in.
+// Reading ahead in forked worker processes (or on one thread) into a table that answers per photo.
 #pragma once
 
 #include <sys/types.h>

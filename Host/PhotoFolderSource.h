@@ -32,6 +32,7 @@ struct PhotoFolderSourceOptions {
 /// The photos of the given paths, in the order walked, answered from metadata read ahead in parallel.
 /// Each per-photo answer waits until that photo is read, so a caller's progress follows the reading.
 /// Warnings about a photo go out, in index order, when a photo at or past it is first asked for.
+/// Meant for one calling thread, as the host's main thread is.
 class PhotoFolderSource final : public ExportHost::ExportImageSource {
 public:
     using Options = PhotoFolderSourceOptions;

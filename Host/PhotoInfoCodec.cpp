@@ -1,5 +1,4 @@
-// The binary form of PhotoInfo: fixed-width numbers in host byte order (both ends are one machine),
-// texts with a length before them.
+// The binary form of PhotoInfo: host-order numbers (both ends are one machine), length-prefixed texts.
 #include "PhotoInfoCodec.h"
 
 #include <bit>

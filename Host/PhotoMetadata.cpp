@@ -1,5 +1,4 @@
-// Reading one photo with Exiv2: the file's bytes, its Exif, IPTC and XMP (or its sidecar's), and the
-// order in which the sources of each answer are tried.
+// Reading one photo with Exiv2 (its Exif, IPTC and XMP or sidecar) and the order of each answer's sources.
 #include "PhotoMetadata.h"
 
 #include <fcntl.h>
@@ -7,6 +6,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdlib>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <limits>
 #include <mutex>
+#include <stdexcept>
 #include <string_view>
 
 #include <exiv2/bmffimage.hpp>
@@ -129,30 +130,55 @@ std::vector<std::string> xmpList(const Exiv2::Xmpdatum* datum) {
     return items;
 }
 
-const Exiv2::Exifdatum* findExif(const Exiv2::ExifData& exif, const Exiv2::ExifKey& key) {
-    const auto found = exif.findKey(key);
-    return found == exif.end() || found->count() == 0 ? nullptr : &*found;
-}
+// The Exif tags the answers use, found in one pass by tag and IFD (ExifData::findKey compares key
+// strings, built anew for every datum).
+class ExifIndex {
+public:
+    explicit ExifIndex(const Exiv2::ExifData& exif) {
+        for (const auto& datum : exif) {
+            if (datum.count() == 0) continue;
+            for (std::size_t i = 0; i < kTags.size(); ++i) {
+                const Exiv2::ExifKey& key = sKeys->*kTags[i];
+                if (mFound[i] == nullptr && datum.tag() == key.tag() && datum.ifdId() == key.ifdId())
+                    mFound[i] = &datum;
+            }
+        }
+    }
+
+    const Exiv2::Exifdatum* find(const Exiv2::ExifKey& key) const {
+        for (std::size_t i = 0; i < kTags.size(); ++i)
+            if (&(sKeys->*kTags[i]) == &key) return mFound[i];
+        return nullptr;
+    }
+
+private:
+    static constexpr std::array<Exiv2::ExifKey Keys::*, 13> kTags = {
+        &Keys::dateTimeOriginal, &Keys::subSecTimeOriginal, &Keys::offsetTimeOriginal, &Keys::dateTime,
+        &Keys::subSecTime,       &Keys::offsetTime,         &Keys::orientation,        &Keys::rating,
+        &Keys::imageDescription, &Keys::userComment,        &Keys::pixelX,             &Keys::pixelY,
+        &Keys::dngVersion};
+    std::array<const Exiv2::Exifdatum*, kTags.size()> mFound{};
+};
 
 // Exif ASCII ends at its first NUL; writers that do not say their charset mostly mean Latin-1 or UTF-8.
-std::optional<std::string> exifText(const Exiv2::ExifData& exif, const Exiv2::ExifKey& key) {
-    const auto* datum = findExif(exif, key);
+std::optional<std::string> exifText(const ExifIndex& exif, const Exiv2::ExifKey& key) {
+    const auto* datum = exif.find(key);
     if (datum == nullptr) return std::nullopt;
     std::string text = datum->toString();
     if (const auto nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
     return nonEmpty(utf8OrLatin1(text));
 }
 
-std::optional<long> exifNumber(const Exiv2::ExifData& exif, const Exiv2::ExifKey& key) {
-    const auto* datum = findExif(exif, key);
+std::optional<long> exifNumber(const ExifIndex& exif, const Exiv2::ExifKey& key) {
+    const auto* datum = exif.find(key);
     if (datum == nullptr) return std::nullopt;
     const long number = datum->toLong(0);
     if (!datum->value().ok()) return std::nullopt;
     return number;
 }
 
-std::optional<std::string> userComment(const Exiv2::ExifData& exif) {
-    const auto* datum = findExif(exif, sKeys->userComment);
+std::optional<std::string> userComment(const ExifIndex& exif) {
+    const auto* datum = exif.find(sKeys->userComment);
     if (datum == nullptr) return std::nullopt;
     std::string text;
     if (const auto* comment = dynamic_cast<const Exiv2::CommentValue*>(&datum->value()))
@@ -216,7 +242,7 @@ private:
     bool mUtf8 = false;
 };
 
-std::optional<Foundation::Date> exifDate(const Exiv2::ExifData& exif, const Exiv2::ExifKey& key,
+std::optional<Foundation::Date> exifDate(const ExifIndex& exif, const Exiv2::ExifKey& key,
                                          const Exiv2::ExifKey& subSeconds, const Exiv2::ExifKey& offset) {
     const auto text = exifText(exif, key);
     if (!text) return std::nullopt;
@@ -319,7 +345,8 @@ OpenedFile openFile(const std::string& path, std::size_t wholeLimit) {
     const std::size_t wanted = file.whole ? file.size + 1 : kHeadLength;
     auto& buffer = scratch();
     if (buffer.size() < wanted) buffer.resize(wanted);
-    if (!readFully(fd, buffer.data(), wanted, file.whole ? file.size : wanted, file.length)) file.error = std::strerror(errno);
+    if (!readFully(fd, buffer.data(), wanted, file.whole ? file.size : wanted, file.length))
+        file.error = std::strerror(errno);
     if (file.whole && file.length > file.size) {
         file.whole = false;
         file.length = file.size;
@@ -372,10 +399,11 @@ std::optional<Exiv2::XmpData> readSidecar(const std::string& path, std::string& 
     return xmp;
 }
 
-void fillFromMetadata(PhotoInfo& info, const Exiv2::Image* image, const Exiv2::ExifData& exif,
+void fillFromMetadata(PhotoInfo& info, const Exiv2::Image* image, const Exiv2::ExifData& exifData,
                       const Exiv2::IptcData& iptc, const Exiv2::XmpData& xmp,
                       const std::optional<Foundation::Date>& born) {
     const Keys& k = *sKeys;
+    const ExifIndex exif(exifData);
     const XmpFields x = collectXmp(xmp);
     const IptcTexts iptcTexts(iptc);
 
@@ -385,14 +413,14 @@ void fillFromMetadata(PhotoInfo& info, const Exiv2::Image* image, const Exiv2::E
         info.title = std::move(*name);
 
     const auto modified = exifDate(exif, k.dateTime, k.subSecTime, k.offsetTime);
-    std::optional<Foundation::Date> date = exifDate(exif, k.dateTimeOriginal, k.subSecTimeOriginal, k.offsetTimeOriginal);
+    auto date = exifDate(exif, k.dateTimeOriginal, k.subSecTimeOriginal, k.offsetTimeOriginal);
     if (!date) date = xmpDate(x.exifDateTimeOriginal);
     if (!date) date = xmpDate(x.photoshopDateCreated);
     if (!date) date = iptcTexts.created();
     if (!date) date = modified;
     if (date) info.date = date;
 
-    info.hasTiffProperties = !exif.empty() || !xmp.empty();
+    info.hasTiffProperties = !exifData.empty() || !xmp.empty();
     if (info.hasTiffProperties) {
         info.modifiedDate = modified ? modified : xmpDate(x.modifyDate);
         if (auto text = xmpText(x.importTimestamp)) info.importedDate = parseDarktableTimestamp(*text);
@@ -425,7 +453,8 @@ void fillFromMetadata(PhotoInfo& info, const Exiv2::Image* image, const Exiv2::E
     std::optional<long> rating;
     if (auto text = xmpText(x.rating)) rating = parseInteger(*text);
     if (!rating) rating = exifNumber(exif, k.rating);
-    if (rating && *rating >= std::numeric_limits<std::int32_t>::min() && *rating <= std::numeric_limits<std::int32_t>::max())
+    using Rating = std::numeric_limits<std::int32_t>;
+    if (rating && *rating >= Rating::min() && *rating <= Rating::max())
         info.rating = static_cast<std::int32_t>(*rating);
 
     long orientation = 0;
@@ -435,7 +464,7 @@ void fillFromMetadata(PhotoInfo& info, const Exiv2::Image* image, const Exiv2::E
         orientation = parseInteger(*text).value_or(0);
     info.rotation = degreesForOrientation(orientation);
 
-    info.format = refineTiffFormat(info.format, findExif(exif, k.dngVersion) != nullptr);
+    info.format = refineTiffFormat(info.format, exif.find(k.dngVersion) != nullptr);
 }
 
 }  // namespace
@@ -449,6 +478,8 @@ void initializeMetadataReading() {
         // darktable's namespace, so that its import timestamp has a key whatever prefix a file uses.
         if (Exiv2::XmpProperties::prefix("http://darktable.sf.net/").empty())
             Exiv2::XmpProperties::registerNs("http://darktable.sf.net/", "darktable");
+        // The namespace registry is heap-held by Exiv2; give it back so leak checkers see a clean exit.
+        std::atexit([] { Exiv2::XmpProperties::unregisterNs(); });
         sKeys = new Keys();  // lives as long as the process: worker processes end with _exit
     });
 }
@@ -507,15 +538,11 @@ PhotoInfo readPhotoInfo(const WalkedFile& file) {
     const Exiv2::ExifData noExif;
     const Exiv2::IptcData noIptc;
     const Exiv2::XmpData noXmp;
+    Exiv2::Image::AutoPtr image;
     try {
-        Exiv2::Image::AutoPtr image =
-            opened.whole ? Exiv2::ImageFactory::open(opened.bytes->data(), static_cast<long>(opened.length))
-                         : Exiv2::ImageFactory::open(file.path);
-        if (image.get() == nullptr) {
-            addProblem(problems, "not a recognised image format");
-            info.problem = std::move(problems);
-            return info;
-        }
+        image = opened.whole ? Exiv2::ImageFactory::open(opened.bytes->data(), static_cast<long>(opened.length))
+                             : Exiv2::ImageFactory::open(file.path, false);
+        if (image.get() == nullptr) throw std::runtime_error("not a recognised image format");
         image->readMetadata();
         const Exiv2::XmpData& embedded = image->xmpData();
         if (embedded.empty() && !image->xmpPacket().empty()) {
@@ -525,14 +552,17 @@ PhotoInfo readPhotoInfo(const WalkedFile& file) {
         }
         fillFromMetadata(info, image.get(), image->exifData(), image->iptcData(), sidecar ? *sidecar : embedded,
                          opened.born);
-    } catch (const std::exception& error) {
-        // Exiv2 gives up on the whole file (a bad Exif IFD, cut data): keep what the name, the file
-        // system and a readable sidecar say.
-        addProblem(problems, error.what());
-        fillFromMetadata(info, nullptr, noExif, noIptc, sidecar ? *sidecar : noXmp, opened.born);
     } catch (...) {
-        addProblem(problems, "unreadable metadata");
-        fillFromMetadata(info, nullptr, noExif, noIptc, sidecar ? *sidecar : noXmp, opened.born);
+        // Exiv2 gives up on the whole file (a bad Exif IFD, cut data): keep what the name, the file
+        // system, a readable sidecar and the image header (its pixel size, once read) say.
+        try {
+            throw;
+        } catch (const std::exception& error) {
+            addProblem(problems, std::string("unreadable metadata: ") + error.what());
+        } catch (...) {
+            addProblem(problems, "unreadable metadata");
+        }
+        fillFromMetadata(info, image.get(), noExif, noIptc, sidecar ? *sidecar : noXmp, opened.born);
     }
     info.problem = std::move(problems);
     return info;

@@ -2,17 +2,12 @@
 // and its outcome told; and the two listings.
 #include "ExportCommand.h"
 
-#include <fcntl.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <exception>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <mutex>
 
@@ -21,6 +16,7 @@
 #include "Foundation/Log.h"
 #include "HostSession.h"
 #include "SettingsDriver.h"
+#include "StandardOutput.h"
 #include "TerminalProgress.h"
 
 namespace Cli {
@@ -89,69 +85,6 @@ private:
     std::vector<std::string> mRecorded;
 };
 
-// A private folder for an export bound for standard output; removed with what it holds.
-class TemporaryFolder {
-public:
-    TemporaryFolder() = default;
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-    ~TemporaryFolder() {
-        std::error_code ignored;
-        if (!mPath.empty()) fs::remove_all(mPath, ignored);
-    }
-    bool make(std::string* error) {
-        std::error_code failure;
-        fs::path base = fs::temp_directory_path(failure);
-        if (failure) base = "/tmp";
-        std::string pattern = (base / "gleanery-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            *error = "cannot make a temporary folder in " + base.string() + ": " + std::strerror(errno);
-            return false;
-        }
-        mPath = pattern;
-        return true;
-    }
-    const fs::path& path() const { return mPath; }
-
-private:
-    fs::path mPath;
-};
-
-// The plug-in writes files by replacing them, which would leave a shell's redirection behind; so
-// an export for standard output is written to a file of our own and its bytes then copied to fd 1,
-// wherever that leads (a pipe, a terminal, a file opened for appending).
-bool copyToStandardOutput(const fs::path& file, std::string* error) {
-    const int in = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
-        *error = "cannot read the export back from " + file.string() + ": " + std::strerror(errno);
-        return false;
-    }
-    char buffer[1 << 16];
-    bool ok = true;
-    for (;;) {
-        const ssize_t got = ::read(in, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            if (got < 0) *error = "cannot read the export back from " + file.string() + ": " + std::strerror(errno);
-            ok = got == 0;
-            break;
-        }
-        for (ssize_t done = 0; done < got && ok;) {
-            const ssize_t put = ::write(STDOUT_FILENO, buffer + done, static_cast<std::size_t>(got - done));
-            if (put < 0 && errno == EINTR) continue;
-            if (put < 0) {
-                *error = std::string(kStandardOutput) + ": " + std::strerror(errno);
-                ok = false;
-            } else {
-                done += put;
-            }
-        }
-        if (!ok) break;
-    }
-    ::close(in);
-    return ok;
-}
-
 std::string replaced(std::string text, const std::string& what, std::string_view with) {
     if (what.empty()) return text;
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
@@ -199,110 +132,124 @@ int printListing(const std::function<Rows(SettingsDriver&)>& rowsOf) {
     return kExitFailure;
 }
 
-int exportWith(const ExportOptions& options, Reporter& reporter) {
-    LogCapture log(reporter);
-    PhotoFolderSource::Options sourceOptions;
-    sourceOptions.workers = options.jobs;
-    sourceOptions.warn = [&reporter](const std::string& message) { reporter.warning(message); };
+// The bar while a run shows it; lines for the user go above it meanwhile.
+class ScopedProgress {
+public:
+    ScopedProgress(Reporter& reporter, std::unique_ptr<TerminalProgress> progress)
+        : mReporter(reporter), mProgress(std::move(progress)) {
+        mReporter.setProgress(mProgress.get());
+    }
+    ~ScopedProgress() { mReporter.setProgress(nullptr); }
+    ScopedProgress(const ScopedProgress&) = delete;
+    ScopedProgress& operator=(const ScopedProgress&) = delete;
 
-    std::vector<fs::path> paths(options.paths.begin(), options.paths.end());
+private:
+    Reporter& mReporter;
+    std::unique_ptr<TerminalProgress> mProgress;
+};
+
+// Picks the fields, the header and the format as options say; kExitSuccess, or the status to end with.
+int chooseSettings(SettingsDriver& settings, const ExportOptions& options, Reporter& reporter) {
     std::string error;
-    std::optional<HostSession> session = HostSession::open(std::move(paths), std::move(sourceOptions), &error);
-    if (!session) {
-        reporter.error(error);
-        return kExitFailure;
-    }
-    ExportHost::ExportPluginProtocol& plugin = session->plugin->plugin();
-    std::unique_ptr<SettingsDriver> settings = SettingsDriver::attach(*session->plugin, &error);
-    if (settings == nullptr) {
-        reporter.error(error);
-        return kExitFailure;
-    }
-
-    // What the user asked for, in the plug-in's own names; a name it does not offer is a usage error.
+    // A name the plug-in does not offer is the user's mistake; a default it lacks is not.
     std::optional<FieldList> fields;
     if (options.fields) {
-        fields = fieldsNamed(settings->availableFields(), *options.fields, &error);
+        fields = fieldsNamed(settings.availableFields(), *options.fields, &error);
         if (!fields) {
             reporter.error(error);
             return kExitUsage;
         }
     } else if (!options.allFields) {
-        fields = fieldsWithKeys(settings->availableFields(), defaultFieldKeys(), &error);
+        fields = fieldsWithKeys(settings.availableFields(), defaultFieldKeys(), &error);
         if (!fields) {
             reporter.error(error);
             return kExitFailure;
         }
     }
-    const FormatList formats = settings->formats();
-    const std::optional<std::size_t> format = formatNamed(formats, options.format.value_or("csv"), &error);
+    const std::optional<std::size_t> format = formatNamed(settings.formats(), options.format.value_or("csv"), &error);
     if (!format) {
         reporter.error(error);
         return options.format ? kExitUsage : kExitFailure;
     }
-
-    const bool chosen = fields ? settings->chooseFields(*fields, &error) : settings->chooseAllFields(&error);
-    if (!chosen) {
+    if (!(fields ? settings.chooseFields(*fields, &error) : settings.chooseAllFields(&error))) {
         reporter.error(error);
         return kExitFailure;
     }
-    settings->setHeader(options.header);
-    settings->chooseFormat(*format);
+    settings.setHeader(options.header);
+    settings.chooseFormat(*format);
+    return kExitSuccess;
+}
 
-    // The destination prompt, answered with -o or with what the plug-in proposes.
-    const bool toStandardOutput = options.output && *options.output == "-";
-    TemporaryFolder staging;
-    std::string destination;
-    if (toStandardOutput) {
-        if (!staging.make(&error)) {
+// The answer to the destination prompt: -o, the plug-in's file name in the -o folder, that name in
+// the stage for standard output, or the plug-in's own proposal. None when it cannot be given.
+std::optional<std::string> answerPrompt(ExportHost::ExportPluginProtocol& plugin, const ExportOptions& options,
+                                        StandardOutputStage& stage, Reporter& reporter) {
+    std::string error;
+    if (!options.output) return plugin.getDestinationPath();
+    if (*options.output == "-") {
+        const fs::path staged = stage.make(plugin.defaultFileName(), &error);
+        if (staged.empty()) {
             reporter.error(error);
-            return kExitFailure;
+            return std::nullopt;
         }
-        destination = (staging.path() / plugin.defaultFileName()).string();
-    } else if (options.output) {
-        std::error_code ignored;
-        destination = fs::is_directory(*options.output, ignored)
-                          ? (fs::path(*options.output) / plugin.defaultFileName()).string()
-                          : *options.output;
-        if (!plugin.validateUserCreatedPath(destination)) {
-            reporter.error("the plug-in does not accept the destination " + destination);
-            return kExitFailure;
-        }
-    } else {
-        destination = plugin.getDestinationPath();
+        return staged.string();
     }
-    const std::string shownDestination = toStandardOutput ? std::string(kStandardOutput) : destination;
-
-    // The export dialog that holds the settings view; the progress sheet is attached to it.
-    AppKit::Window dialog;
-    dialog.setContentView(plugin.settingsView());
-    dialog.makeKeyAndOrderFront(nullptr);
-    std::unique_ptr<TerminalProgress> progress;
-    if (!options.quiet && ::isatty(STDERR_FILENO)) progress = TerminalProgress::attach(*session->plugin, STDERR_FILENO);
-    reporter.setProgress(progress.get());
-
-    log.record(true);
-    plugin.startExport(destination);
-    log.record(false);
-    reporter.setProgress(nullptr);
-    progress.reset();
-    dialog.orderOut(nullptr);
-
-    const std::string stagedPath = toStandardOutput ? destination : std::string();
-    const std::vector<std::string> failures = log.recorded();
-    for (const std::string& failure : failures) reporter.error(replaced(failure, stagedPath, kStandardOutput));
-    if (!failures.empty()) return kExitFailure;
     std::error_code ignored;
-    if (!fs::exists(destination, ignored)) {
-        reporter.error("nothing was written to " + shownDestination);
+    const std::string chosen = fs::is_directory(*options.output, ignored)
+                                   ? (fs::path(*options.output) / plugin.defaultFileName()).string()
+                                   : *options.output;
+    if (!plugin.validateUserCreatedPath(chosen)) {
+        reporter.error("the plug-in does not accept the destination " + chosen);
+        return std::nullopt;
+    }
+    return chosen;
+}
+
+// Works the settings, answers the prompt, runs the export and tells how it went.
+int exportThrough(HostSession& session, const ExportOptions& options, LogCapture& log, Reporter& reporter) {
+    ExportHost::ExportPluginProtocol& plugin = session.plugin->plugin();
+    std::string error;
+    const std::unique_ptr<SettingsDriver> settings = SettingsDriver::attach(*session.plugin, &error);
+    if (settings == nullptr) {
+        reporter.error(error);
         return kExitFailure;
     }
-    if (toStandardOutput && !copyToStandardOutput(destination, &error)) {
+    if (const int status = chooseSettings(*settings, options, reporter); status != kExitSuccess) return status;
+
+    const bool toStandardOutput = options.output && *options.output == "-";
+    StandardOutputStage stage;
+    const std::optional<std::string> destination = answerPrompt(plugin, options, stage, reporter);
+    if (!destination) return kExitFailure;
+    const std::string shown = toStandardOutput ? std::string(kStandardOutput) : *destination;
+    {
+        // The export dialog that holds the settings view; the progress sheet is attached to it.
+        AppKit::Window dialog;
+        dialog.setContentView(plugin.settingsView());
+        dialog.makeKeyAndOrderFront(nullptr);
+        const bool drawn = !options.quiet && ::isatty(STDERR_FILENO);
+        const ScopedProgress progress(reporter,
+                                      drawn ? TerminalProgress::attach(*session.plugin, STDERR_FILENO) : nullptr);
+        log.record(true);
+        plugin.startExport(*destination);
+        log.record(false);
+    }
+
+    const std::vector<std::string> failures = log.recorded();
+    for (const std::string& failure : failures) {
+        reporter.error(toStandardOutput ? replaced(failure, *destination, kStandardOutput) : failure);
+    }
+    if (!failures.empty()) return kExitFailure;
+    std::error_code ignored;
+    if (!fs::exists(*destination, ignored)) {
+        reporter.error("nothing was written to " + shown);
+        return kExitFailure;
+    }
+    if (toStandardOutput && !stage.copyToStandardOutput(&error)) {
         reporter.error(error);
         return kExitFailure;
     }
     if (!options.quiet) {
-        const std::string closing = "Exported " + photoCount(session->photos->imageCount()) + " to " + shownDestination;
+        const std::string closing = "Exported " + photoCount(session.photos->imageCount()) + " to " + shown;
         (toStandardOutput ? std::cerr : std::cout) << closing << '\n' << std::flush;
     }
     return kExitSuccess;
@@ -312,13 +259,23 @@ int exportWith(const ExportOptions& options, Reporter& reporter) {
 
 int runExport(const ExportOptions& options) {
     Reporter reporter;
-    // The plug-in's own checks raise; they stay on this side of main.
+    LogCapture log(reporter);
+    PhotoFolderSource::Options sourceOptions;
+    sourceOptions.workers = options.jobs;
+    sourceOptions.warn = [&reporter](const std::string& message) { reporter.warning(message); };
+    std::string error;
+    std::optional<HostSession> session =
+        HostSession::open({options.paths.begin(), options.paths.end()}, std::move(sourceOptions), &error);
+    if (!session) {
+        reporter.error(error);
+        return kExitFailure;
+    }
+    // The plug-in's own checks raise; they stay on this side of main, after what it logged.
     try {
-        return exportWith(options, reporter);
+        return exportThrough(*session, options, log, reporter);
     } catch (const std::exception& raised) {
+        for (const std::string& failure : log.recorded()) reporter.error(failure);
         reporter.error(std::string("the plug-in failed: ") + raised.what());
-    } catch (...) {
-        reporter.error("the plug-in failed");
     }
     return kExitFailure;
 }

@@ -61,7 +61,7 @@ bool namesField(const Field& field, std::string_view name) {
 }  // namespace
 
 const std::vector<std::string>& defaultFieldKeys() {
-    static const std::vector<std::string> theKeys = {"PathKey",  "TitleKey",    "CreatedDateKey", "WidthKey",
+    static const std::vector<std::string> theKeys = {"PathKey",   "TitleKey",    "CreatedDateKey", "WidthKey",
                                                      "HeightKey", "KeywordsKey", "RatingKey"};
     return theKeys;
 }
@@ -89,8 +89,8 @@ std::optional<FieldList> fieldsNamed(const FieldList& fields, std::string_view l
             return std::nullopt;
         }
         if (matches.size() > 1) {
-            *error = "--fields: \"" + std::string(name) + "\" names several fields: " +
-                     describeFields({*matches[0], *matches[1]}) + "; use a key";
+            *error = "--fields: \"" + std::string(name) +
+                     "\" names several fields: " + describeFields({*matches[0], *matches[1]}) + "; use a key";
             return std::nullopt;
         }
         if (std::find(chosen.begin(), chosen.end(), *matches.front()) != chosen.end()) {

@@ -43,8 +43,8 @@ T* findOnly(AppKit::View* root, Match&& match, std::string_view what, std::strin
     };
     if (root != nullptr) visit(visit, root);
     if (count != 1) {
-        *error = "the plug-in's interface has " + std::string(count == 0 ? "no " : "more than one ") +
-                 std::string(what);
+        *error =
+            "the plug-in's interface has " + std::string(count == 0 ? "no " : "more than one ") + std::string(what);
         return nullptr;
     }
     return only;

@@ -43,7 +43,7 @@ std::set<std::string> fieldKeys(const Foundation::Bundle& bundle) {
 
 // Which key each row of the available-keys table stands for, through the labels the bundle gives.
 std::optional<FieldList> readAvailableFields(AppKit::TableView& table, const Foundation::Bundle& bundle,
-                                         std::string* error) {
+                                             std::string* error) {
     std::map<std::string, std::string> keyOfLabel;
     for (const std::string& key : fieldKeys(bundle)) {
         const std::string label = bundle.localizedStringForKey(key, "", "Fields");

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 
@@ -13,6 +12,7 @@
 #include "AppKit/ProgressIndicator.h"
 #include "AppKit/Window.h"
 #include "InterfaceLookup.h"
+#include "StandardOutput.h"
 
 namespace Cli {
 
@@ -22,17 +22,6 @@ constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 // Too early a rate swings wildly; it is shown once this much time has passed.
 constexpr auto kSteadyRateAfter = std::chrono::milliseconds(300);
 constexpr std::size_t kBarWidth = 20;
-
-void writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-}
 
 std::size_t terminalWidth(int fd) {
     winsize size{};

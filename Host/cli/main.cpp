@@ -24,9 +24,10 @@ Exit status: 0 when the file was written, 1 when nothing was written, 2 for a us
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"Exports the metadata of photos as CSV, tab-separated text, an XHTML table or an XML "
-                 "property list, through the Gleanery plug-in.",
-                 "gleanery"};
+    CLI::App app{
+        "Exports the metadata of photos as CSV, tab-separated text, an XHTML table or an XML "
+        "property list, through the Gleanery plug-in.",
+        "gleanery"};
     app.set_version_flag("--version", "gleanery " GLEANERY_VERSION);
     app.require_subcommand(1);
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,22 @@ int fail(const std::string& message, int status = kExitFailure) {
     return status;
 }
 
+/// The names of a comma-separated list; none, with error set, when a name is empty.
+std::optional<std::vector<std::string>> namesIn(const std::string& list, std::string* error) {
+    std::vector<std::string> names;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t comma = list.find(',', start);
+        names.push_back(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (names.back().empty()) {
+            *error = "--fields: an empty field name in \"" + list + "\"";
+            return std::nullopt;
+        }
+        if (comma == std::string::npos) return names;
+        start = comma + 1;
+    }
+}
+
 PhotoFolderSource::Options photoOptions(unsigned workers) {
     PhotoFolderSource::Options options;
     options.workers = workers;
@@ -41,10 +58,11 @@ PhotoFolderSource::Options photoOptions(unsigned workers) {
 int main(int argc, char** argv) {
     CLI::App app{"Exports the metadata of photos with the Gleanery plug-in, in a dialog."};
     std::string screenshot;
+    std::string fields;
     std::vector<std::string> paths;
     GuiHost::SettingsChoices choices;
     app.add_option("--screenshot", screenshot, "Draw the dialog into this PNG file and exit");
-    app.add_option("--fields", choices.fields, "Fields to choose first, by label, in this order")->delimiter(',');
+    app.add_option("--fields", fields, "Fields to choose first, by label, in this order (Title,Path)");
     app.add_option("--format", choices.format, "Format to choose first: csv, txt, html or plist");
     app.add_option("paths", paths, "Photo files and folders");
     try {
@@ -52,12 +70,18 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& error) {
         return app.exit(error) == 0 ? 0 : kExitUsage;
     }
+    std::string error;
+    if (!fields.empty()) {
+        auto names = namesIn(fields, &error);
+        if (!names) return fail(error, kExitUsage);
+        choices.fields = std::move(*names);
+    }
 
     // Photos named here are opened before Qt starts its threads: the reader forks its workers.
     GuiHost::HostImageSource photos;
     if (!paths.empty()) {
-        std::string error;
-        auto source = PhotoFolderSource::open({paths.begin(), paths.end()}, photoOptions(PhotoFolderSource::Options::defaultWorkers()), &error);
+        auto source = PhotoFolderSource::open({paths.begin(), paths.end()},
+                                              photoOptions(PhotoFolderSource::Options::defaultWorkers()), &error);
         if (!source) return fail(error);
         photos.setPhotos(std::move(source));
     }
@@ -66,7 +90,6 @@ int main(int argc, char** argv) {
     QApplication qt(argc, argv);
     QApplication::setApplicationName(QStringLiteral("gleanery-gui"));
 
-    std::string error;
     const auto pluginPath = PluginLoader::defaultPluginPath(&error);
     if (!pluginPath) return fail(error);
     const std::unique_ptr<LoadedPlugin> loaded = PluginLoader::open(*pluginPath, &photos, &error);

@@ -1,7 +1,6 @@
 // The gleanery command end to end: the built program run on photos made here, its files read back
 // by readers of their own (Python's csv and plistlib, xmllint and ElementTree for XHTML).
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 #include <sys/wait.h>
 
@@ -74,6 +73,9 @@ protected:
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         sRoot = new fs::path(pattern);
         writeFile(*sRoot / "reader.py", kReader);
+        // Exiv2 keeps the XMP namespaces registered with it until unregisterNs, which the leak
+        // checker of a sanitizer build would call ours.
+        writeFile(*sRoot / "lsan.supp", "leak:Exiv2::XmpProperties::registerNs\n");
 
         // Four photos whose walk order (byte order, folders in place) is a, b, "sub dir"/c, z.
         const fs::path photos = *sRoot / "photos";
@@ -87,7 +89,8 @@ protected:
              R"(-M'set Xmp.dc.subject two, three' -M'set Xmp.xmp.Rating 4')"},
             {"b.png", "-size 16x16 xc:blue", ""},
             {"sub dir/c.jpg", "-size 8x10 xc:green", R"(-M'set Xmp.dc.title lang="x-default" Café')"},
-            {"z.jpg", "-size 10x10 xc:white", "-M'set Xmp.dc.title lang=\"x-default\" tab\there' -M'set Xmp.xmp.Rating 1'"},
+            {"z.jpg", "-size 10x10 xc:white",
+             "-M'set Xmp.dc.title lang=\"x-default\" tab\there' -M'set Xmp.xmp.Rating 1'"},
         };
         for (const Photo& photo : made) {
             const std::string path = shellQuoted((photos / photo.name).string());
@@ -118,10 +121,16 @@ protected:
                 (photos() / "z.jpg").string()};
     }
 
-    /// The shell words that run gleanery with args, in English and with a home folder of the test's own.
+    /// Variable settings for a command: English (or language), a home folder of the test's own.
+    std::string environment(const std::string& language = "en") const {
+        return "HOME=" + shellQuoted((mDir / "home").string()) + " LANGUAGE=" + language +
+               " LC_ALL=C.UTF-8 GLEANERY_PLUGIN= LSAN_OPTIONS=print_suppressions=0:suppressions=" +
+               shellQuoted((*sRoot / "lsan.supp").string()) + " ";
+    }
+
+    /// The shell words that run gleanery with args.
     std::string gleanery(const std::vector<std::string>& args, const std::string& language = "en") const {
-        std::string command = "HOME=" + shellQuoted((mDir / "home").string()) + " LANGUAGE=" + language +
-                              " LC_ALL=C.UTF-8 GLEANERY_PLUGIN= " + shellQuoted(*sProgram);
+        std::string command = environment(language) + shellQuoted(*sProgram);
         for (const std::string& arg : args) command += " " + shellQuoted(arg);
         return command;
     }
@@ -129,14 +138,15 @@ protected:
     /// Runs a bash command line in the test's folder, capturing what reaches its standard output and error.
     Outcome shell(const std::string& command) const {
         const fs::path out = mDir / "stdout", err = mDir / "stderr";
-        const std::string line = "cd " + shellQuoted(mDir.string()) + " && bash -o pipefail -c " + shellQuoted(command) +
-                                 " >" + shellQuoted(out.string()) + " 2>" + shellQuoted(err.string());
+        const std::string line = "cd " + shellQuoted(mDir.string()) + " && bash -o pipefail -c " +
+                                 shellQuoted(command) + " >" + shellQuoted(out.string()) + " 2>" +
+                                 shellQuoted(err.string());
         const int result = std::system(line.c_str());
-        Outcome run;
-        run.status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
-        run.out = readFile(out);
-        run.err = readFile(err);
-        return run;
+        Outcome outcome;
+        outcome.status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+        outcome.out = readFile(out);
+        outcome.err = readFile(err);
+        return outcome;
     }
 
     Outcome run(const std::vector<std::string>& args, const std::string& language = "en") const {
@@ -145,10 +155,11 @@ protected:
 
     /// What the reader of kind makes of the file.
     json read(const std::string& kind, const fs::path& file) const {
-        const Outcome read = shell("python3 " + shellQuoted((*sRoot / "reader.py").string()) + " " + kind + " " +
-                               shellQuoted(file.string()));
-        EXPECT_EQ(read.status, 0) << read.err;
-        return read.status == 0 ? json::parse(read.out) : json::object({{"rows", json::array()}, {"keys", json::array()}});
+        const Outcome reading = shell("python3 " + shellQuoted((*sRoot / "reader.py").string()) + " " + kind + " " +
+                                      shellQuoted(file.string()));
+        EXPECT_EQ(reading.status, 0) << reading.err;
+        if (reading.status != 0) return json::object({{"rows", json::array()}, {"keys", json::array()}});
+        return json::parse(reading.out);
     }
 
     static std::vector<std::string> column(const json& rows, std::size_t index, std::size_t from = 1) {
@@ -170,7 +181,7 @@ TEST_F(CliTest, EachFormatHoldsTheChosenColumnsUnderTheirLabelsForEveryPhotoInFo
         SCOPED_TRACE(format);
         const fs::path file = mDir / ("out." + format);
         const Outcome export_ = run({"export", "--fields", "title,path,rating", "--header", "--format", format, "-o",
-                                 file.string(), photos().string()});
+                                     file.string(), photos().string()});
         ASSERT_EQ(export_.status, 0) << export_.err;
         EXPECT_EQ(export_.out, "Exported 4 photos to " + file.string() + "\n");
 
@@ -265,7 +276,7 @@ TEST_F(CliTest, UnknownNamesAndBadOptionsAreUsageErrorsThatWriteNothing) {
         {{"export", "--fields", "title", "--all-fields", "-o", file, from}, {"--all-fields"}},
         {{"export", "--jobs", "0", "-o", file, from}, {"--jobs"}},
         {{"export", "-o", file}, {"PATH"}},
-        {{"import", from}, {"import"}},
+        {{"import", from}, {"subcommand"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[1] + (c.args.size() > 2 ? " " + c.args[2] : ""));
@@ -281,7 +292,10 @@ TEST_F(CliTest, StandardOutputGetsTheBytesThroughAPipeAndIntoTheShellsFile) {
     ASSERT_EQ(run({"export", "--header", "-o", reference.string(), photos().string()}).status, 0);
     const std::string expected = readFile(reference);
     ASSERT_FALSE(expected.empty());
-    const std::string command = gleanery({"export", "--header", "-o", "-", photos().string()});
+    // The export is staged in a temporary folder of its own, which must go again.
+    fs::create_directories(mDir / "tmp");
+    const std::string command = "TMPDIR=" + shellQuoted((mDir / "tmp").string()) + " " +
+                                gleanery({"export", "--header", "-o", "-", photos().string()});
 
     const Outcome piped = shell(command + " | cat");
     ASSERT_EQ(piped.status, 0) << piped.err;
@@ -299,9 +313,9 @@ TEST_F(CliTest, StandardOutputGetsTheBytesThroughAPipeAndIntoTheShellsFile) {
     ASSERT_EQ(shell(command + " >> " + shellQuoted(file.string())).status, 0);
     EXPECT_EQ(readFile(file), "before\n" + expected);
 
-    std::error_code ignored;
-    for (const auto& entry : fs::directory_iterator(mDir / "home", ignored))
-        ADD_FAILURE() << "left in the home folder: " << entry.path();
+    for (const fs::path& folder : {mDir / "home", mDir / "tmp"}) {
+        for (const auto& entry : fs::directory_iterator(folder)) ADD_FAILURE() << "left behind: " << entry.path();
+    }
 }
 
 TEST_F(CliTest, WithoutOutputTheFileGoesWhereThePluginProposesAndAFolderTakesItsFileName) {
@@ -364,16 +378,20 @@ TEST_F(CliTest, MissingInputsFailNamingThemAndBadPhotosOnlyWarn) {
     // A damaged photo and a named file that is no photo: warned about, and the export goes on.
     const fs::path odd = mDir / "odd";
     fs::create_directories(odd);
-    writeFile(odd / "broken.jpg", std::string_view("\xFF\xD8\xFF\xE1\x00\x10" "Exif\0\0II*\0", 16));
-    writeFile(odd / "notes.txt", "not a photo\n");
+    writeFile(odd / "broken.jpg", std::string_view("\xFF\xD8\xFF\xE1\x00\x10"
+                                                   "Exif\0\0II*\0",
+                                                   16));
+    writeFile(mDir / "notes.txt", "not a photo\n");
     const fs::path file = mDir / "odd.csv";
     const Outcome warned = run({"export", "--fields", "path", "-o", file.string(), odd.string(),
-                            (odd / "notes.txt").string(), (photos() / "b.png").string()});
+                                (mDir / "notes.txt").string(), (photos() / "b.png").string()});
     EXPECT_EQ(warned.status, 0) << warned.err;
-    EXPECT_NE(warned.err.find("warning: " + (odd / "notes.txt").string()), std::string::npos) << warned.err;
+    EXPECT_NE(warned.err.find("warning: " + (mDir / "notes.txt").string() + ": not a photo"), std::string::npos)
+        << warned.err;
     EXPECT_NE(warned.err.find((odd / "broken.jpg").string()), std::string::npos) << warned.err;
     const json rows = read("csv", file)["rows"];
-    EXPECT_EQ(column(rows, 0, 0).back(), (photos() / "b.png").string());
+    EXPECT_EQ(column(rows, 0, 0),
+              (std::vector<std::string>{(odd / "broken.jpg").string(), (photos() / "b.png").string()}));
 }
 
 TEST_F(CliTest, ProgressIsDrawnOnlyOnATerminalAndNotWithQuiet) {
@@ -396,17 +414,17 @@ sys.stdout.buffer.write(seen)
 sys.exit(child.wait())
 ' )";
     const std::string file = (mDir / "progress.csv").string();
-    const std::string env = "HOME=" + shellQuoted((mDir / "home").string()) + " LANGUAGE=en ";
+    const std::string env = environment();
 
     const Outcome drawn = shell(env + onTerminal + shellQuoted(*sProgram) + " export -o " + shellQuoted(file) + " " +
-                            shellQuoted(photos().string()));
+                                shellQuoted(photos().string()));
     ASSERT_EQ(drawn.status, 0) << drawn.err;
     EXPECT_NE(drawn.out.find("Reading photo metadata"), std::string::npos) << drawn.out;
     EXPECT_NE(drawn.out.find("%"), std::string::npos) << drawn.out;
     EXPECT_TRUE(drawn.out.ends_with("\r\x1b[K")) << "the bar is erased when the sheet closes: " << drawn.out;
 
-    const Outcome quiet = shell(env + onTerminal + shellQuoted(*sProgram) + " export --quiet -o " + shellQuoted(file) + " " +
-                            shellQuoted(photos().string()));
+    const Outcome quiet = shell(env + onTerminal + shellQuoted(*sProgram) + " export --quiet -o " + shellQuoted(file) +
+                                " " + shellQuoted(photos().string()));
     ASSERT_EQ(quiet.status, 0);
     EXPECT_EQ(quiet.out, "");
 
@@ -417,9 +435,9 @@ sys.exit(child.wait())
 
 TEST_F(CliTest, OneWorkerAndManyWriteTheSameFile) {
     const fs::path one = mDir / "one.txt", many = mDir / "many.txt";
-    ASSERT_EQ(run({"export", "--all-fields", "--format", "txt", "--jobs", "1", "-o", one.string(), photos().string()})
-                  .status,
-              0);
+    ASSERT_EQ(
+        run({"export", "--all-fields", "--format", "txt", "--jobs", "1", "-o", one.string(), photos().string()}).status,
+        0);
     ASSERT_EQ(run({"export", "--all-fields", "--format", "txt", "--jobs", "3", "-o", many.string(), photos().string()})
                   .status,
               0);

@@ -1,5 +1,4 @@
-// PhotoFolderSource as a host uses it: which files are photos and in which order, damaged and odd
-// files, warnings, errors for bad paths, worker processes that die, and the host-side hooks.
+// PhotoFolderSource as a host uses it: the walk, damaged files and warnings, bad paths, dying workers.
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -174,8 +173,8 @@ TEST(PhotoSourceErrors, UnreadableFolderBelowAndUnreadablePhotoWarn) {
 TEST(PhotoSourceDamage, DamagedFilesStayPhotosWithOneWarningEach) {
     TempDir dir;
     makePhoto(dir / "good.jpg", Kind::Jpeg, 80, 60);
-    applyMetadata(dir / "good.jpg", {"set Xmp.dc.title Good", "set Exif.Photo.DateTimeOriginal Ascii 2015:06:07 08:09:10",
-                                     "set Xmp.xmp.Rating 4"});
+    applyMetadata(dir / "good.jpg", {"set Xmp.dc.title Good", "set Xmp.xmp.Rating 4",
+                                     "set Exif.Photo.DateTimeOriginal Ascii 2015:06:07 08:09:10"});
     const std::string good = readBytes(dir / "good.jpg");
     writeBytes(dir / "empty.jpg", "");
     writeBytes(dir / "cut-in-exif.jpg", good.substr(0, 40));
@@ -186,24 +185,29 @@ TEST(PhotoSourceDamage, DamagedFilesStayPhotosWithOneWarningEach) {
     writeBytes(dir / "caf\xE9-latin1-name.jpg", good);  // not valid UTF-8
     std::filesystem::create_symlink("gone.jpg", dir / "dangling.jpg");
     writeBytes(dir / "random.dat", randomBytes(100));  // unknown content, no image extension: no photo
+    makePhoto(dir / "whole.png", Kind::Png, 80, 60);
+    const std::string png = readBytes(dir / "whole.png");
+    std::filesystem::remove(dir / "whole.png");
+    writeBytes(dir / "cut-in-data.png", png.substr(0, png.size() / 2));
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
         if (!entry.is_symlink()) setModified(entry.path(), at(2020, 2, 2, 2, 2, 2, 0));
 
     struct Expected {
-        std::string name, title, date, format;
+        std::string name, title, date, format, size;
         bool warns;
     };
     const std::string mtime = "2020-02-02T02:02:02Z", taken = "2015-06-07T04:39:10Z";
     const std::vector<Expected> expected = {
-        {"bad-exif.jpg", "bad-exif", mtime, "jpg", true},
-        {"bad-xmp.jpg", "bad-xmp", taken, "jpg", true},  // its Exif survives
-        {"caf\xE9-latin1-name.jpg", "Good", taken, "jpg", false},
-        {"cut-in-exif.jpg", "cut-in-exif", mtime, "jpg", true},
-        {"cut-in-pixels.jpg", "Good", taken, "jpg", false},  // metadata comes before the pixels
-        {"dangling.jpg", "dangling", "", "none", true},
-        {"empty.jpg", "empty", mtime, "none", true},
-        {"good.jpg", "Good", taken, "jpg", false},
-        {"random.jpg", "random", mtime, "none", true},
+        {"bad-exif.jpg", "bad-exif", mtime, "jpg", "0x0", true},
+        {"bad-xmp.jpg", "bad-xmp", taken, "jpg", "80x60", true},  // its Exif survives
+        {"caf\xE9-latin1-name.jpg", "Good", taken, "jpg", "80x60", false},
+        {"cut-in-data.png", "cut-in-data", mtime, "png", "80x60", true},  // the header still gives the size
+        {"cut-in-exif.jpg", "cut-in-exif", mtime, "jpg", "0x0", true},
+        {"cut-in-pixels.jpg", "Good", taken, "jpg", "80x60", false},  // metadata comes before the pixels
+        {"dangling.jpg", "dangling", "", "none", "0x0", true},
+        {"empty.jpg", "empty", mtime, "none", "0x0", true},
+        {"good.jpg", "Good", taken, "jpg", "80x60", false},
+        {"random.jpg", "random", mtime, "none", "0x0", true},
     };
 
     for (unsigned workers : {1u, 3u}) {
@@ -221,6 +225,7 @@ TEST(PhotoSourceDamage, DamagedFilesStayPhotosWithOneWarningEach) {
                 EXPECT_EQ(all[i].date, expected[i].date) << path;
             }
             EXPECT_EQ(all[i].format, expected[i].format) << path;
+            EXPECT_EQ(all[i].size, expected[i].size) << path;
             const auto named = std::count_if(opened->warnings.begin(), opened->warnings.end(),
                                              [&](const std::string& w) { return w.rfind(path + ": ", 0) == 0; });
             EXPECT_EQ(named, expected[i].warns ? 1 : 0) << path;

@@ -1,5 +1,4 @@
-// Which metadata each answer comes from, and in which order the sources are tried: one photo per case,
-// all read by one source; the same folder read with eight workers answers byte for byte the same.
+// Which metadata each answer comes from, one photo per case; one and eight workers answer alike.
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -72,7 +71,8 @@ const std::vector<MetadataCase>& cases() {
          {"set Exif.Image.DateTime Ascii 2016:01:02 03:04:05", "set Exif.Photo.OffsetTime Ascii -01:00"}, Field::Date,
          "2016-01-02T04:04:05Z"},
         {"date-placeholder", Kind::Jpeg,
-         {"set Exif.Photo.DateTimeOriginal Ascii 0000:00:00 00:00:00", "set Exif.Image.DateTime Ascii 2015:05:05 05:05:05"},
+         {"set Exif.Photo.DateTimeOriginal Ascii 0000:00:00 00:00:00",
+          "set Exif.Image.DateTime Ascii 2015:05:05 05:05:05"},
          Field::Date, "2015-05-05T01:35:05Z"},
         {"date-none", Kind::Jpeg, {}, Field::Date, utc(kModified)},
         // Properties: none without Exif and XMP; else the modified and imported dates where known.
@@ -115,7 +115,8 @@ const std::vector<MetadataCase>& cases() {
         {"comments-exif", Kind::Jpeg,
          {"set Exif.Image.ImageDescription Ascii Description", "set Exif.Photo.UserComment Comment"}, Field::Comments,
          "Description"},
-        {"comments-user", Kind::Jpeg, {"set Exif.Photo.UserComment charset=Unicode Grüße"}, Field::Comments, "Grüße"},
+        {"comments-user", Kind::Jpeg, {"set Exif.Photo.UserComment charset=Unicode Grüße"}, Field::Comments,
+         "Grüße"},
         {"comments-none", Kind::Jpeg, {}, Field::Comments, ""},
         // Rating: XMP, then Exif, else 0.
         {"rating-xmp", Kind::Jpeg, {"set Xmp.xmp.Rating 4", "set Exif.Image.Rating Short 2"}, Field::Rating, "4"},
@@ -143,7 +144,8 @@ const std::vector<MetadataCase>& cases() {
         // Sidecars replace the embedded XMP; name.ext.xmp before name.xmp; a broken one is passed over.
         {"sidecar-name-ext", Kind::Jpeg, {"set Xmp.dc.title inside"}, Field::Title, "outside",
          {{".jpg.xmp", title("outside")}}},
-        {"sidecar-name", Kind::Jpeg, {"set Xmp.dc.title inside"}, Field::Title, "outside", {{".xmp", title("outside")}}},
+        {"sidecar-name", Kind::Jpeg, {"set Xmp.dc.title inside"}, Field::Title, "outside",
+         {{".xmp", title("outside")}}},
         {"sidecar-both", Kind::Jpeg, {}, Field::Title, "darktable",
          {{".xmp", title("lightroom")}, {".jpg.xmp", title("darktable")}}},
         {"sidecar-replaces", Kind::Jpeg, {"set Xmp.dc.title inside", "set Xmp.xmp.Rating 1"}, Field::Title,

@@ -1,8 +1,10 @@
-// The small parts under the photo source: metadata dates, charset repair, the workers' binary form.
+// The parts under the photo source: content detection, dates, charset repair, the workers' binary form.
 #include <gtest/gtest.h>
 
+#include "ImageFormats.h"
 #include "PhotoDates.h"
 #include "PhotoInfoCodec.h"
+#include "PhotoMetadata.h"
 #include "PhotoTestSupport.h"
 #include "PhotoText.h"
 
@@ -11,6 +13,52 @@ namespace {
 using namespace PhotoSource;
 using PhotoTest::at;
 using PhotoTest::kLocalOffsetMinutes;
+
+std::string ftyp(const std::string& major, const std::string& compatible) {
+    const std::string body = major + std::string(4, '\0') + compatible;
+    std::string box = {'\0', '\0', '\0', static_cast<char>(8 + body.size())};
+    return box + "ftyp" + body + std::string(32, '\0');
+}
+
+TEST(ImageFormats, ContentDecidesNotTheName) {
+    initializeMetadataReading();
+    struct Case {
+        std::string head, fileName;
+        ContentKind kind;
+        std::optional<std::string> extension;
+    };
+    const std::string tiff("II*\0\x08\0\0\0", 8);
+    const Case cases[] = {
+        {"\xFF\xD8\xFF\xE0", "photo.png", ContentKind::Image, "jpg"},
+        {"\x89PNG\r\n\x1A\n", "photo", ContentKind::Image, "png"},
+        {tiff, "scan.TIF", ContentKind::Image, "tiff"},
+        {tiff, "DSC_0001.NEF", ContentKind::Image, "nef"},
+        {tiff, "IMG_0001.dng", ContentKind::Image, "dng"},
+        {std::string("MM\0*\0\0\0\x08", 8), "photo.jpg", ContentKind::Image, "tiff"},
+        {ftyp("heic", "mif1heic"), "IMG_0001.HEIC", ContentKind::Image, "heic"},
+        {ftyp("mif1", "mif1heic"), "photo", ContentKind::Image, "heic"},
+        {ftyp("avif", "mif1avif"), "photo.avif", ContentKind::Image, "avif"},
+        {ftyp("crx ", "crx isom"), "IMG_0001.CR3", ContentKind::Image, "cr3"},
+        {"<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">", "a.jpg",
+         ContentKind::Other, std::nullopt},
+        {"hello, world", "notes.jpg", ContentKind::Unknown, std::nullopt},
+        {"", "empty.jpg", ContentKind::Unknown, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fileName);
+        // As a file's start: Exiv2's checks read a few dozen bytes.
+        const std::string head = c.head.empty() ? c.head : c.head + std::string(64, '\0');
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(head.data());
+        const Detection detection = detectContent(bytes, head.size(), c.fileName);
+        EXPECT_EQ(detection.kind, c.kind);
+        EXPECT_EQ(extensionForFormat(detection.format), c.extension);
+    }
+    const std::string scan = tiff + std::string(64, '\0');
+    const auto* scanBytes = reinterpret_cast<const std::uint8_t*>(scan.data());
+    const auto scanFormat = detectContent(scanBytes, scan.size(), "scan.tif").format;
+    EXPECT_EQ(extensionForFormat(refineTiffFormat(scanFormat, true)), "dng");  // a DNG named .tif
+    EXPECT_EQ(extensionForFormat(refineTiffFormat(scanFormat, false)), "tiff");
+}
 
 struct DateCase {
     enum Form { Exif, Xmp, Darktable } form;
@@ -69,8 +117,8 @@ TEST(PhotoText, MetadataTextsBecomeValidUtf8) {
     };
     const Case cases[] = {
         {"plain", "plain", "plain", true},
-        {"Z\xC3\xBCrich \xE6\x9D\xB1\xE4\xBA\xAC \xF0\x9F\x8C\x85", "Z\xC3\xBCrich \xE6\x9D\xB1\xE4\xBA\xAC \xF0\x9F\x8C\x85",
-         "Z\xC3\xBCrich \xE6\x9D\xB1\xE4\xBA\xAC \xF0\x9F\x8C\x85", true},
+        {"\xC3\xBC \xE6\x9D\xB1 \xF0\x9F\x8C\x85", "\xC3\xBC \xE6\x9D\xB1 \xF0\x9F\x8C\x85",
+         "\xC3\xBC \xE6\x9D\xB1 \xF0\x9F\x8C\x85", true},  // two-, three- and four-byte forms
         {"Z\xFCrich", "Z\xC3\xBCrich", "Z\xEF\xBF\xBDrich", false},
         {"\xC0\xAF", "\xC3\x80\xC2\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD", false},        // overlong "/"
         {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", false},  // surrogate

@@ -164,7 +164,8 @@ Answers answersFor(PhotoFolderSource& source, std::uint32_t index) {
     }
     const auto size = source.imageSizeAtIndex(index);
     a.size = Foundation::describeFloat(size.width) + "x" + Foundation::describeFloat(size.height);
-    for (const auto& keyword : source.imageKeywordsAtIndex(index)) a.keywords += (a.keywords.empty() ? "" : "|") + keyword;
+    for (const auto& keyword : source.imageKeywordsAtIndex(index))
+        a.keywords += (a.keywords.empty() ? "" : "|") + keyword;
     a.comments = source.imageCommentsAtIndex(index).value_or("none");
     a.rating = std::to_string(source.imageRatingAtIndex(index));
     a.rotation = Foundation::describeFloat(static_cast<float>(source.imageRotationAtIndex(index)));

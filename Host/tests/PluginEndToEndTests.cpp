@@ -18,10 +18,6 @@
 #include "PluginLoader.h"
 #include "TestImageSource.h"
 
-// Exiv2 keeps the XMP namespaces registered with it (the photo source adds darktable's once per
-// process) in memory it frees only on unregisterNs; that is not a leak of ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:Exiv2::XmpProperties::registerNs\n"; }
-
 namespace {
 
 using nlohmann::json;

@@ -46,7 +46,8 @@ protected:
 };
 
 TEST_F(GuiProgramTest, ScreenshotDrawsTheDialogWithTheChoicesMade) {
-    const Outcome run = runProgram({"--screenshot", shotPath(), "--fields", "Title,path", "--format", "csv", photosPath()});
+    // The path after --fields is a path, not a field.
+    const Outcome run = runProgram({"--screenshot", shotPath(), "--format", "csv", "--fields", "Title,path", photosPath()});
     ASSERT_EQ(run.status, 0) << run.errors.toStdString();
     const QImage shot(shotPath());
     ASSERT_FALSE(shot.isNull());
@@ -63,6 +64,7 @@ TEST_F(GuiProgramTest, BadUsageAndMissingPhotosEndWithTheirStatus) {
     const Case cases[] = {
         {{"--bogus"}, 2, "--bogus"},
         {{"--screenshot", shotPath(), "--fields", "Nonsense", photosPath()}, 2, "Nonsense"},
+        {{"--screenshot", shotPath(), "--fields", "Title,,Path", photosPath()}, 2, "Title,,Path"},
         {{"--screenshot", shotPath(), "--format", "docx", photosPath()}, 2, "docx"},
         {{"--screenshot", shotPath(), "/no/such/photos"}, 1, "/no/such/photos"},
     };

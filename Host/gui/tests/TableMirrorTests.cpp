@@ -120,6 +120,32 @@ TEST_F(TableMirrorTest, ModelSelectionAppearsInTheWidgetWithoutEchoingBack) {
     EXPECT_EQ(selectedInQt(*targetWidget), (AppKit::IndexSet{0}));
 }
 
+TEST_F(TableMirrorTest, VerticalMotionBeginsADragOnlyWhereTheModelTableAllowsIt) {
+    // Refused drags end at once, so a drag that should not begin shows as a written row list.
+    sourceRows.refuseDrags = true;
+    struct Case {
+        bool verticalMotionCanBeginDrag;
+        std::size_t dragsBegun;
+        AppKit::IndexSet selected;
+    };
+    const Case cases[] = {
+        {false, 0, {0, 1, 2, 3}},  // the motion extends the selection
+        {true, 1, {0}},
+    };
+    for (const Case& c : cases) {
+        source.deselectAll(nullptr);
+        sourceRows.written.clear();
+        source.setVerticalMotionCanBeginDrag(c.verticalMotionCanBeginDrag);
+        auto center = [&](int row) { return sourceWidget->visualRect(sourceWidget->model()->index(row, 0)).center(); };
+        QTest::mousePress(sourceWidget->viewport(), Qt::LeftButton, Qt::NoModifier, center(0));
+        QTest::mouseMove(sourceWidget->viewport(), center(1));
+        QTest::mouseMove(sourceWidget->viewport(), center(3));
+        QTest::mouseRelease(sourceWidget->viewport(), Qt::LeftButton, Qt::NoModifier, center(3));
+        EXPECT_EQ(sourceRows.written.size(), c.dragsBegun) << c.verticalMotionCanBeginDrag;
+        EXPECT_EQ(source.selectedRowIndexes(), c.selected) << c.verticalMotionCanBeginDrag;
+    }
+}
+
 TEST_F(TableMirrorTest, DragCarriesThePasteboardUnderItsMimeType) {
     source.selectRowIndexes({1, 3}, false);
     std::unique_ptr<QMimeData> data = dragOf(*sourceWidget, {3, 1});
