@@ -16,7 +16,6 @@
 #include "Foundation/Log.h"
 #include "HostSession.h"
 #include "SettingsDriver.h"
-#include "StandardOutput.h"
 #include "TerminalProgress.h"
 
 namespace Cli {
@@ -26,6 +25,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kStandardOutput = "standard output";
+constexpr std::string_view kStandardOutputPath = "/dev/stdout";
 
 // Lines for the user on standard error, above the progress bar while one is drawn.
 class Reporter {
@@ -180,20 +180,13 @@ int chooseSettings(SettingsDriver& settings, const ExportOptions& options, Repor
     return kExitSuccess;
 }
 
-// The answer to the destination prompt: -o, the plug-in's file name in the -o folder, that name in
-// the stage for standard output, or the plug-in's own proposal. None when it cannot be given.
+// The answer to the destination prompt: -o, the plug-in's file name in the -o folder, standard output
+// (written where it leads, a shell's redirection included), or the plug-in's own proposal. None when
+// it cannot be given.
 std::optional<std::string> answerPrompt(ExportHost::ExportPluginProtocol& plugin, const ExportOptions& options,
-                                        StandardOutputStage& stage, Reporter& reporter) {
-    std::string error;
+                                        Reporter& reporter) {
     if (!options.output) return plugin.getDestinationPath();
-    if (*options.output == "-") {
-        const fs::path staged = stage.make(plugin.defaultFileName(), &error);
-        if (staged.empty()) {
-            reporter.error(error);
-            return std::nullopt;
-        }
-        return staged.string();
-    }
+    if (*options.output == "-") return std::string(kStandardOutputPath);
     std::error_code ignored;
     const std::string chosen = fs::is_directory(*options.output, ignored)
                                    ? (fs::path(*options.output) / plugin.defaultFileName()).string()
@@ -217,8 +210,7 @@ int exportThrough(HostSession& session, const ExportOptions& options, LogCapture
     if (const int status = chooseSettings(*settings, options, reporter); status != kExitSuccess) return status;
 
     const bool toStandardOutput = options.output && *options.output == "-";
-    StandardOutputStage stage;
-    const std::optional<std::string> destination = answerPrompt(plugin, options, stage, reporter);
+    const std::optional<std::string> destination = answerPrompt(plugin, options, reporter);
     if (!destination) return kExitFailure;
     const std::string shown = toStandardOutput ? std::string(kStandardOutput) : *destination;
     {
@@ -242,10 +234,6 @@ int exportThrough(HostSession& session, const ExportOptions& options, LogCapture
     std::error_code ignored;
     if (!fs::exists(*destination, ignored)) {
         reporter.error("nothing was written to " + shown);
-        return kExitFailure;
-    }
-    if (toStandardOutput && !stage.copyToStandardOutput(&error)) {
-        reporter.error(error);
         return kExitFailure;
     }
     if (!options.quiet) {

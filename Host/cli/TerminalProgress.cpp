@@ -5,18 +5,31 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 #include "AppKit/Control.h"
 #include "AppKit/ProgressIndicator.h"
 #include "AppKit/Window.h"
 #include "InterfaceLookup.h"
-#include "StandardOutput.h"
 
 namespace Cli {
 
 namespace {
+
+// Writes all of bytes, again after interruptions; a terminal that goes away is no reason to stop.
+void writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
 
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 // Too early a rate swings wildly; it is shown once this much time has passed.

@@ -73,9 +73,6 @@ protected:
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         sRoot = new fs::path(pattern);
         writeFile(*sRoot / "reader.py", kReader);
-        // Exiv2 keeps the XMP namespaces registered with it until unregisterNs, which the leak
-        // checker of a sanitizer build would call ours.
-        writeFile(*sRoot / "lsan.supp", "leak:Exiv2::XmpProperties::registerNs\n");
 
         // Four photos whose walk order (byte order, folders in place) is a, b, "sub dir"/c, z.
         const fs::path photos = *sRoot / "photos";
@@ -124,8 +121,7 @@ protected:
     /// Variable settings for a command: English (or language), a home folder of the test's own.
     std::string environment(const std::string& language = "en") const {
         return "HOME=" + shellQuoted((mDir / "home").string()) + " LANGUAGE=" + language +
-               " LC_ALL=C.UTF-8 GLEANERY_PLUGIN= LSAN_OPTIONS=print_suppressions=0:suppressions=" +
-               shellQuoted((*sRoot / "lsan.supp").string()) + " ";
+               " LC_ALL=C.UTF-8 GLEANERY_PLUGIN= ";
     }
 
     /// The shell words that run gleanery with args.
@@ -259,6 +255,20 @@ TEST_F(CliTest, ListingsShowLabelsWithKeysAndDescriptionsWithExtensions) {
     const fs::path file = mDir / "table.html";
     ASSERT_EQ(run({"export", "--format", "xhtml TABLE", "-o", file.string(), photos().string()}).status, 0);
     EXPECT_EQ(read("html", file)["rows"].size(), 4u);
+}
+
+TEST_F(CliTest, HelpAndVersionSucceedOnStandardOutput) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--help"}, "export"},
+        {{"export", "--help"}, "Examples:"},
+        {{"--version"}, "gleanery 1."},
+    };
+    for (const auto& [args, said] : cases) {
+        SCOPED_TRACE(args.back());
+        const Outcome result = run(args);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_NE(result.out.find(said), std::string::npos) << result.out;
+    }
 }
 
 TEST_F(CliTest, UnknownNamesAndBadOptionsAreUsageErrorsThatWriteNothing) {

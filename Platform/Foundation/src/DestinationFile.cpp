@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <iterator>
 #include <cstring>
 #include <random>
 #include <utility>
@@ -18,23 +20,48 @@ namespace {
 
 std::string reason(const fs::path& path, int code) { return path.string() + ": " + std::strerror(code); }
 
+// A link in /proc/<pid>/fd (what /dev/stdout and /dev/fd/N lead to) names a file that is already
+// open, such as a pipe or a shell's redirection; its text ("pipe:[123]") is no path to follow.
+bool isOpenFileLink(const fs::path& link) {
+    char* dir = ::realpath(link.parent_path().c_str(), nullptr);
+    if (dir == nullptr) return false;
+    const fs::path parent(dir);
+    std::free(dir);
+    auto part = parent.begin();
+    if (part == parent.end() || *part != "/" || ++part == parent.end() || *part != "proc") return false;
+    const auto last = std::prev(parent.end());
+    return *last == "fd" && std::distance(parent.begin(), last) >= 3;
+}
+
+enum class Resolution { File, OpenFile, Failed };
+
 // Follows symbolic links to the file they finally name, which need not exist yet.
-bool resolveLinks(fs::path& path, int& code) {
+Resolution resolveLinks(fs::path& path, int& code) {
     for (int hops = 0; hops < 40; ++hops) {
         struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return true;
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return Resolution::File;
+        if (isOpenFileLink(path)) return Resolution::OpenFile;
         std::string link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 256) + 1, '\0');
         ssize_t length = ::readlink(path.c_str(), link.data(), link.size());
         if (length < 0) {
             code = errno;
-            return false;
+            return Resolution::Failed;
         }
         link.resize(static_cast<std::size_t>(length));
         fs::path next(link);
         path = next.is_absolute() ? next : path.parent_path() / next;
     }
     code = ELOOP;
-    return false;
+    return Resolution::Failed;
+}
+
+// Opens a file for writing in place, retrying when interrupted.
+int openDirectly(const fs::path& path, int flags) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | flags);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
 }
 
 std::string randomSuffix() {
@@ -102,18 +129,22 @@ std::optional<DestinationFile> DestinationFile::open(const fs::path& destination
 
     fs::path target = destination;
     int code = 0;
-    if (!resolveLinks(target, code)) return failed(code);
+    const Resolution resolution = resolveLinks(target, code);
+    if (resolution == Resolution::Failed) return failed(code);
+    if (resolution == Resolution::OpenFile) {
+        // Whoever opened it chose how (a shell's > has truncated, >> appends): add to it, replace nothing.
+        const int fd = openDirectly(target, O_APPEND);
+        if (fd < 0) return failed(errno);
+        return DestinationFile(destination, target, {}, fd);
+    }
 
     struct stat info {};
     const bool exists = ::stat(target.c_str(), &info) == 0;
     if (!exists && errno != ENOENT) return failed(errno);
 
     if (exists && !S_ISREG(info.st_mode)) {
-        // A pipe, a terminal or /dev/stdout: nothing to keep, and nothing could be renamed over it.
-        int fd;
-        do {
-            fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-        } while (fd < 0 && errno == EINTR);
+        // A pipe or a terminal: nothing to keep, and nothing could be renamed over it.
+        const int fd = openDirectly(target, 0);
         if (fd < 0) return failed(errno);
         return DestinationFile(destination, target, {}, fd);
     }

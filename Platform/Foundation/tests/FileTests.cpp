@@ -321,4 +321,41 @@ TEST(DestinationFileTest, APipeIsWrittenDirectly) {
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"pipe"});
 }
 
+// /dev/stdout, /dev/fd/N and /proc/self/fd/N name files that are already open: a pipe must be written
+// (its link text is no path), and a shell's redirected file must get the bytes, not be replaced.
+TEST(DestinationFileTest, AnOpenFileNamedThroughProcOrDevFdIsWrittenInPlace) {
+    for (const std::string prefix : {"/proc/self/fd/", "/dev/fd/"}) {
+        SCOPED_TRACE(prefix);
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        std::string error;
+        std::optional<DestinationFile> file = DestinationFile::open(prefix + std::to_string(ends[1]), &error);
+        ASSERT_TRUE(file.has_value()) << error;
+        ASSERT_TRUE(file->write("through the pipe", &error)) << error;
+        ASSERT_TRUE(file->commit(&error)) << error;
+        ::close(ends[1]);
+        char buffer[64];
+        const ssize_t got = ::read(ends[0], buffer, sizeof buffer);
+        ::close(ends[0]);
+        EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(got > 0 ? got : 0)), "through the pipe");
+
+        TempDir dir;
+        const fs::path redirected = dir / "out.txt";
+        writeFile(redirected, "kept\n");
+        struct stat before {};
+        ASSERT_EQ(::stat(redirected.c_str(), &before), 0);
+        const int fd = ::open(redirected.c_str(), O_WRONLY | O_APPEND);  // as a shell's >> opens it
+        ASSERT_GE(fd, 0);
+        std::optional<DestinationFile> appended = DestinationFile::open(prefix + std::to_string(fd), &error);
+        ASSERT_TRUE(appended.has_value()) << error;
+        ASSERT_TRUE(appended->write("added", &error) && appended->commit(&error)) << error;
+        ::close(fd);
+        struct stat after {};
+        ASSERT_EQ(::stat(redirected.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(readFile(redirected), "kept\nadded");
+        EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"out.txt"});
+    }
+}
+
 }  // namespace
