@@ -16,11 +16,12 @@ set(SCRIBANT_FRAMEWORK_DIR ${GLEANERY_PLUGIN_CONTENTS}/Frameworks/Scribant.frame
 set(SCRIBANT_BUNDLE_IDENTIFIER "org.gleanery.Scribant")
 set(GLEANERY_BUNDLE_IDENTIFIER "org.gleanery.Gleanery")
 
-# gleanery_add_test(NAME name SOURCES ... LIBS ...): one GoogleTest program, registered with CTest.
+# gleanery_add_test(NAME name SOURCES ... LIBS ...): one GoogleTest program, registered with CTest, with
+# the shared helpers of GleaneryTestSupport.
 function(gleanery_add_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GleaneryTestSupport GTest::gtest GTest::gtest_main)
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${T_NAME}."
     # Two properties, since a list value does not survive test discovery.
     PROPERTIES ENVIRONMENT "GLEANERY_SOURCE_DIR=${CMAKE_SOURCE_DIR}"

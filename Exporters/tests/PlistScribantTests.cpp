@@ -10,6 +10,10 @@
 #include "Foundation/PropertyList.h"
 #include "Scribant/PlistScribant.h"
 #include "ScribantTestSupport.h"
+#include "TestSupport/Command.h"
+#include "TestSupport/Files.h"
+#include "TestSupport/LogCapture.h"
+#include "TestSupport/TemporaryDirectory.h"
 
 using Foundation::Record;
 using Foundation::RecordList;
@@ -95,35 +99,37 @@ TEST(PlistScribant, ATextXmlCannotCarryFailsTheExportWithOneLogMessage) {
         ASSERT_FALSE(Foundation::dataFromPropertyList(records, Foundation::PropertyListFormat::XML_v1_0, &expected));
         ASSERT_FALSE(expected.empty());
 
-        const scribant::test::ScopedLogCapture log;
+        const TestSupport::LogCapture log;
         EXPECT_EQ(PlistScribant().ExportRecords(records, kUTF8, false), std::nullopt);
         EXPECT_EQ(log.messages(), std::vector<std::string>{expected});
     }
 }
 
 TEST(PlistScribant, NoLogMessageForAGoodExport) {
-    const scribant::test::ScopedLogCapture log;
+    const TestSupport::LogCapture log;
     EXPECT_TRUE(PlistScribant().ExportRecords(PhotoRecords(), kUTF8, false));
     EXPECT_TRUE(log.messages().empty());
 }
 
 TEST(PlistScribant, PythonPlistlibReadsEveryValueWithItsType) {
-    if (!scribant::test::HaveProgram("python3")) GTEST_SKIP() << "python3 is not installed";
+    if (!TestSupport::haveProgram("python3")) GTEST_SKIP() << "python3 is not installed";
     const auto bytes = PlistScribant().ExportRecords(PhotoRecords(), kUTF8, false);
     ASSERT_TRUE(bytes);
-    const scribant::test::TempDir dir;
-    const auto file = dir.write("export.plist", bytes->view());
-    const auto script = dir.write("read.py",
-                                  "import datetime, json, plistlib, sys\n"
-                                  "def typed(v):\n"
-                                  "    if isinstance(v, datetime.datetime):\n"
-                                  "        return ['date', v.strftime('%Y-%m-%dT%H:%M:%SZ')]\n"
-                                  "    return [type(v).__name__, v]\n"
-                                  "with open(sys.argv[1], 'rb') as f:\n"
-                                  "    rows = plistlib.load(f)\n"
-                                  "print(json.dumps([{k: typed(v) for k, v in row.items()} for row in rows]))\n");
-    const auto result = scribant::test::RunCommand("python3 " + scribant::test::ShellQuoted(script.string()) + " " +
-                                                   scribant::test::ShellQuoted(file.string()));
+    const TestSupport::TemporaryDirectory dir;
+    const auto file = dir / "export.plist";
+    TestSupport::writeFile(file, bytes->view());
+    const auto script = dir / "read.py";
+    TestSupport::writeFile(script,
+                           "import datetime, json, plistlib, sys\n"
+                           "def typed(v):\n"
+                           "    if isinstance(v, datetime.datetime):\n"
+                           "        return ['date', v.strftime('%Y-%m-%dT%H:%M:%SZ')]\n"
+                           "    return [type(v).__name__, v]\n"
+                           "with open(sys.argv[1], 'rb') as f:\n"
+                           "    rows = plistlib.load(f)\n"
+                           "print(json.dumps([{k: typed(v) for k, v in row.items()} for row in rows]))\n");
+    const auto result = TestSupport::runCommand("python3 " + TestSupport::shellQuoted(script.string()) + " " +
+                                                TestSupport::shellQuoted(file.string()));
     ASSERT_EQ(result.status, 0) << result.output;
     const nlohmann::json expected = nlohmann::json::parse(R"([
         {"TitleKey": ["str", "Title"], "RatingKey": ["str", "Rating"], "WidthKey": ["str", "Width"],

@@ -1,51 +1,19 @@
-// Helpers for the exporter tests: temporary folders, outside readers, and seams for the bundle,
-// the file manager, the log and the user's language.
+// Helpers for the exporter tests: a result's bytes, and seams for the library's bundle and the file manager.
 #pragma once
 
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "Foundation/Bundle.h"
 #include "Foundation/ByteBuffer.h"
 #include "Foundation/FileManager.h"
-#include "Foundation/Log.h"
+#include "TestSupport/TemporaryDirectory.h"
 
 namespace scribant::test {
 
 /// The bytes of a result, or "<none>" so that a missing buffer shows in a failed comparison.
 std::string Bytes(const std::optional<Foundation::ByteBuffer>& buffer);
-
-/// A fresh directory under the system's temporary folder, removed with everything in it.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return mPath; }
-    /// Writes bytes to name inside the directory and answers its path.
-    std::filesystem::path write(const std::string& name, std::string_view bytes) const;
-
-private:
-    std::filesystem::path mPath;
-};
-
-void WriteFile(const std::filesystem::path& path, std::string_view bytes);
-std::string ReadFile(const std::filesystem::path& path);
-
-struct CommandResult {
-    int status = -1;  // the exit status, or -1 when the command did not run to its end
-    std::string output;
-};
-/// Runs command through the shell and collects its standard output.
-CommandResult RunCommand(const std::string& command);
-/// Whether program is found on PATH.
-bool HaveProgram(const std::string& program);
-/// Quotes text for the shell.
-std::string ShellQuoted(const std::string& text);
 
 /// Takes the library's bundle out of the loaded set for the scope, and, when replacement is given,
 /// loads that directory in its place; the real bundle is loaded again at the end.
@@ -69,7 +37,7 @@ public:
     std::filesystem::path resource(const std::string& name) const { return mPath / "Resources" / name; }
 
 private:
-    TempDir mDir;
+    TestSupport::TemporaryDirectory mDir;
     std::filesystem::path mPath;
 };
 
@@ -84,32 +52,6 @@ public:
 
 private:
     Foundation::FileManager* mPrevious;
-};
-
-/// Collects every log message written during the scope.
-class ScopedLogCapture {
-public:
-    ScopedLogCapture();
-    ~ScopedLogCapture();
-    ScopedLogCapture(const ScopedLogCapture&) = delete;
-    ScopedLogCapture& operator=(const ScopedLogCapture&) = delete;
-    const std::vector<std::string>& messages() const { return mMessages; }
-
-private:
-    std::vector<std::string> mMessages;
-    Foundation::LogSink mPrevious;
-};
-
-/// Sets LANGUAGE for the scope.
-class ScopedLanguage {
-public:
-    explicit ScopedLanguage(const std::string& language);
-    ~ScopedLanguage();
-    ScopedLanguage(const ScopedLanguage&) = delete;
-    ScopedLanguage& operator=(const ScopedLanguage&) = delete;
-
-private:
-    std::optional<std::string> mPrevious;
 };
 
 }  // namespace scribant::test

@@ -14,12 +14,12 @@
 #include "Scribant/TabScribant.h"
 #include "Scribant/XHTMLScribant.h"
 #include "ScribantTestSupport.h"
+#include "TestSupport/Environment.h"
 
 using Foundation::Record;
 using Foundation::RecordList;
 using scribant::test::Bytes;
 using scribant::test::ScopedBundleSwap;
-using scribant::test::ScopedLanguage;
 
 static_assert(sizeof(Scribant::Format) == 4, "Format values are 32-bit menu tags");
 static_assert(std::is_same_v<std::underlying_type_t<Scribant::Format>, std::uint32_t>);
@@ -91,7 +91,7 @@ TEST(ScribantInterface, DescriptionsComeFromTheStringTableInTheUsersLanguage) {
         {"sv", {"CSV (comma-separated values)", "XML property list", "Tab-separated text", "XHTML table"}},
     };
     for (const Case& c : cases) {
-        const ScopedLanguage language(c.language);
+        const TestSupport::ScopedEnvironment language("LANGUAGE", c.language);
         for (std::size_t i = 0; i < ExporterCases().size(); ++i) {
             SCOPED_TRACE(std::string(c.language) + " " + ExporterCases()[i].name);
             EXPECT_EQ(ExporterCases()[i].make()->GetDescription(), c.descriptions[i]);
@@ -116,7 +116,7 @@ TEST(ScribantInterface, WithoutTheBundleThereIsNoDescriptionAndEverythingElseSta
     }
     // Loading the framework again brings the descriptions back.
     ASSERT_NE(Scribant::GetBundle(), nullptr);
-    const ScopedLanguage language("en");
+    const TestSupport::ScopedEnvironment language("LANGUAGE", "en");
     EXPECT_EQ(CSVScribant().GetDescription(), "CSV (comma-separated values)");
 }
 

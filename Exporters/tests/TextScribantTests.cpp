@@ -10,6 +10,9 @@
 #include "Scribant/CSVScribant.h"
 #include "Scribant/TabScribant.h"
 #include "ScribantTestSupport.h"
+#include "TestSupport/Command.h"
+#include "TestSupport/Files.h"
+#include "TestSupport/TemporaryDirectory.h"
 
 using Foundation::Record;
 using Foundation::RecordList;
@@ -219,21 +222,22 @@ TEST(TextScribant, LargeListMatchesTheRecordOperations) {
 
 // Reads a delimited file with Python's csv module and answers its rows.
 std::vector<std::vector<std::string>> ReadWithPython(const std::filesystem::path& file, const char* delimiter) {
-    const scribant::test::TempDir dir;
-    const auto script = dir.write("read.py",
-                                  "import csv, json, sys\n"
-                                  "delimiter = '\\t' if sys.argv[2] == 'tab' else ','\n"
-                                  "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
-                                  "    print(json.dumps(list(csv.reader(f, delimiter=delimiter))))\n");
-    const auto result = scribant::test::RunCommand("python3 " + scribant::test::ShellQuoted(script.string()) + " " +
-                                                   scribant::test::ShellQuoted(file.string()) + " " + delimiter);
+    const TestSupport::TemporaryDirectory dir;
+    const auto script = dir / "read.py";
+    TestSupport::writeFile(script,
+                           "import csv, json, sys\n"
+                           "delimiter = '\\t' if sys.argv[2] == 'tab' else ','\n"
+                           "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+                           "    print(json.dumps(list(csv.reader(f, delimiter=delimiter))))\n");
+    const auto result = TestSupport::runCommand("python3 " + TestSupport::shellQuoted(script.string()) + " " +
+                                                TestSupport::shellQuoted(file.string()) + " " + delimiter);
     EXPECT_EQ(result.status, 0) << result.output;
     if (result.status != 0) return {};
     return nlohmann::json::parse(result.output).get<std::vector<std::vector<std::string>>>();
 }
 
 TEST(TextScribant, PythonCsvReadsEveryValueBack) {
-    if (!scribant::test::HaveProgram("python3")) GTEST_SKIP() << "python3 is not installed";
+    if (!TestSupport::haveProgram("python3")) GTEST_SKIP() << "python3 is not installed";
     const std::vector<std::vector<std::string>> rows = {
         {"Title", "Path", "Comments", "Rating"},
         {"plain", "/photos/a b.jpg", "comma, inside", "4"},
@@ -244,7 +248,7 @@ TEST(TextScribant, PythonCsvReadsEveryValueBack) {
     RecordList records;
     for (const auto& row : rows) records.push_back(Texts(row));
 
-    const scribant::test::TempDir dir;
+    const TestSupport::TemporaryDirectory dir;
     struct Format {
         const char* delimiter;
         std::optional<Foundation::ByteBuffer> bytes;
@@ -253,7 +257,8 @@ TEST(TextScribant, PythonCsvReadsEveryValueBack) {
                             Format{"tab", TabScribant().ExportRecords(records, kUTF8, false)}}) {
         SCOPED_TRACE(f.delimiter);
         ASSERT_TRUE(f.bytes);
-        const auto file = dir.write(std::string("export-") + f.delimiter, f.bytes->view());
+        const auto file = dir / (std::string("export-") + f.delimiter);
+        TestSupport::writeFile(file, f.bytes->view());
         EXPECT_EQ(ReadWithPython(file, f.delimiter), rows);
     }
 }

@@ -9,6 +9,9 @@
 
 #include "Scribant/XHTMLScribant.h"
 #include "ScribantTestSupport.h"
+#include "TestSupport/Command.h"
+#include "TestSupport/Files.h"
+#include "TestSupport/TemporaryDirectory.h"
 
 using Foundation::Record;
 using Foundation::RecordList;
@@ -29,7 +32,7 @@ std::string Export(const RecordList& records, StringEncoding encoding = kUTF8) {
 std::string SourceResource(const std::string& name) {
     const char* source = std::getenv("GLEANERY_SOURCE_DIR");
     if (source == nullptr) throw std::runtime_error("GLEANERY_SOURCE_DIR is not set");
-    return scribant::test::ReadFile(std::filesystem::path(source) / "Exporters" / "Resources" / name);
+    return TestSupport::readFile(std::filesystem::path(source) / "Exporters" / "Resources" / name).value();
 }
 
 TEST(XHTMLScribant, WorkedExamplesWithoutResourceFiles) {
@@ -198,8 +201,8 @@ TEST(XHTMLScribant, ResourceBytesAreCopiedWhateverTheEncoding) {
     FrameworkCopy copy;
     using namespace std::string_literals;
     const std::string prologue = "\xEF\xBB\xBF<!-- caf\xE9 -->\n\x00\xFF\r\n"s;  // BOM, Latin 1, NUL
-    scribant::test::WriteFile(copy.resource("prologue.html"), prologue);
-    scribant::test::WriteFile(copy.resource("epilogue.html"), "");
+    TestSupport::writeFile(copy.resource("prologue.html"), prologue);
+    TestSupport::writeFile(copy.resource("epilogue.html"), "");
     const ScopedBundleSwap swap(copy.path());
     for (const StringEncoding encoding : {kUTF8, Foundation::kISOLatin1StringEncoding, Foundation::kASCIIStringEncoding}) {
         SCOPED_TRACE(encoding);
@@ -214,21 +217,21 @@ TEST(XHTMLScribant, ResourcesAreReadAfreshAtEveryExport) {
     const XHTMLScribant xhtml;
     const RecordList records = {Record{{"A", "a"}}};
     const std::string table = Bytes(xhtml.ExportHTMLTable(records, kUTF8));
-    const std::string prologue = scribant::test::ReadFile(copy.resource("prologue.html"));
-    const std::string epilogue = scribant::test::ReadFile(copy.resource("epilogue.html"));
+    const std::string prologue = TestSupport::readFile(copy.resource("prologue.html")).value();
+    const std::string epilogue = TestSupport::readFile(copy.resource("epilogue.html")).value();
 
     EXPECT_EQ(Bytes(xhtml.ExportRecords(records, kUTF8, false)), prologue + table + epilogue);
-    scribant::test::WriteFile(copy.resource("epilogue.html"), "<!-- edited -->\n</body>\n</html>\n");
+    TestSupport::writeFile(copy.resource("epilogue.html"), "<!-- edited -->\n</body>\n</html>\n");
     EXPECT_EQ(Bytes(xhtml.ExportRecords(records, kUTF8, false)),
               prologue + table + "<!-- edited -->\n</body>\n</html>\n");
     std::filesystem::remove(copy.resource("prologue.html"));
     EXPECT_EQ(Bytes(xhtml.ExportRecords(records, kUTF8, false)), table + "<!-- edited -->\n</body>\n</html>\n");
-    scribant::test::WriteFile(copy.resource("prologue.html"), "");
+    TestSupport::writeFile(copy.resource("prologue.html"), "");
     EXPECT_EQ(Bytes(xhtml.ExportRecords(records, kUTF8, false)), table + "<!-- edited -->\n</body>\n</html>\n");
 }
 
 TEST(XHTMLScribant, XmllintReadsTheDocumentAndItsTexts) {
-    if (!scribant::test::HaveProgram("xmllint")) GTEST_SKIP() << "xmllint is not installed";
+    if (!TestSupport::haveProgram("xmllint")) GTEST_SKIP() << "xmllint is not installed";
     const std::vector<std::string> texts = {
         "Title",
         "<script>alert('x')</script>",
@@ -243,24 +246,26 @@ TEST(XHTMLScribant, XmllintReadsTheDocumentAndItsTexts) {
     for (std::size_t i = 0; i < texts.size(); ++i) record.set("K" + std::to_string(i), Value(texts[i]));
     const auto bytes = XHTMLScribant().ExportRecords({record, Record{{"N", std::int32_t{42}}}}, kUTF8, false);
     ASSERT_TRUE(bytes);
-    const scribant::test::TempDir dir;
-    const std::string file = scribant::test::ShellQuoted(dir.write("export.html", bytes->view()).string());
+    const TestSupport::TemporaryDirectory dir;
+    const auto path = dir / "export.html";
+    TestSupport::writeFile(path, bytes->view());
+    const std::string file = TestSupport::shellQuoted(path.string());
 
-    const auto check = scribant::test::RunCommand("xmllint --noout --nonet " + file + " 2>&1");
+    const auto check = TestSupport::runCommand("xmllint --noout --nonet " + file + " 2>&1");
     EXPECT_EQ(check.status, 0) << check.output;
     EXPECT_EQ(check.output, "");
-    const auto title = scribant::test::RunCommand(
+    const auto title = TestSupport::runCommand(
         "xmllint --nonet --xpath \"string(//*[local-name()='title'])\" " + file);
     EXPECT_EQ(title.output, "Gleanery export\n");
     for (std::size_t i = 0; i < texts.size() + 1; ++i) {
         const std::string expected = i < texts.size() ? texts[i] : "42";
         SCOPED_TRACE(expected);
-        const auto cell = scribant::test::RunCommand("xmllint --nonet --xpath \"string((//*[local-name()='td'])[" +
+        const auto cell = TestSupport::runCommand("xmllint --nonet --xpath \"string((//*[local-name()='td'])[" +
                                                      std::to_string(i + 1) + "])\" " + file);
         EXPECT_EQ(cell.status, 0);
         EXPECT_EQ(cell.output, expected + "\n");  // xmllint ends its answer with a line feed
     }
-    const auto scripts = scribant::test::RunCommand(
+    const auto scripts = TestSupport::runCommand(
         "xmllint --nonet --xpath \"count(//*[local-name()='script'])\" " + file);
     EXPECT_EQ(scripts.output, "0\n");
 }

@@ -1,39 +1,28 @@
 // The gleanery command end to end: the built program run on photos made here, its files read back
 // by readers of their own (Python's csv and plistlib, xmllint and ElementTree for XHTML).
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "TestSupport/Command.h"
+#include "TestSupport/Files.h"
+#include "TestSupport/TemporaryDirectory.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-std::string shellQuoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const fs::path& path, std::string_view content) {
-    std::ofstream out(path, std::ios::binary);
-    out << content;
-}
+using TestSupport::readFile;
+using TestSupport::shellQuoted;
+using TestSupport::writeFile;
 
 struct Outcome {
     int status = -1;
@@ -69,9 +58,7 @@ protected:
         const char* build = std::getenv("GLEANERY_BUILD_DIR");
         ASSERT_NE(build, nullptr) << "GLEANERY_BUILD_DIR is not set";
         sProgram = new std::string((fs::path(build) / "bin" / "gleanery").string());
-        std::string pattern = (fs::temp_directory_path() / "gleanery-cli-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        sRoot = new fs::path(pattern);
+        sRoot = new TestSupport::TemporaryDirectory();
         writeFile(*sRoot / "reader.py", kReader);
 
         // Four photos whose walk order (byte order, folders in place) is a, b, "sub dir"/c, z.
@@ -99,8 +86,6 @@ protected:
     }
 
     static void TearDownTestSuite() {
-        std::error_code ignored;
-        if (sRoot != nullptr) fs::remove_all(*sRoot, ignored);
         delete sRoot;
         delete sProgram;
         sRoot = nullptr;
@@ -140,8 +125,8 @@ protected:
         const int result = std::system(line.c_str());
         Outcome outcome;
         outcome.status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
-        outcome.out = readFile(out);
-        outcome.err = readFile(err);
+        outcome.out = readFile(out).value_or("");
+        outcome.err = readFile(err).value_or("");
         return outcome;
     }
 
@@ -165,12 +150,12 @@ protected:
     }
 
     static std::string* sProgram;
-    static fs::path* sRoot;
+    static TestSupport::TemporaryDirectory* sRoot;
     fs::path mDir;
 };
 
 std::string* CliTest::sProgram = nullptr;
-fs::path* CliTest::sRoot = nullptr;
+TestSupport::TemporaryDirectory* CliTest::sRoot = nullptr;
 
 TEST_F(CliTest, EachFormatHoldsTheChosenColumnsUnderTheirLabelsForEveryPhotoInFolderOrder) {
     for (const std::string format : {"csv", "txt", "html", "plist"}) {
@@ -300,7 +285,7 @@ TEST_F(CliTest, UnknownNamesAndBadOptionsAreUsageErrorsThatWriteNothing) {
 TEST_F(CliTest, StandardOutputGetsTheBytesThroughAPipeAndIntoTheShellsFile) {
     const fs::path reference = mDir / "reference.csv";
     ASSERT_EQ(run({"export", "--header", "-o", reference.string(), photos().string()}).status, 0);
-    const std::string expected = readFile(reference);
+    const std::string expected = readFile(reference).value_or("");
     ASSERT_FALSE(expected.empty());
     // The export is staged in a temporary folder of its own, which must go again.
     fs::create_directories(mDir / "tmp");

@@ -10,10 +10,15 @@
 
 #include "ExportHost/ExportImageSource.h"
 #include "PhotoTestSupport.h"
+#include "TestSupport/Files.h"
+#include "TestSupport/TemporaryDirectory.h"
 
 namespace {
 
 using namespace PhotoTest;
+using TestSupport::readFile;
+using TestSupport::TemporaryDirectory;
+using TestSupport::writeFile;
 
 std::vector<std::string> pathsOf(const std::vector<Answers>& all) {
     std::vector<std::string> paths;
@@ -49,7 +54,7 @@ std::string randomBytes(std::size_t count) {
 }
 
 TEST(PhotoWalk, FoldersInByteOrderHiddenSkippedLinksToFoldersNotFollowed) {
-    TempDir dir;
+    TemporaryDirectory dir;
     std::filesystem::create_directories(dir / "b/inner");
     makePhoto(dir / "b/inner/c.jpg", Kind::Jpeg);
     makePhoto(dir / "B.jpg", Kind::Jpeg);
@@ -61,12 +66,12 @@ TEST(PhotoWalk, FoldersInByteOrderHiddenSkippedLinksToFoldersNotFollowed) {
     makePhoto(dir / ".hidden-folder/inside.jpg", Kind::Jpeg);
     std::filesystem::create_directory_symlink("..", dir / "b/inner/up");  // a loop
     std::filesystem::create_directory_symlink(dir.path(), dir / "b/again");
-    TempDir elsewhere;
+    TemporaryDirectory elsewhere;
     makePhoto(elsewhere / "outside.jpg", Kind::Jpeg);
     std::filesystem::create_directory_symlink(elsewhere.path(), dir / "b/elsewhere");
     std::filesystem::create_symlink("../a.jpg", dir / "b/link-to-a.jpg");  // the same file again
     std::filesystem::create_hard_link(dir / "B.jpg", dir / "b/hard-link.jpg");
-    writeBytes(dir / "notes.txt", "not a photo\n");
+    writeFile(dir / "notes.txt", "not a photo\n");
     writeSidecar(dir / "orphan.xmp", "");
 
     auto opened = openSource({dir.path()}, 1);
@@ -79,7 +84,7 @@ TEST(PhotoWalk, FoldersInByteOrderHiddenSkippedLinksToFoldersNotFollowed) {
 }
 
 TEST(PhotoWalk, GivenPathsInTheOrderGivenEachFileOnce) {
-    TempDir dir;
+    TemporaryDirectory dir;
     std::filesystem::create_directories(dir / "one");
     std::filesystem::create_directories(dir / "two");
     makePhoto(dir / "one/x.jpg", Kind::Jpeg);
@@ -98,12 +103,12 @@ TEST(PhotoWalk, GivenPathsInTheOrderGivenEachFileOnce) {
 }
 
 TEST(PhotoWalk, PhotosAreFoundByContentNotByName) {
-    TempDir dir;
+    TemporaryDirectory dir;
     makePhoto(dir / "jpeg-without-extension", Kind::Jpeg);
     makePhoto(dir / "png-named.jpg", Kind::Png);
     makePhoto(dir / "tiff.dat", Kind::Tiff);
-    writeBytes(dir / "text.txt", "hello\n");
-    writeBytes(dir / "empty.dat", "");
+    writeFile(dir / "text.txt", "hello\n");
+    writeFile(dir / "empty.dat", "");
     std::filesystem::create_directory(dir / "folder.jpg");
     writeSidecar(dir / "named-like-a-photo.jpg.xmp", "");
 
@@ -122,7 +127,7 @@ TEST(PhotoWalk, PhotosAreFoundByContentNotByName) {
 }
 
 TEST(PhotoSourceErrors, BadGivenPathIsAnErrorThatNamesIt) {
-    TempDir dir;
+    TemporaryDirectory dir;
     makePhoto(dir / "ok.jpg", Kind::Jpeg);
     ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
     std::filesystem::create_directory(dir / "locked");
@@ -151,7 +156,7 @@ TEST(PhotoSourceErrors, BadGivenPathIsAnErrorThatNamesIt) {
 }
 
 TEST(PhotoSourceErrors, UnreadableFolderBelowAndUnreadablePhotoWarn) {
-    TempDir dir;
+    TemporaryDirectory dir;
     std::filesystem::create_directories(dir / "locked");
     makePhoto(dir / "locked/hidden-away.jpg", Kind::Jpeg);
     makePhoto(dir / "refused.jpg", Kind::Jpeg);
@@ -171,24 +176,24 @@ TEST(PhotoSourceErrors, UnreadableFolderBelowAndUnreadablePhotoWarn) {
 
 // Damaged and odd files: which stay photos, what they answer, and one warning each naming the file.
 TEST(PhotoSourceDamage, DamagedFilesStayPhotosWithOneWarningEach) {
-    TempDir dir;
+    TemporaryDirectory dir;
     makePhoto(dir / "good.jpg", Kind::Jpeg, 80, 60);
     applyMetadata(dir / "good.jpg", {"set Xmp.dc.title Good", "set Xmp.xmp.Rating 4",
                                      "set Exif.Photo.DateTimeOriginal Ascii 2015:06:07 08:09:10"});
-    const std::string good = readBytes(dir / "good.jpg");
-    writeBytes(dir / "empty.jpg", "");
-    writeBytes(dir / "cut-in-exif.jpg", good.substr(0, 40));
-    writeBytes(dir / "cut-in-pixels.jpg", good.substr(0, good.size() - 200));
-    writeBytes(dir / "random.jpg", randomBytes(4096));
-    writeBytes(dir / "bad-exif.jpg", withBadExifOffset(good));
-    writeBytes(dir / "bad-xmp.jpg", withBadXmp(good));
-    writeBytes(dir / "caf\xE9-latin1-name.jpg", good);  // not valid UTF-8
+    const std::string good = readFile(dir / "good.jpg").value();
+    writeFile(dir / "empty.jpg", "");
+    writeFile(dir / "cut-in-exif.jpg", good.substr(0, 40));
+    writeFile(dir / "cut-in-pixels.jpg", good.substr(0, good.size() - 200));
+    writeFile(dir / "random.jpg", randomBytes(4096));
+    writeFile(dir / "bad-exif.jpg", withBadExifOffset(good));
+    writeFile(dir / "bad-xmp.jpg", withBadXmp(good));
+    writeFile(dir / "caf\xE9-latin1-name.jpg", good);  // not valid UTF-8
     std::filesystem::create_symlink("gone.jpg", dir / "dangling.jpg");
-    writeBytes(dir / "random.dat", randomBytes(100));  // unknown content, no image extension: no photo
+    writeFile(dir / "random.dat", randomBytes(100));  // unknown content, no image extension: no photo
     makePhoto(dir / "whole.png", Kind::Png, 80, 60);
-    const std::string png = readBytes(dir / "whole.png");
+    const std::string png = readFile(dir / "whole.png").value();
     std::filesystem::remove(dir / "whole.png");
-    writeBytes(dir / "cut-in-data.png", png.substr(0, png.size() / 2));
+    writeFile(dir / "cut-in-data.png", png.substr(0, png.size() / 2));
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
         if (!entry.is_symlink()) setModified(entry.path(), at(2020, 2, 2, 2, 2, 2, 0));
 
@@ -236,8 +241,8 @@ TEST(PhotoSourceDamage, DamagedFilesStayPhotosWithOneWarningEach) {
 }
 
 TEST(PhotoSourceDamage, NamedFileThatIsNoPhotoWarns) {
-    TempDir dir;
-    writeBytes(dir / "notes.txt", "just text\n");
+    TemporaryDirectory dir;
+    writeFile(dir / "notes.txt", "just text\n");
     makePhoto(dir / "ok.png", Kind::Png);
     auto opened = openSource({dir / "notes.txt", dir / "ok.png"}, 1);
     ASSERT_TRUE(opened);
@@ -247,7 +252,7 @@ TEST(PhotoSourceDamage, NamedFileThatIsNoPhotoWarns) {
 
 // A worker process that dies gives up only the photo it died on; the rest are read in the host.
 TEST(PhotoSourceWorkers, AWorkerThatDiesLosesOnlyThePhotoItWasReading) {
-    TempDir dir;
+    TemporaryDirectory dir;
     for (int i = 0; i < 12; ++i) {
         const auto photo = dir / ("photo-" + std::to_string(10 + i) + ".jpg");
         makePhoto(photo, Kind::Jpeg);
@@ -290,7 +295,7 @@ TEST(PhotoSourceWorkers, AWorkerThatDiesLosesOnlyThePhotoItWasReading) {
 }
 
 TEST(PhotoSourceWorkers, DestroyedWhileReadingStopsCleanly) {
-    TempDir dir;
+    TemporaryDirectory dir;
     for (int i = 0; i < 40; ++i) makePhoto(dir / ("p" + std::to_string(i) + ".jpg"), Kind::Jpeg);
     for (unsigned workers : {1u, 4u}) {
         auto opened = openSource({dir.path()}, workers, [](const std::string&) { ::usleep(20000); });
@@ -311,7 +316,7 @@ public:
 };
 
 TEST(PhotoSourceHost, HooksAndAnswersPastTheEnd) {
-    TempDir dir;
+    TemporaryDirectory dir;
     makePhoto(dir / "only.jpg", Kind::Jpeg);
     auto opened = openSource({dir.path()}, 1);
     ASSERT_TRUE(opened);
@@ -341,7 +346,7 @@ TEST(PhotoSourceHost, HooksAndAnswersPastTheEnd) {
 }
 
 TEST(PhotoSourceHost, EmptyFolderHasNoPhotos) {
-    TempDir dir;
+    TemporaryDirectory dir;
     for (unsigned workers : {1u, 4u}) {
         auto opened = openSource({dir.path()}, workers);
         ASSERT_TRUE(opened);

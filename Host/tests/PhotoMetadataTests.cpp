@@ -7,10 +7,14 @@
 #include <gtest/gtest.h>
 
 #include "PhotoTestSupport.h"
+#include "TestSupport/Files.h"
+#include "TestSupport/TemporaryDirectory.h"
 
 namespace {
 
 using namespace PhotoTest;
+using TestSupport::TemporaryDirectory;
+using TestSupport::writeFile;
 
 enum class Field { Title, Date, Tiff, Size, Keywords, Comments, Rating, Rotation, Format };
 
@@ -177,7 +181,7 @@ void makeCase(const std::filesystem::path& folder, const MetadataCase& c) {
     applyMetadata(photo, c.commands);
     for (const auto& sidecar : c.sidecars) {
         if (sidecar.properties.find("<unclosed") != std::string::npos)
-            writeBytes(folder / (c.name + sidecar.suffix), sidecar.properties);
+            writeFile(folder / (c.name + sidecar.suffix), sidecar.properties);
         else
             writeSidecar(folder / (c.name + sidecar.suffix), sidecar.properties);
     }
@@ -188,7 +192,7 @@ void makeCase(const std::filesystem::path& folder, const MetadataCase& c) {
 class MetadataFolder : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        sFolder = new TempDir();
+        sFolder = new TemporaryDirectory();
         for (const auto& c : cases()) makeCase(sFolder->path(), c);
         auto opened = openSource({sFolder->path()}, 1);
         ASSERT_TRUE(opened);
@@ -201,12 +205,12 @@ protected:
         delete sFolder;
     }
 
-    static TempDir* sFolder;
+    static TemporaryDirectory* sFolder;
     static std::vector<Answers>* sAnswers;
     static std::vector<std::string>* sWarnings;
 };
 
-TempDir* MetadataFolder::sFolder = nullptr;
+TemporaryDirectory* MetadataFolder::sFolder = nullptr;
 std::vector<Answers>* MetadataFolder::sAnswers = nullptr;
 std::vector<std::string>* MetadataFolder::sWarnings = nullptr;
 
@@ -214,7 +218,7 @@ class MetadataPrecedence : public testing::TestWithParam<MetadataCase> {};
 
 TEST_P(MetadataPrecedence, AnswersFromTheRightSource) {
     const MetadataCase& c = GetParam();
-    TempDir folder;
+    TemporaryDirectory folder;
     makeCase(folder.path(), c);
     const auto photo = folder / (c.name + extensionOf(c.kind));
     auto opened = openSource({folder.path()}, 1);

@@ -6,12 +6,14 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <map>
 #include <ostream>
-#include <sstream>
 
 #include <gtest/gtest.h>
+
+#include "TestSupport/Command.h"
+#include "TestSupport/Files.h"
+#include "TestSupport/TemporaryDirectory.h"
 
 namespace PhotoTest {
 namespace {
@@ -23,47 +25,25 @@ namespace {
     return true;
 }();
 
-std::string shellQuoted(const std::filesystem::path& path) {
-    std::string out = "'";
-    for (char c : path.string()) {
-        if (c == '\'')
-            out += "'\\''";
-        else
-            out += c;
-    }
-    return out + "'";
-}
-
 void run(const std::string& command) {
-    const int status = std::system((command + " >/dev/null 2>&1").c_str());
-    ASSERT_EQ(status, 0) << command;
+    const TestSupport::CommandResult result = TestSupport::runCommand(command + " 2>&1");
+    ASSERT_EQ(result.status, 0) << command << "\n" << result.output;
 }
 
 const std::filesystem::path& baseImages() {
-    static TempDir folder;
+    static TestSupport::TemporaryDirectory folder;
     return folder.path();
 }
 
 }  // namespace
-
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "gleanery-photos-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed: " + pattern);
-    mPath = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(mPath, ignored);
-}
 
 void makePhoto(const std::filesystem::path& path, Kind kind, int width, int height) {
     static const char* const kExtensions[] = {"jpg", "png", "tif"};
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     const auto base = baseImages() / ("base-" + size + "." + kExtensions[static_cast<int>(kind)]);
     if (!std::filesystem::exists(base)) {
-        run("convert -size " + size + " gradient:steelblue-khaki -strip " + shellQuoted(base));
-        if (kind == Kind::Tiff) run("exiv2 -M 'del Exif.Image.Orientation' " + shellQuoted(base));
+        run("convert -size " + size + " gradient:steelblue-khaki -strip " + TestSupport::shellQuoted(base));
+        if (kind == Kind::Tiff) run("exiv2 -M 'del Exif.Image.Orientation' " + TestSupport::shellQuoted(base));
     }
     std::filesystem::copy_file(base, path, std::filesystem::copy_options::overwrite_existing);
 }
@@ -71,36 +51,22 @@ void makePhoto(const std::filesystem::path& path, Kind kind, int width, int heig
 void applyMetadata(const std::filesystem::path& path, const std::vector<std::string>& commands) {
     if (commands.empty()) return;
     const auto script = path.string() + ".exiv2-commands";
-    {
-        std::ofstream out(script, std::ios::binary);
-        for (const auto& command : commands) out << command << '\n';
-    }
-    run("exiv2 -m " + shellQuoted(script) + " -- " + shellQuoted(path));
+    std::string lines;
+    for (const auto& command : commands) lines += command + '\n';
+    TestSupport::writeFile(script, lines);
+    run("exiv2 -m " + TestSupport::shellQuoted(script) + " -- " + TestSupport::shellQuoted(path));
     std::filesystem::remove(script);
 }
 
 void writeSidecar(const std::filesystem::path& path, const std::string& properties) {
-    writeBytes(path,
-               "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
-               "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
-               " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
-               "  <rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"\n"
-               "    xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\">\n" +
-                   properties +
-                   "\n  </rdf:Description>\n </rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"w\"?>\n");
-}
-
-void writeBytes(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    ASSERT_TRUE(out.good()) << path.string();
-}
-
-std::string readBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    TestSupport::writeFile(path,
+                           "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+                           "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+                           " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+                           "  <rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"\n"
+                           "    xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\">\n" +
+                               properties +
+                               "\n  </rdf:Description>\n </rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"w\"?>\n");
 }
 
 void setModified(const std::filesystem::path& path, Foundation::Date when) {

@@ -15,20 +15,6 @@ namespace PhotoTest {
 /// The zone every test runs in: UTC+03:30, no summer time (set before any test starts).
 constexpr int kLocalOffsetMinutes = 210;
 
-/// A fresh directory, removed with everything in it when the object goes.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return mPath; }
-    std::filesystem::path operator/(const std::string& name) const { return mPath / name; }
-
-private:
-    std::filesystem::path mPath;
-};
-
 enum class Kind { Jpeg, Png, Tiff };
 
 /// Writes a plain photo of that kind and size (no metadata) at path.
@@ -40,10 +26,6 @@ void applyMetadata(const std::filesystem::path& path, const std::vector<std::str
 
 /// An XMP sidecar file holding the given RDF properties (already in XML, e.g. "<dc:title>…</dc:title>").
 void writeSidecar(const std::filesystem::path& path, const std::string& properties);
-
-/// Writes bytes to path as they are.
-void writeBytes(const std::filesystem::path& path, const std::string& bytes);
-std::string readBytes(const std::filesystem::path& path);
 
 /// Sets the file's modification time.
 void setModified(const std::filesystem::path& path, Foundation::Date when);

@@ -3,12 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 
-#include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "AppKit/Control.h"
@@ -17,6 +12,10 @@
 #include "PhotoFolderSource.h"
 #include "PluginLoader.h"
 #include "TestImageSource.h"
+#include "TestSupport/Command.h"
+#include "TestSupport/Environment.h"
+#include "TestSupport/Files.h"
+#include "TestSupport/TemporaryDirectory.h"
 
 namespace {
 
@@ -24,69 +23,11 @@ using nlohmann::json;
 using PluginTest::TestImageSource;
 using PluginTest::TestPhoto;
 
-class TemporaryDirectory {
-public:
-    TemporaryDirectory() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "gleanery-e2e-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary directory");
-        mPath = pattern;
-    }
-    ~TemporaryDirectory() {
-        std::error_code ignored;
-        std::filesystem::remove_all(mPath, ignored);
-    }
-    const std::filesystem::path& path() const { return mPath; }
-
-private:
-    std::filesystem::path mPath;
-};
-
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(std::string name, const char* value) : mName(std::move(name)) {
-        if (const char* previous = std::getenv(mName.c_str())) mPrevious = previous;
-        if (value != nullptr) {
-            ::setenv(mName.c_str(), value, 1);
-        } else {
-            ::unsetenv(mName.c_str());
-        }
-        ::tzset();
-    }
-    ~ScopedEnvironment() {
-        if (mPrevious) {
-            ::setenv(mName.c_str(), mPrevious->c_str(), 1);
-        } else {
-            ::unsetenv(mName.c_str());
-        }
-        ::tzset();
-    }
-
-private:
-    std::string mName;
-    std::optional<std::string> mPrevious;
-};
-
-void writeFile(const std::filesystem::path& path, std::string_view content) {
-    std::ofstream out(path, std::ios::binary);
-    out << content;
-}
-
-// Runs a shell command and answers its standard output; status gets the exit status.
-std::string run(const std::string& command, int* status) {
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        *status = -1;
-        return output;
-    }
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-    const int result = ::pclose(pipe);
-    *status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
-    return output;
-}
-
-std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+using TestSupport::runCommand;
+using TestSupport::ScopedEnvironment;
+using TestSupport::shellQuoted;
+using TestSupport::TemporaryDirectory;
+using TestSupport::writeFile;
 
 // Each reader prints what it read as JSON: rows of cell texts, or for a property list one object per
 // Record mapping each key to [kind, value].
@@ -290,14 +231,13 @@ TEST(PluginEndToEnd, EachFormatReadsBackAsExported) {
         EXPECT_FALSE(loaded->interface().window("progressSheet")->isVisible());
         const auto script = home.path() / "reader.py";
         writeFile(script, c.script);
-        int status = 0;
-        const std::string output =
-            run("python3 " + quoted(script) + " " + quoted(destination) + " " + c.scriptArgument, &status);
-        ASSERT_EQ(status, 0) << output;
-        EXPECT_EQ(json::parse(output), c.expected);
+        const auto read = runCommand("python3 " + shellQuoted(script) + " " + shellQuoted(destination) + " " +
+                                     c.scriptArgument);
+        ASSERT_EQ(read.status, 0) << read.output;
+        EXPECT_EQ(json::parse(read.output), c.expected);
         if (c.extension == "html") {
-            run("xmllint --noout " + quoted(destination) + " 2>&1", &status);
-            EXPECT_EQ(status, 0) << "xmllint finds the XHTML file malformed";
+            const auto lint = runCommand("xmllint --noout " + shellQuoted(destination) + " 2>&1");
+            EXPECT_EQ(lint.status, 0) << "xmllint finds the XHTML file malformed";
         }
     }
     dialog.setContentView(nullptr);
@@ -321,14 +261,12 @@ TEST(PluginEndToEnd, PhotoFolderExportsAsCSV) {
     const auto photos = dir.path() / "photos";
     std::filesystem::create_directory(photos);
     const auto photo = photos / "harbour.jpg";
-    int status = 0;
-    const std::string made = run("convert -size 64x48 xc:steelblue " + quoted(photo) + " 2>&1", &status);
-    ASSERT_EQ(status, 0) << made;
-    const std::string tagged = run("exiv2 -M'set Xmp.dc.title lang=x-default Harbour, evening' "
+    const auto made = runCommand("convert -size 64x48 xc:steelblue " + shellQuoted(photo) + " 2>&1");
+    ASSERT_EQ(made.status, 0) << made.output;
+    const auto tagged = runCommand("exiv2 -M'set Xmp.dc.title lang=x-default Harbour, evening' "
                                    "-M'set Xmp.dc.subject Harbour' -M'set Xmp.xmp.Rating 3' " +
-                                       quoted(photo) + " 2>&1",
-                                   &status);
-    ASSERT_EQ(status, 0) << tagged;
+                                   shellQuoted(photo) + " 2>&1");
+    ASSERT_EQ(tagged.status, 0) << tagged.output;
 
     PhotoFolderSource::Options options;
     options.workers = 2;  // the host reads ahead in worker processes
@@ -351,9 +289,9 @@ TEST(PluginEndToEnd, PhotoFolderExportsAsCSV) {
     EXPECT_EQ(controller.cancelSenders.size(), 1u);
     const auto script = dir.path() / "reader.py";
     writeFile(script, kDelimitedReader);
-    const std::string output = run("python3 " + quoted(script) + " " + quoted(destination) + " comma", &status);
-    ASSERT_EQ(status, 0) << output;
-    EXPECT_EQ(json::parse(output), json::array({labels, {"Harbour, evening", std::filesystem::absolute(photo).string(),
+    const auto read = runCommand("python3 " + shellQuoted(script) + " " + shellQuoted(destination) + " comma");
+    ASSERT_EQ(read.status, 0) << read.output;
+    EXPECT_EQ(json::parse(read.output), json::array({labels, {"Harbour, evening", std::filesystem::absolute(photo).string(),
                                                          "64", "48", "Harbour", "3", "jpg"}}));
 }
 
@@ -431,7 +369,7 @@ TEST(PluginLoader, PlugInWithoutItsFrameworkDoesNotLoad) {
 
 TEST(PluginLoader, DefaultPluginIsBesideTheProgramOrNamedByTheEnvironment) {
     {
-        const ScopedEnvironment unset("GLEANERY_PLUGIN", nullptr);
+        const ScopedEnvironment unset("GLEANERY_PLUGIN", std::nullopt);
         std::string error;
         const auto found = PluginLoader::defaultPluginPath(&error);
         ASSERT_TRUE(found.has_value()) << error;

@@ -6,12 +6,14 @@
 #include "Gleanery.h"
 #include "GleaneryText.h"
 #include "PluginTestSupport.h"
+#include "TestSupport/Environment.h"
+#include "TestSupport/TemporaryDirectory.h"
 
 namespace {
 
-using PluginTest::ScopedEnvironment;
 using PluginTest::ScopedPluginBundle;
-using PluginTest::TemporaryDirectory;
+using TestSupport::ScopedEnvironment;
+using TestSupport::TemporaryDirectory;
 
 const Gleanery::KeyList kKeysInCatalogueOrder = {
     "ArchivedDateKey", "CommentsKey", "CreatedDateKey", "FormatKey", "HeightKey",   "KeywordsKey",

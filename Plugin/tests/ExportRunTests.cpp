@@ -14,6 +14,10 @@
 #include "Gleanery.h"
 #include "GleaneryText.h"
 #include "PluginTestSupport.h"
+#include "TestSupport/Environment.h"
+#include "TestSupport/Files.h"
+#include "TestSupport/LogCapture.h"
+#include "TestSupport/TemporaryDirectory.h"
 #include "Scribant/Scribant.h"
 
 namespace {
@@ -22,9 +26,9 @@ using Foundation::Record;
 using Foundation::RecordList;
 using Foundation::Value;
 using PluginTest::LoadedPlugin;
-using PluginTest::LogCapture;
 using PluginTest::RecordingScribant;
 using PluginTest::TestImageSource;
+using TestSupport::LogCapture;
 
 const std::string kReading = "Reading photo metadata…";
 const std::string kWriting = "Writing the export file…";
@@ -112,9 +116,9 @@ class ExportRun : public ::testing::Test {
 protected:
     ExportRun() : mBinding(PluginTest::builtPluginBundle()) {}
 
-    PluginTest::ScopedEnvironment mLanguage{"LANGUAGE", "en"};
+    TestSupport::ScopedEnvironment mLanguage{"LANGUAGE", "en"};
     PluginTest::ScopedPluginBundle mBinding;
-    PluginTest::TemporaryDirectory mDir;
+    TestSupport::TemporaryDirectory mDir;
     LogCapture mLog;
 };
 
@@ -235,7 +239,7 @@ TEST_F(ExportRun, RecordListHandedToTheExporter) {
         EXPECT_EQ(exporter.received, std::vector<RecordList>{c.expected});
         EXPECT_EQ(exporter.encodings, std::vector<Foundation::StringEncoding>{4});
         EXPECT_EQ(exporter.flags, std::vector<bool>{false});
-        EXPECT_EQ(PluginTest::readFile(path), "exported bytes\n");
+        EXPECT_EQ(TestSupport::readFile(path), "exported bytes\n");
         expectSheetShownThenHidden(recorder);
         EXPECT_EQ(source.controller.cancelSenders.size(), 1u);
     }
@@ -263,7 +267,7 @@ TEST_F(ExportRun, CancelInsideAPumpClosesTheSheetAndTheFileIsStillComplete) {
     EXPECT_EQ(source.callsStartingWith("imageTitleAtIndex").size(), 10u);
     std::string expected;
     for (int i = 1; i <= 10; ++i) expected += "\"Photo " + std::to_string(i) + "\"\n";
-    EXPECT_EQ(PluginTest::readFile(path), expected);
+    EXPECT_EQ(TestSupport::readFile(path), expected);
     EXPECT_EQ(source.controller.cancelSenders.size(), 1u);
 }
 
@@ -290,7 +294,7 @@ TEST_F(ExportRun, ChosenKeysChangedDuringTheRunDoNotReachIt) {
 }
 
 TEST_F(ExportRun, DestinationThatCannotBeOpenedLeavesNoFileAndLogsOneLine) {
-    PluginTest::writeFile(mDir.path() / "plain-file", "not a folder");
+    TestSupport::writeFile(mDir.path() / "plain-file", "not a folder");
     const std::filesystem::path destinations[] = {
         mDir.path() / "missing-folder" / "out.csv",
         mDir.path() / "plain-file" / "out.csv",
@@ -342,7 +346,7 @@ TEST_F(ExportRun, FailedExportLeavesAnExistingDestinationAsItWas) {
     for (const Case c : {Case{"exporter answers none", false}, Case{"exporter raises", true}}) {
         SCOPED_TRACE(c.name);
         const auto destination = mDir.path() / "existing.csv";
-        PluginTest::writeFile(destination, "kept,as,it,was\n");
+        TestSupport::writeFile(destination, "kept,as,it,was\n");
         TestImageSource source = TestImageSource::withSamplePhotos(2);
         LoadedPlugin loaded(&source);
         RecordingScribant exporter("csv", "Test", Scribant::kFormatCSV);
@@ -361,7 +365,7 @@ TEST_F(ExportRun, FailedExportLeavesAnExistingDestinationAsItWas) {
         }
 
         EXPECT_EQ(exporter.received.size(), 1u);
-        EXPECT_EQ(PluginTest::readFile(destination), "kept,as,it,was\n");
+        EXPECT_EQ(TestSupport::readFile(destination), "kept,as,it,was\n");
         EXPECT_EQ(directoryEntries(mDir.path()), std::vector<std::string>{"existing.csv"});
         EXPECT_FALSE(loaded.progressSheet().isVisible());
         EXPECT_EQ(loaded.progressText().stringValue(), "");
@@ -371,7 +375,7 @@ TEST_F(ExportRun, FailedExportLeavesAnExistingDestinationAsItWas) {
 
 TEST_F(ExportRun, WriteFailingPartWayLeavesAnExistingDestinationAsItWas) {
     const auto destination = mDir.path() / "existing.csv";
-    PluginTest::writeFile(destination, "kept,as,it,was\n");
+    TestSupport::writeFile(destination, "kept,as,it,was\n");
     TestImageSource source = TestImageSource::withSamplePhotos(1);
     LoadedPlugin loaded(&source);
     RecordingScribant exporter("csv", "Test", Scribant::kFormatCSV);
@@ -397,13 +401,13 @@ TEST_F(ExportRun, WriteFailingPartWayLeavesAnExistingDestinationAsItWas) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the failed write was not logged as one line naming the path";
-    EXPECT_EQ(PluginTest::readFile(destination), "kept,as,it,was\n");
+    EXPECT_EQ(TestSupport::readFile(destination), "kept,as,it,was\n");
     EXPECT_EQ(directoryEntries(mDir.path()), std::vector<std::string>{"existing.csv"});
 }
 
 TEST_F(ExportRun, SuccessfulExportReplacesAnExistingDestination) {
     const auto destination = mDir.path() / "existing.csv";
-    PluginTest::writeFile(destination, "an older export that is longer than the new one\n");
+    TestSupport::writeFile(destination, "an older export that is longer than the new one\n");
     TestImageSource source = TestImageSource::withSamplePhotos(1);
     LoadedPlugin loaded(&source);
     RecordingScribant exporter("csv", "Test", Scribant::kFormatCSV);
@@ -411,7 +415,7 @@ TEST_F(ExportRun, SuccessfulExportReplacesAnExistingDestination) {
 
     loaded.plugin().startExport(destination.string());
 
-    EXPECT_EQ(PluginTest::readFile(destination), "exported bytes\n");
+    EXPECT_EQ(TestSupport::readFile(destination), "exported bytes\n");
     EXPECT_EQ(directoryEntries(mDir.path()), std::vector<std::string>{"existing.csv"});
     EXPECT_TRUE(mLog.messages().empty());
 }

@@ -8,6 +8,7 @@
 #include "Gleanery.h"
 #include "GleaneryText.h"
 #include "PluginTestSupport.h"
+#include "TestSupport/LogCapture.h"
 #include "Scribant/CSVScribant.h"
 #include "Scribant/PlistScribant.h"
 #include "Scribant/TabScribant.h"
@@ -248,7 +249,7 @@ TEST(FormatMenu, EachCheckRaisesWithItsCondition) {
 TEST(FormatMenu, DefaultHandlerLogsAndRaises) {
     TestImageSource source;
     LoadedPlugin loaded(&source);
-    const PluginTest::LogCapture log;
+    const TestSupport::LogCapture log;
     try {
         GleaneryTestAccess::setUpExportFormatMenu(loaded.plugin(), nullptr);
         ADD_FAILURE() << "no exception";

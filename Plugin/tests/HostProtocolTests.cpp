@@ -10,14 +10,17 @@
 #include "GleaneryBox.h"
 #include "GleaneryText.h"
 #include "PluginTestSupport.h"
+#include "TestSupport/Environment.h"
+#include "TestSupport/Files.h"
+#include "TestSupport/TemporaryDirectory.h"
 #include "Scribant/Scribant.h"
 
 namespace {
 
 using PluginTest::LoadedPlugin;
-using PluginTest::ScopedEnvironment;
 using PluginTest::ScopedPluginBundle;
 using PluginTest::TestImageSource;
+using TestSupport::ScopedEnvironment;
 
 TEST(HostProtocol, FixedAnswers) {
     TestImageSource source;
@@ -67,7 +70,7 @@ TEST(HostProtocol, FileNamesFollowTheFormatPopUp) {
         {Scribant::kFormatPlist, "plist"},
         {Scribant::kFormatTab, "txt"},
     };
-    PluginTest::TemporaryDirectory home;
+    TestSupport::TemporaryDirectory home;
     const ScopedEnvironment homeVariable("HOME", home.path().string());
     TestImageSource source;
     LoadedPlugin loaded(&source);
@@ -222,7 +225,7 @@ TEST(Connections, AwakeFromNibDisablesTheCopyClearButton) {
 }
 
 TEST(Strings, NameAndDescriptionWithoutAStringTableAnswerTheirKeys) {
-    PluginTest::TemporaryDirectory dir;
+    TestSupport::TemporaryDirectory dir;
     Foundation::Bundle* empty = PluginTest::makePluginBundle(dir.path() / "Empty.plugin", "org.gleanery.tests.Empty", {});
     ASSERT_NE(empty, nullptr);
     for (Foundation::Bundle* bundle : {static_cast<Foundation::Bundle*>(nullptr), empty}) {
@@ -246,7 +249,7 @@ TEST(Strings, NameAndDescriptionFromTheShippedTables) {
 // Every language carries every text the plug-in and its interface description look up.
 TEST(Strings, EveryLanguageHasEveryText) {
     const std::filesystem::path resources = PluginTest::interfaceDescriptionPath().parent_path();
-    const auto description = PluginTest::readFile(PluginTest::interfaceDescriptionPath());
+    const auto description = TestSupport::readFile(PluginTest::interfaceDescriptionPath());
     ASSERT_TRUE(description.has_value());
     std::set<std::string> keys = {"PlugInNameKey", "PlugInDescriptionKey", "ExtractStatusKey", "ExtractProgressKey",
                                   "ExportStatusKey", "CopyKey", "ClearKey"};
@@ -261,7 +264,7 @@ TEST(Strings, EveryLanguageHasEveryText) {
         const auto dir = resources / (std::string(language) + ".lproj");
         std::string error;
         const auto localizable = Foundation::parseStringTable(
-            PluginTest::readFile(dir / "Localizable.strings").value_or("<missing>"), &error);
+            TestSupport::readFile(dir / "Localizable.strings").value_or("<missing>"), &error);
         ASSERT_TRUE(localizable.has_value()) << error;
         for (const std::string& key : keys) {
             const auto text = localizable->find(key);
@@ -274,7 +277,7 @@ TEST(Strings, EveryLanguageHasEveryText) {
         EXPECT_LT(progress.find('3'), progress.find("10"));
 
         const auto labels =
-            Foundation::parseStringTable(PluginTest::readFile(dir / "Fields.strings").value_or("<missing>"), &error);
+            Foundation::parseStringTable(TestSupport::readFile(dir / "Fields.strings").value_or("<missing>"), &error);
         ASSERT_TRUE(labels.has_value()) << error;
         EXPECT_EQ(labels->size(), 12u);
         for (const std::string& key : fields.exportKeys()) {

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "PluginTestSupport.h"
+#include "TestSupport/TemporaryDirectory.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ constexpr const char* kDefaultTable = R"("CopyKey" = "Add →";
 )";
 
 Foundation::Bundle* labelledBundle() {
-    static PluginTest::TemporaryDirectory directory;
+    static TestSupport::TemporaryDirectory directory;
     static Foundation::Bundle* bundle = PluginTest::makePluginBundle(
         directory.path() / "Labelled.plugin", "org.gleanery.tests.KeyLists",
         {{"en.lproj/Fields.strings", kFieldsTable}, {"en.lproj/Localizable.strings", kDefaultTable}});

@@ -4,13 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <stdexcept>
 #include <typeinfo>
 
 #include "Foundation/Assertion.h"
+#include "TestSupport/Files.h"
 
 namespace Foundation {
 
@@ -132,80 +130,22 @@ ScopedPluginBundle::~ScopedPluginBundle() {
     }
 }
 
-TemporaryDirectory::TemporaryDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "gleanery-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary directory");
-    mPath = pattern;
-}
-
-TemporaryDirectory::~TemporaryDirectory() {
-    std::error_code ignored;
-    // Folders made read-only by a test must be writable again to be removed.
-    for (auto it = std::filesystem::recursive_directory_iterator(mPath, ignored);
-         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-        if (it->is_directory(ignored)) {
-            std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                         std::filesystem::perm_options::add, ignored);
-        }
-    }
-    std::filesystem::remove_all(mPath, ignored);
-}
-
 Foundation::Bundle* makePluginBundle(const std::filesystem::path& dir, const std::string& identifier,
                                      const std::map<std::string, std::string>& resources) {
     const auto contents = dir / "Contents";
     std::filesystem::create_directories(contents / "Resources");
-    writeFile(contents / "Info.plist",
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-              "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
-              "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-              "<plist version=\"1.0\">\n<dict>\n"
-              "\t<key>CFBundleIdentifier</key>\n\t<string>" + identifier + "</string>\n"
-              "\t<key>CFBundleExecutable</key>\n\t<string>Gleanery.so</string>\n"
-              "</dict>\n</plist>\n");
+    TestSupport::writeFile(contents / "Info.plist",
+                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                           "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                           "<plist version=\"1.0\">\n<dict>\n"
+                           "\t<key>CFBundleIdentifier</key>\n\t<string>" + identifier + "</string>\n"
+                           "\t<key>CFBundleExecutable</key>\n\t<string>Gleanery.so</string>\n"
+                           "</dict>\n</plist>\n");
     for (const auto& [relative, content] : resources) {
-        const auto path = contents / "Resources" / relative;
-        std::filesystem::create_directories(path.parent_path());
-        writeFile(path, content);
+        TestSupport::writeFile(contents / "Resources" / relative, content);
     }
     return Foundation::Bundle::load(dir);
-}
-
-ScopedEnvironment::ScopedEnvironment(std::string name, const std::optional<std::string>& value)
-    : mName(std::move(name)) {
-    if (const char* previous = std::getenv(mName.c_str())) mPrevious = previous;
-    if (value) {
-        ::setenv(mName.c_str(), value->c_str(), 1);
-    } else {
-        ::unsetenv(mName.c_str());
-    }
-}
-
-ScopedEnvironment::~ScopedEnvironment() {
-    if (mPrevious) {
-        ::setenv(mName.c_str(), mPrevious->c_str(), 1);
-    } else {
-        ::unsetenv(mName.c_str());
-    }
-}
-
-LogCapture::LogCapture() : mMessages(std::make_shared<std::vector<std::string>>()) {
-    auto messages = mMessages;
-    mPrevious = Foundation::setLogSink([messages](std::string_view message) { messages->emplace_back(message); });
-}
-
-LogCapture::~LogCapture() { Foundation::setLogSink(std::move(mPrevious)); }
-
-std::optional<std::string> readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const std::filesystem::path& path, std::string_view content) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
 }  // namespace PluginTest

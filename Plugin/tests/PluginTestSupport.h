@@ -1,5 +1,5 @@
 // Shared fixtures of the plug-in's tests: the real interface description loaded with a plug-in object
-// as owner, bundles for the plug-in's code, and small scoped helpers.
+// as owner, bundles for the plug-in's code, and an exporter double.
 #pragma once
 
 #include <filesystem>
@@ -17,7 +17,6 @@
 #include "AppKit/TableView.h"
 #include "AppKit/Window.h"
 #include "Foundation/Bundle.h"
-#include "Foundation/Log.h"
 #include "Gleanery.h"
 #include "GleaneryBox.h"
 #include "Scribant/Scribant.h"
@@ -130,53 +129,9 @@ private:
     Foundation::Bundle* mBound;
 };
 
-/// A new directory under the system's temporary directory, removed with everything in it.
-class TemporaryDirectory {
-public:
-    TemporaryDirectory();
-    ~TemporaryDirectory();
-    TemporaryDirectory(const TemporaryDirectory&) = delete;
-    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-    const std::filesystem::path& path() const { return mPath; }
-
-private:
-    std::filesystem::path mPath;
-};
-
 /// Makes dir/Contents/Info.plist with identifier and dir/Contents/Resources/<relative path> for each
 /// resource, and loads the bundle.
 Foundation::Bundle* makePluginBundle(const std::filesystem::path& dir, const std::string& identifier,
                                      const std::map<std::string, std::string>& resources);
-
-/// Sets an environment variable (none unsets it) and restores the former value.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(std::string name, const std::optional<std::string>& value);
-    ~ScopedEnvironment();
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    std::string mName;
-    std::optional<std::string> mPrevious;
-};
-
-/// Collects the log's messages while it lives.
-class LogCapture {
-public:
-    LogCapture();
-    ~LogCapture();
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-    const std::vector<std::string>& messages() const { return *mMessages; }
-
-private:
-    std::shared_ptr<std::vector<std::string>> mMessages;
-    Foundation::LogSink mPrevious;
-};
-
-/// The whole content of a file, or none when it cannot be read.
-std::optional<std::string> readFile(const std::filesystem::path& path);
-void writeFile(const std::filesystem::path& path, std::string_view content);
 
 }  // namespace PluginTest

@@ -9,16 +9,17 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 
 #include "AppKit/Control.h"
 #include "AppKit/Window.h"
 #include "GuiTestSupport.h"
 #include "PluginLoader.h"
 #include "TestImageSource.h"
+#include "TestSupport/Environment.h"
+#include "TestSupport/Files.h"
+#include "TestSupport/TemporaryDirectory.h"
 #include "host/ExportDialog.h"
 #include "host/HostImageSource.h"
 #include "mirror/ControlMirrors.h"
@@ -27,9 +28,9 @@
 
 namespace {
 
-using GuiTests::ScopedEnvironment;
-using GuiTests::TemporaryDirectory;
 using PluginTest::TestImageSource;
+using TestSupport::ScopedEnvironment;
+using TestSupport::TemporaryDirectory;
 using QtMirror::TableMirror;
 using Rows = std::vector<std::string>;
 
@@ -159,13 +160,6 @@ protected:
     /// Clicks Export and lets the export it starts run.
     void clickExport() { QTest::mouseClick(hostButton("export"), Qt::LeftButton); }
 
-    static std::string contents(const std::filesystem::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
     const ScopedEnvironment language{"LANGUAGE", "en"};
     TemporaryDirectory home;
     const ScopedEnvironment homeVariable{"HOME", home.path().string()};
@@ -290,7 +284,7 @@ TEST_F(ExportDialogTest, ReturnInTheSettingsViewStartsTheExportWithThePluginsPro
     ASSERT_FALSE(answers.promptFilters.isEmpty());
     EXPECT_EQ(answers.promptFilters[0], "CSV files (*.csv)");
     EXPECT_EQ(answers.promptSuffix, "csv");
-    EXPECT_EQ(contents(destination), "\"Photo 1\"\n\"Photo 2\"\n");
+    EXPECT_EQ(TestSupport::readFile(destination), "\"Photo 1\"\n\"Photo 2\"\n");
 }
 
 TEST_F(ExportDialogTest, AFullExportWritesTheFileAndClosesTheDialog) {
@@ -303,7 +297,7 @@ TEST_F(ExportDialogTest, AFullExportWritesTheFileAndClosesTheDialog) {
     answers.destination = QString::fromStdString(destination.string());
     clickExport();
 
-    EXPECT_EQ(contents(destination),
+    EXPECT_EQ(TestSupport::readFile(destination),
               "\"Path\",\"Title\"\n"
               "\"/photos/IMG_1.jpg\",\"Photo 1\"\n"
               "\"/photos/IMG_2.jpg\",\"Photo 2\"\n"
@@ -358,7 +352,7 @@ TEST_F(ExportDialogTest, CancelInTheSheetClosesItAtOnceAndTheFileIsStillComplete
     EXPECT_TRUE(closedMidRun);
     std::string expected;
     for (int i = 1; i <= 10; ++i) expected += "\"Photo " + std::to_string(i) + "\"\n";
-    EXPECT_EQ(contents(destination), expected);
+    EXPECT_EQ(TestSupport::readFile(destination), expected);
     EXPECT_TRUE(dialog->outcome());
 }
 

@@ -6,7 +6,7 @@
 #include <QProcess>
 #include <string>
 
-#include "GuiTestSupport.h"
+#include "TestSupport/TemporaryDirectory.h"
 
 namespace {
 
@@ -41,8 +41,8 @@ protected:
     QString photosPath() const { return QString::fromStdString(photos.path().string()); }
     QString shotPath() const { return QString::fromStdString((output.path() / "shot.png").string()); }
 
-    GuiTests::TemporaryDirectory photos;
-    GuiTests::TemporaryDirectory output;
+    TestSupport::TemporaryDirectory photos;
+    TestSupport::TemporaryDirectory output;
 };
 
 TEST_F(GuiProgramTest, ScreenshotDrawsTheDialogWithTheChoicesMade) {

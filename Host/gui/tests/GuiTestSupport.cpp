@@ -1,41 +1,9 @@
 // The list-backed data source of the table mirror tests.
 #include "GuiTestSupport.h"
 
-#include <cstdlib>
-#include <stdexcept>
-#include <system_error>
-
 #include "AppKit/Pasteboard.h"
 
 namespace GuiTests {
-
-ScopedEnvironment::ScopedEnvironment(const char* name, const std::optional<std::string>& value) : mName(name) {
-    if (const char* previous = std::getenv(name)) mPrevious = previous;
-    if (value) {
-        ::setenv(name, value->c_str(), 1);
-    } else {
-        ::unsetenv(name);
-    }
-}
-
-ScopedEnvironment::~ScopedEnvironment() {
-    if (mPrevious) {
-        ::setenv(mName.c_str(), mPrevious->c_str(), 1);
-    } else {
-        ::unsetenv(mName.c_str());
-    }
-}
-
-TemporaryDirectory::TemporaryDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "gleanery-gui-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary directory");
-    mPath = pattern;
-}
-
-TemporaryDirectory::~TemporaryDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(mPath, ignored);
-}
 
 std::int32_t ListDataSource::numberOfRowsInTableView(AppKit::TableView& tableView) {
     (void)tableView;

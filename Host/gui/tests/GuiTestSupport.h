@@ -3,7 +3,6 @@
 
 #include <QWidget>
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -70,32 +69,6 @@ public:
     bool tableViewAcceptDrop(AppKit::TableView& tableView, AppKit::DraggingInfo& info, std::int32_t row,
                              AppKit::TableViewDropOperation position) override;
     void tableViewSelectionDidChange(const AppKit::Notification& notification) override;
-};
-
-/// Sets an environment variable (none: unsets it) for the life of the object.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const std::optional<std::string>& value);
-    ~ScopedEnvironment();
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    std::string mName;
-    std::optional<std::string> mPrevious;
-};
-
-/// A new empty directory, removed with everything in it when the object goes.
-class TemporaryDirectory {
-public:
-    TemporaryDirectory();
-    ~TemporaryDirectory();
-    TemporaryDirectory(const TemporaryDirectory&) = delete;
-    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-    const std::filesystem::path& path() const { return mPath; }
-
-private:
-    std::filesystem::path mPath;
 };
 
 /// The widget of the given kind that mirrors view.

@@ -7,16 +7,19 @@
 
 #include <gtest/gtest.h>
 
-#include "FoundationTestSupport.h"
+#include "TestSupport/Environment.h"
+#include "TestSupport/Files.h"
+#include "TestSupport/LogCapture.h"
+#include "TestSupport/TemporaryDirectory.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace Foundation;
-using FoundationTest::LogCapture;
-using FoundationTest::ScopedEnv;
-using FoundationTest::TempDir;
-using FoundationTest::writeFile;
+using TestSupport::LogCapture;
+using TestSupport::ScopedEnvironment;
+using TestSupport::TemporaryDirectory;
+using TestSupport::writeFile;
 
 std::string infoPlist(const std::string& entries) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -62,13 +65,13 @@ protected:
     std::string pluginIdentifier() const { return "org.gleanery.tests.plugin." + mTag; }
     std::string frameworkIdentifier() const { return "org.gleanery.tests.framework." + mTag; }
 
-    TempDir dir;
+    TemporaryDirectory dir;
     fs::path pluginDir;
     fs::path frameworkDir;
-    ScopedEnv mLanguage{"LANGUAGE", std::nullopt};
-    ScopedEnv mAll{"LC_ALL", std::nullopt};
-    ScopedEnv mMessages{"LC_MESSAGES", std::nullopt};
-    ScopedEnv mLang{"LANG", std::nullopt};
+    ScopedEnvironment mLanguage{"LANGUAGE", std::nullopt};
+    ScopedEnvironment mAll{"LC_ALL", std::nullopt};
+    ScopedEnvironment mMessages{"LC_MESSAGES", std::nullopt};
+    ScopedEnvironment mLang{"LANG", std::nullopt};
 
 private:
     std::string mTag;
@@ -169,7 +172,7 @@ TEST_F(BundleTest, PathForResourceLooksInResourcesThenTheLanguages) {
         {"de", "missing", "txt", std::nullopt},
     };
     for (const Case& c : cases) {
-        ScopedEnv env("LANGUAGE", c.language);
+        ScopedEnvironment env("LANGUAGE", c.language);
         EXPECT_EQ(bundle->pathForResource(c.name, c.type), c.expected) << c.language.value_or("-") << " " << c.name;
     }
     // Resources are looked up afresh every time.
@@ -205,7 +208,7 @@ TEST_F(BundleTest, LocalizedStringsFollowTheLanguagesThenEnglish) {
         {"LANGUAGE", "de", "CopyKey", "", "NoSuchTable", "CopyKey"},
     };
     for (const Case& c : cases) {
-        ScopedEnv env(c.variable, std::string(c.setting));
+        ScopedEnvironment env(c.variable, std::string(c.setting));
         EXPECT_EQ(bundle->localizedStringForKey(c.key, c.value, c.table), c.expected)
             << c.variable << "=" << c.setting << " " << c.key << " " << c.table.value_or("-");
     }
@@ -217,7 +220,7 @@ TEST_F(BundleTest, TablesAreReadOnceAndAMalformedOneIsReportedOnce) {
     const fs::path resources = bundle->resourcePath();
     writeFile(resources / "de.lproj/Broken.strings", "\"TitleKey\" = \"Titel\"\n");  // no ";"
     writeFile(resources / "en.lproj/Broken.strings", "\"TitleKey\" = \"Title\";\n");
-    ScopedEnv env("LANGUAGE", std::string("de"));
+    ScopedEnvironment env("LANGUAGE", std::string("de"));
     LogCapture log;
     EXPECT_EQ(bundle->localizedStringForKey("TitleKey", "", "Broken"), "Title");
     EXPECT_EQ(bundle->localizedStringForKey("TitleKey", "", "Broken"), "Title");
@@ -234,7 +237,7 @@ TEST_F(BundleTest, TablesAreReadOnceAndAMalformedOneIsReportedOnce) {
 TEST_F(BundleTest, LookupsFromManyThreadsAgree) {
     Bundle* bundle = Bundle::load(pluginDir);
     ASSERT_NE(bundle, nullptr);
-    ScopedEnv env("LANGUAGE", std::string("de"));
+    ScopedEnvironment env("LANGUAGE", std::string("de"));
     std::vector<std::thread> threads;
     std::vector<int> right(8, 0);
     for (int t = 0; t < 8; ++t) {
@@ -266,10 +269,10 @@ TEST(UserLanguagesTest, FromTheEnvironment) {
         {"POSIX:C:fr::fr_FR", std::nullopt, std::nullopt, std::nullopt, {"fr", "fr_FR"}},
     };
     for (const Case& c : cases) {
-        ScopedEnv language("LANGUAGE", c.language);
-        ScopedEnv all("LC_ALL", c.all);
-        ScopedEnv messages("LC_MESSAGES", c.messages);
-        ScopedEnv lang("LANG", c.lang);
+        ScopedEnvironment language("LANGUAGE", c.language);
+        ScopedEnvironment all("LC_ALL", c.all);
+        ScopedEnvironment messages("LC_MESSAGES", c.messages);
+        ScopedEnvironment lang("LANG", c.lang);
         EXPECT_EQ(userLanguages(), c.expected) << c.language.value_or("-") << " " << c.lang.value_or("-");
     }
 }

@@ -14,16 +14,18 @@
 #include "Foundation/Bundle.h"
 #include "Foundation/DestinationFile.h"
 #include "Foundation/FileManager.h"
-#include "FoundationTestSupport.h"
+#include "TestSupport/Environment.h"
+#include "TestSupport/Files.h"
+#include "TestSupport/TemporaryDirectory.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace Foundation;
-using FoundationTest::readFile;
-using FoundationTest::ScopedEnv;
-using FoundationTest::TempDir;
-using FoundationTest::writeFile;
+using TestSupport::readFile;
+using TestSupport::ScopedEnvironment;
+using TestSupport::TemporaryDirectory;
+using TestSupport::writeFile;
 
 mode_t modeOf(const fs::path& path) {
     struct stat info {};
@@ -48,7 +50,7 @@ private:
 };
 
 TEST(FileManagerTest, ReadsWholeFilesAndAnswersNoneOtherwise) {
-    TempDir dir;
+    TemporaryDirectory dir;
     const std::string bytes = std::string("with\0nul\n", 9) + std::string(200000, 'x');
     writeFile(dir / "data.bin", bytes);
     writeFile(dir / "empty", "");
@@ -91,7 +93,7 @@ private:
 };
 
 TEST(FileManagerTest, TheDefaultManagerCanBeReplaced) {
-    TempDir dir;
+    TemporaryDirectory dir;
     const fs::path bundleDir = fs::canonical(dir.path()) / "Seam.plugin";
     writeFile(bundleDir / "Contents/Info.plist",
               "<plist version=\"1.0\"><dict><key>CFBundleIdentifier</key><string>org.gleanery.tests.seam." +
@@ -110,11 +112,11 @@ TEST(HomeDirectoryTest, HomeThenThePasswordDatabase) {
     passwd* entry = ::getpwuid(::getuid());
     const std::optional<fs::path> recorded = entry != nullptr ? std::optional<fs::path>(entry->pw_dir) : std::nullopt;
     {
-        ScopedEnv home("HOME", std::string("/home/someone"));
+        ScopedEnvironment home("HOME", std::string("/home/someone"));
         EXPECT_EQ(homeDirectory(), "/home/someone");
     }
     for (std::optional<std::string> setting : {std::optional<std::string>(""), std::optional<std::string>()}) {
-        ScopedEnv home("HOME", setting);
+        ScopedEnvironment home("HOME", setting);
         if (recorded) {
             EXPECT_EQ(homeDirectory(), *recorded);
         } else {
@@ -124,7 +126,7 @@ TEST(HomeDirectoryTest, HomeThenThePasswordDatabase) {
 }
 
 TEST(DestinationFileTest, WritesANewFileOnlyWhenCommitted) {
-    TempDir dir;
+    TemporaryDirectory dir;
     ScopedUmask mask(022);
     const fs::path destination = dir / "out.csv";
     std::string error;
@@ -145,7 +147,7 @@ TEST(DestinationFileTest, WritesANewFileOnlyWhenCommitted) {
 
 TEST(DestinationFileTest, ReplacingKeepsTheModeOfTheOldFile) {
     for (mode_t mode : {0600u, 0640u, 0664u}) {
-        TempDir dir;
+        TemporaryDirectory dir;
         ScopedUmask mask(022);
         const fs::path destination = dir / "photos.plist";
         writeFile(destination, "old contents that are longer");
@@ -162,7 +164,7 @@ TEST(DestinationFileTest, ReplacingKeepsTheModeOfTheOldFile) {
 }
 
 TEST(DestinationFileTest, ASymbolicLinkKeepsPointingAtTheReplacedFile) {
-    TempDir dir;
+    TemporaryDirectory dir;
     writeFile(dir / "real/target.txt", "old");
     fs::create_symlink("real/target.txt", dir / "link.txt");
     fs::create_symlink("link.txt", dir / "link-to-link.txt");
@@ -182,7 +184,7 @@ TEST(DestinationFileTest, ASymbolicLinkKeepsPointingAtTheReplacedFile) {
 }
 
 TEST(DestinationFileTest, OpenFailuresNameThePathAndTheReason) {
-    TempDir dir;
+    TemporaryDirectory dir;
     writeFile(dir / "plain-file", "x");
     fs::create_directory(dir / "a-directory");
     fs::create_symlink("loop-b", dir / "loop-a");
@@ -208,7 +210,7 @@ TEST(DestinationFileTest, OpenFailuresNameThePathAndTheReason) {
 
 TEST(DestinationFileTest, PermissionsAreHonouredAsByFopen) {
     if (::geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
-    TempDir dir;
+    TemporaryDirectory dir;
     writeFile(dir / "locked/out.csv", "old");
     writeFile(dir / "read-only.csv", "old");
     ::chmod((dir / "read-only.csv").c_str(), 0444);
@@ -223,7 +225,7 @@ TEST(DestinationFileTest, PermissionsAreHonouredAsByFopen) {
 }
 
 TEST(DestinationFileTest, AFailureHalfWayLeavesTheOldFileAndNoTemporary) {
-    TempDir dir;
+    TemporaryDirectory dir;
     const fs::path destination = dir / "export.csv";
     const std::string old(3000, 'o');
     writeFile(destination, old);
@@ -253,7 +255,7 @@ TEST(DestinationFileTest, AFailureHalfWayLeavesTheOldFileAndNoTemporary) {
 }
 
 TEST(DestinationFileTest, AbandonedOrDroppedFilesLeaveTheDestinationAsItWas) {
-    TempDir dir;
+    TemporaryDirectory dir;
     const fs::path destination = dir / "keep.txt";
     writeFile(destination, "old");
     std::string error;
@@ -285,7 +287,7 @@ TEST(DestinationFileTest, AbandonedOrDroppedFilesLeaveTheDestinationAsItWas) {
 }
 
 TEST(DestinationFileTest, APipeIsWrittenDirectly) {
-    TempDir dir;
+    TemporaryDirectory dir;
     const fs::path fifo = dir / "pipe";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string bytes(300000, 'p');  // more than a pipe holds at once
@@ -339,7 +341,7 @@ TEST(DestinationFileTest, AnOpenFileNamedThroughProcOrDevFdIsWrittenInPlace) {
         ::close(ends[0]);
         EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(got > 0 ? got : 0)), "through the pipe");
 
-        TempDir dir;
+        TemporaryDirectory dir;
         const fs::path redirected = dir / "out.txt";
         writeFile(redirected, "kept\n");
         struct stat before {};

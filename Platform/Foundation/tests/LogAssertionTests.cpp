@@ -10,12 +10,14 @@
 #include "Foundation/Assertion.h"
 #include "Foundation/Log.h"
 #include "Foundation/Object.h"
-#include "FoundationTestSupport.h"
+#include "TestSupport/Files.h"
+#include "TestSupport/LogCapture.h"
+#include "TestSupport/TemporaryDirectory.h"
 
 namespace {
 
 using namespace Foundation;
-using FoundationTest::LogCapture;
+using TestSupport::LogCapture;
 
 // Sends standard error to a file while alive.
 class StandardErrorToFile {
@@ -37,7 +39,7 @@ private:
 };
 
 TEST(LogTest, DefaultSinkWritesWholeLinesFromManyThreads) {
-    FoundationTest::TempDir dir;
+    TestSupport::TemporaryDirectory dir;
     const auto file = dir / "stderr.txt";
     constexpr int kThreads = 8;
     constexpr int kMessages = 200;
@@ -52,7 +54,7 @@ TEST(LogTest, DefaultSinkWritesWholeLinesFromManyThreads) {
         }
         for (std::thread& thread : threads) thread.join();
     }
-    std::istringstream lines(FoundationTest::readFile(file).value());
+    std::istringstream lines(TestSupport::readFile(file).value());
     std::set<std::string> seen;
     for (std::string line; std::getline(lines, line);) {
         ASSERT_GE(line.size(), padding.size()) << "interleaved line";

@@ -6,14 +6,17 @@
 
 #include <gtest/gtest.h>
 
-#include "FoundationTestSupport.h"
+#include "TestSupport/Command.h"
+#include "TestSupport/Files.h"
+#include "TestSupport/TemporaryDirectory.h"
 
 namespace {
 
 using namespace std::chrono;
 using namespace Foundation;
-using FoundationTest::runCommand;
-using FoundationTest::shellQuoted;
+using TestSupport::haveProgram;
+using TestSupport::runCommand;
+using TestSupport::shellQuoted;
 
 Date utc(year_month_day day, seconds s = seconds(0), microseconds us = microseconds(0)) {
     return Date(sys_days(day) + s + us);
@@ -208,7 +211,7 @@ std::string scriptLine(const std::string& key, const Value& value) {
 }
 
 TEST(PropertyListTest, IndependentReadersAcceptTheOutput) {
-    if (runCommand("command -v xmllint && command -v python3").status != 0) GTEST_SKIP() << "xmllint or python3 missing";
+    if (!haveProgram("xmllint") || !haveProgram("python3")) GTEST_SKIP() << "xmllint or python3 missing";
     const RecordList records{
         Record{{"TitleKey", "Title"}, {"PathKey", "Path"}},
         Record{{"TitleKey", "Rock & <Roll> ]]> \"quoted\""},
@@ -227,10 +230,10 @@ TEST(PropertyListTest, IndependentReadersAcceptTheOutput) {
     std::optional<ByteBuffer> data = dataFromPropertyList(records, PropertyListFormat::XML_v1_0, &error);
     ASSERT_TRUE(data.has_value()) << error;
 
-    FoundationTest::TempDir dir;
+    TestSupport::TemporaryDirectory dir;
     const auto file = dir / "records.plist";
-    FoundationTest::writeFile(file, data->view());
-    FoundationTest::CommandResult lint = runCommand("xmllint --noout " + shellQuoted(file.string()));
+    TestSupport::writeFile(file, data->view());
+    TestSupport::CommandResult lint = runCommand("xmllint --noout " + shellQuoted(file.string()) + " 2>&1");
     EXPECT_EQ(lint.status, 0) << lint.output;
 
     const std::string script = R"(
@@ -246,8 +249,9 @@ for item in items:
         else: print(key, 'date', calendar.timegm(value.timetuple()), sep='\t')
     print('--')
 )";
-    FoundationTest::CommandResult read =
-        runCommand("PYTHONIOENCODING=utf-8 python3 -c " + shellQuoted(script) + " " + shellQuoted(file.string()));
+    TestSupport::CommandResult read =
+        runCommand("PYTHONIOENCODING=utf-8 python3 -c " + shellQuoted(script) + " " + shellQuoted(file.string()) +
+                   " 2>&1");
     ASSERT_EQ(read.status, 0) << read.output;
 
     std::string expected = std::to_string(records.size()) + "\n";
@@ -275,10 +279,11 @@ TEST(PropertyListTest, EmptyListIsACompleteDocument) {
 namespace {
 
 TEST(PropertyListTest, ReadsBinaryPropertyLists) {
-    if (runCommand("command -v python3").status != 0) GTEST_SKIP() << "python3 missing";
-    FoundationTest::CommandResult binary = runCommand(
+    if (!haveProgram("python3")) GTEST_SKIP() << "python3 missing";
+    TestSupport::CommandResult binary = runCommand(
         "python3 -c " + shellQuoted("import plistlib, sys; sys.stdout.buffer.write(plistlib.dumps("
-                                    "['PathKey', -3, {'k': 2.5}], fmt=plistlib.FMT_BINARY))"));
+                                    "['PathKey', -3, {'k': 2.5}], fmt=plistlib.FMT_BINARY))") +
+        " 2>&1");
     ASSERT_EQ(binary.status, 0) << binary.output;
     ASSERT_EQ(binary.output.substr(0, 6), "bplist");
     std::string error;

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "AllocationCounter.h"
-#include "FoundationTestSupport.h"
+#include "TestSupport/Environment.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ using namespace std::chrono;
 using Foundation::Date;
 using Foundation::Record;
 using Foundation::Value;
-using FoundationTest::ScopedEnv;
+using TestSupport::ScopedEnvironment;
 
 std::vector<std::string> keysOf(const Record& record) {
     std::vector<std::string> keys;
@@ -147,7 +147,7 @@ TEST(ValueTest, DateDescriptionInTheLocalZone) {
         {"Europe/Berlin", utc(1880y / 1 / 1), "1880-01-01T00:53:00+00:53"},
     };
     for (const Case& c : cases) {
-        ScopedEnv zone("TZ", std::string(c.zone));
+        ScopedEnvironment zone("TZ", std::string(c.zone));
         EXPECT_EQ(Foundation::describeDate(c.instant), c.expected) << c.zone;
         EXPECT_EQ(Value(c.instant).description(), c.expected) << c.zone;
     }
