@@ -22,6 +22,8 @@ function(gleanery_add_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GleaneryTestSupport GTest::gtest GTest::gtest_main)
+  # GoogleTest's headers dominate the compile time of small test files.
+  target_precompile_headers(${T_NAME} PRIVATE <gtest/gtest.h>)
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${T_NAME}."
     # Two properties, since a list value does not survive test discovery.
     PROPERTIES ENVIRONMENT "GLEANERY_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
