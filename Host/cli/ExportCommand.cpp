@@ -21,6 +21,10 @@
 namespace Cli {
 
 namespace fs = std::filesystem;
+using HostSettings::Field;
+using HostSettings::FieldList;
+using HostSettings::Format;
+using HostSettings::SettingsDriver;
 
 namespace {
 
@@ -154,19 +158,20 @@ int chooseSettings(SettingsDriver& settings, const ExportOptions& options, Repor
     // A name the plug-in does not offer is the user's mistake; a default it lacks is not.
     std::optional<FieldList> fields;
     if (options.fields) {
-        fields = fieldsNamed(settings.availableFields(), *options.fields, &error);
+        fields = HostSettings::fieldsNamed(settings.availableFields(), *options.fields, &error);
         if (!fields) {
             reporter.error(error);
             return kExitUsage;
         }
     } else if (!options.allFields) {
-        fields = fieldsWithKeys(settings.availableFields(), defaultFieldKeys(), &error);
+        fields = HostSettings::fieldsWithKeys(settings.availableFields(), HostSettings::defaultFieldKeys(), &error);
         if (!fields) {
             reporter.error(error);
             return kExitFailure;
         }
     }
-    const std::optional<std::size_t> format = formatNamed(settings.formats(), options.format.value_or("csv"), &error);
+    const std::optional<std::size_t> format =
+        HostSettings::formatNamed(settings.formats(), options.format.value_or("csv"), &error);
     if (!format) {
         reporter.error(error);
         return options.format ? kExitUsage : kExitFailure;

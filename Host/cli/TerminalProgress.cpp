@@ -70,11 +70,13 @@ std::unique_ptr<TerminalProgress> TerminalProgress::attach(const LoadedPlugin& p
     if (sheet == nullptr || sheet->contentView() == nullptr) return nullptr;
     AppKit::View* content = sheet->contentView();
     std::string ignored;
-    auto* bar = findOnly<AppKit::ProgressIndicator>(
+    auto* bar = HostSettings::findOnly<AppKit::ProgressIndicator>(
         content, [](const AppKit::ProgressIndicator&) { return true; }, "progress bar", &ignored);
     if (bar == nullptr) return nullptr;
-    auto* status = findById<AppKit::TextField>(plugin.interface(), content, "statusText", "text field", &ignored);
-    auto* count = findById<AppKit::TextField>(plugin.interface(), content, "progressText", "text field", &ignored);
+    auto* status =
+        HostSettings::findById<AppKit::TextField>(plugin.interface(), content, "statusText", "text field", &ignored);
+    auto* count =
+        HostSettings::findById<AppKit::TextField>(plugin.interface(), content, "progressText", "text field", &ignored);
     std::unique_ptr<TerminalProgress> progress(new TerminalProgress(fd, *sheet, *bar, status, count));
     AppKit::Application::shared().addObserver(progress.get());
     return progress;

@@ -9,40 +9,25 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "FieldNames.h"
 #include "PhotoFolderSource.h"
 #include "PluginLoader.h"
+#include "SettingsDriver.h"
 #include "host/ExportDialog.h"
 #include "host/HostImageSource.h"
-#include "host/SettingsChoices.h"
 
 namespace {
 
+constexpr int kExitSuccess = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
 int fail(const std::string& message, int status = kExitFailure) {
     std::cerr << "gleanery-gui: " << message << '\n';
     return status;
-}
-
-/// The names of a comma-separated list; none, with error set, when a name is empty.
-std::optional<std::vector<std::string>> namesIn(const std::string& list, std::string* error) {
-    std::vector<std::string> names;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t comma = list.find(',', start);
-        names.push_back(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        if (names.back().empty()) {
-            *error = "--fields: an empty field name in \"" + list + "\"";
-            return std::nullopt;
-        }
-        if (comma == std::string::npos) return names;
-        start = comma + 1;
-    }
 }
 
 PhotoFolderSource::Options photoOptions(unsigned workers) {
@@ -53,17 +38,37 @@ PhotoFolderSource::Options photoOptions(unsigned workers) {
     return options;
 }
 
+// Chooses the fields and the format the options name, in the settings view as a user would;
+// kExitSuccess, or the status to end with. Nothing is touched when neither is named.
+int chooseSettings(LoadedPlugin& plugin, const std::string& fields, const std::string& format) {
+    if (fields.empty() && format.empty()) return kExitSuccess;
+    std::string error;
+    const auto settings = HostSettings::SettingsDriver::attach(plugin, &error);
+    if (settings == nullptr) return fail(error);
+    if (!fields.empty()) {
+        const auto chosen = HostSettings::fieldsNamed(settings->availableFields(), fields, &error);
+        if (!chosen) return fail(error, kExitUsage);
+        if (!settings->chooseFields(*chosen, &error)) return fail(error);
+    }
+    if (!format.empty()) {
+        const auto index = HostSettings::formatNamed(settings->formats(), format, &error);
+        if (!index) return fail(error, kExitUsage);
+        settings->chooseFormat(*index);
+    }
+    return kExitSuccess;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"Exports the metadata of photos with the Gleanery plug-in, in a dialog."};
     std::string screenshot;
     std::string fields;
+    std::string format;
     std::vector<std::string> paths;
-    GuiHost::SettingsChoices choices;
     app.add_option("--screenshot", screenshot, "Draw the dialog into this PNG file and exit");
-    app.add_option("--fields", fields, "Fields to choose first, by label, in this order (Title,Path)");
-    app.add_option("--format", choices.format, "Format to choose first: csv, txt, html or plist");
+    app.add_option("--fields", fields, "Fields to choose first, by label or key, in this order (Title,Path)");
+    app.add_option("--format", format, "Format to choose first: csv, txt, html, plist or its title");
     app.add_option("paths", paths, "Photo files and folders");
     try {
         app.parse(argc, argv);
@@ -71,11 +76,6 @@ int main(int argc, char** argv) {
         return app.exit(error) == 0 ? 0 : kExitUsage;
     }
     std::string error;
-    if (!fields.empty()) {
-        auto names = namesIn(fields, &error);
-        if (!names) return fail(error, kExitUsage);
-        choices.fields = std::move(*names);
-    }
 
     // Photos named here are opened before Qt starts its threads: the reader forks its workers.
     GuiHost::HostImageSource photos;
@@ -101,9 +101,7 @@ int main(int argc, char** argv) {
                                      -> std::unique_ptr<ExportHost::ExportImageSource> {
                                      return PhotoFolderSource::open(chosen, photoOptions(1), why);
                                  });
-    if (!GuiHost::applySettingsChoices(choices, loaded->interface(), loaded->plugin(), &error)) {
-        return fail(error, kExitUsage);
-    }
+    if (const int status = chooseSettings(*loaded, fields, format); status != kExitSuccess) return status;
 
     if (!screenshot.empty()) {
         dialog.show();

@@ -1,5 +1,5 @@
-// The names a user gives for fields and formats on the command line, matched against what the
-// settings view offers.
+// The names a user gives for fields and formats (a front end's --fields and --format), matched
+// against what the settings view offers.
 #pragma once
 
 #include <optional>
@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace Cli {
+namespace HostSettings {
 
 /// A row of the available-keys table: the label it shows and the Metadata key behind it.
 struct Field {
@@ -48,4 +48,4 @@ std::string describeFields(const FieldList& fields);
 /// "csv (CSV (comma-separated values)), …"
 std::string describeFormats(const FormatList& formats);
 
-}  // namespace Cli
+}  // namespace HostSettings

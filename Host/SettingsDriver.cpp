@@ -10,7 +10,7 @@
 #include "Foundation/StringTable.h"
 #include "InterfaceLookup.h"
 
-namespace Cli {
+namespace HostSettings {
 
 namespace {
 
@@ -151,4 +151,4 @@ void SettingsDriver::setHeader(bool on) {
 
 void SettingsDriver::chooseFormat(std::size_t index) { mFormat->chooseItemAtIndex(static_cast<std::int32_t>(index)); }
 
-}  // namespace Cli
+}  // namespace HostSettings

@@ -7,7 +7,7 @@
 #include "AppKit/InterfaceLoader.h"
 #include "AppKit/View.h"
 
-namespace Cli {
+namespace HostSettings {
 
 /// Whether view lies in the tree under root (root included).
 inline bool isWithin(const AppKit::View* view, const AppKit::View* root) {
@@ -50,4 +50,4 @@ T* findOnly(AppKit::View* root, Match&& match, std::string_view what, std::strin
     return only;
 }
 
-}  // namespace Cli
+}  // namespace HostSettings

@@ -15,7 +15,7 @@ class PopUpButton;
 class TableView;
 }  // namespace AppKit
 
-namespace Cli {
+namespace HostSettings {
 
 class SettingsDriver {
 public:
@@ -57,4 +57,4 @@ private:
     FieldList mFields;
 };
 
-}  // namespace Cli
+}  // namespace HostSettings

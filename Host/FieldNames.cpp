@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace Cli {
+namespace HostSettings {
 
 namespace {
 
@@ -145,4 +145,4 @@ std::string describeFormats(const FormatList& formats) {
     return text;
 }
 
-}  // namespace Cli
+}  // namespace HostSettings
