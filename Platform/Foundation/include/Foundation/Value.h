@@ -53,6 +53,7 @@ class Value {
 public:
     using List = std::vector<Value>;
     // Scoped: Kind::Date never stands for the Date type, whatever -Wshadow says.
+    // Kind::Date is meant to read like the type Date it stands for; -Wshadow would flag the name.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wshadow"
     enum class Kind { Text, Float, Integer, Date, List, Dictionary };
