@@ -1,11 +1,11 @@
 // PlistScribant: the XML property-list exporter.
 #include "Scribant/PlistScribant.h"
 
-#include <new>
 #include <string>
 
 #include "Foundation/Log.h"
 #include "Foundation/PropertyList.h"
+#include "MemoryGuard.h"
 
 PlistScribant::PlistScribant()
     : Scribant("plist", GetLocalizedStringForKey("PlistDescriptionKey", "Scribant"), kFormatPlist) {}
@@ -15,13 +15,11 @@ PlistScribant::~PlistScribant() = default;
 std::optional<Foundation::ByteBuffer> PlistScribant::ExportRecords(const Foundation::RecordList& records,
                                                                    Foundation::StringEncoding /*encoding*/,
                                                                    bool /*flag*/) const {
-    try {
+    return scribant::detail::NoneWhenMemoryRunsOut([&]() -> std::optional<Foundation::ByteBuffer> {
         std::string errorDescription;
         std::optional<Foundation::ByteBuffer> data = Foundation::dataFromPropertyList(
             records, Foundation::PropertyListFormat::XML_v1_0, &errorDescription);
         if (!data) Foundation::Log(errorDescription);
         return data;
-    } catch (const std::bad_alloc&) {
-        return std::nullopt;
-    }
+    });
 }

@@ -2,10 +2,10 @@
 #include "Scribant/TextScribant.h"
 
 #include <array>
-#include <new>
 #include <string_view>
 
 #include "ExportSizing.h"
+#include "MemoryGuard.h"
 
 using Foundation::ByteBuffer;
 using Foundation::Record;
@@ -120,19 +120,17 @@ TextScribant::~TextScribant() = default;
 
 std::optional<ByteBuffer> TextScribant::ExportTextField(const Value* value, StringEncoding encoding) const {
     if (value == nullptr || !Foundation::isSupportedEncoding(encoding)) return std::nullopt;
-    try {
+    return scribant::detail::NoneWhenMemoryRunsOut([&]() -> std::optional<ByteBuffer> {
         FieldWriter writer(*this, encoding);
         ByteBuffer field;
         writer.AppendField(field, *value);
         return field;
-    } catch (const std::bad_alloc&) {
-        return std::nullopt;
-    }
+    });
 }
 
 std::optional<ByteBuffer> TextScribant::ExportTextRecord(const Record* record, StringEncoding encoding) const {
     if (record == nullptr || !Foundation::isSupportedEncoding(encoding)) return std::nullopt;
-    try {
+    return scribant::detail::NoneWhenMemoryRunsOut([&]() -> std::optional<ByteBuffer> {
         const std::optional<ByteBuffer> separator = Foundation::dataUsingEncoding(mFieldSeparator, encoding);
         ByteBuffer line;
         std::size_t remaining = record->size();
@@ -142,15 +140,13 @@ std::optional<ByteBuffer> TextScribant::ExportTextRecord(const Record* record, S
         }
         if (std::optional<ByteBuffer> end = Foundation::dataUsingEncoding(mRecordSeparator, encoding)) line.append(*end);
         return line;
-    } catch (const std::bad_alloc&) {
-        return std::nullopt;
-    }
+    });
 }
 
 std::optional<ByteBuffer> TextScribant::ExportRecords(const RecordList& records, StringEncoding encoding,
                                                       bool /*flag*/) const {
     if (!Foundation::isSupportedEncoding(encoding)) return std::nullopt;
-    try {
+    return scribant::detail::NoneWhenMemoryRunsOut([&]() -> std::optional<ByteBuffer> {
         // Writes straight into the output; the same bytes as the lines of ExportTextRecord.
         FieldWriter writer(*this, encoding);
         ByteBuffer out;
@@ -158,7 +154,5 @@ std::optional<ByteBuffer> TextScribant::ExportRecords(const RecordList& records,
             records, {mRecordSeparator.size(), 2 * mFieldQuote.size() + mFieldSeparator.size()}));
         for (const Record& record : records) writer.AppendRecord(out, record);
         return out;
-    } catch (const std::bad_alloc&) {
-        return std::nullopt;
-    }
+    });
 }

@@ -1,12 +1,12 @@
 // XHTMLScribant: the XHTML table exporter and its prologue and epilogue resources.
 #include "Scribant/XHTMLScribant.h"
 
-#include <new>
 #include <string_view>
 
 #include "ExportSizing.h"
 #include "Foundation/Bundle.h"
 #include "Foundation/FileManager.h"
+#include "MemoryGuard.h"
 
 using Foundation::ByteBuffer;
 using Foundation::Record;
@@ -110,19 +110,17 @@ XHTMLScribant::~XHTMLScribant() = default;
 
 std::optional<ByteBuffer> XHTMLScribant::ExportHTMLTableField(const Value* value, StringEncoding encoding) const {
     if (value == nullptr || !Foundation::isSupportedEncoding(encoding)) return std::nullopt;
-    try {
+    return scribant::detail::NoneWhenMemoryRunsOut([&]() -> std::optional<ByteBuffer> {
         TableWriter writer(encoding);
         ByteBuffer cell;
         writer.AppendCell(cell, *value);
         return cell;
-    } catch (const std::bad_alloc&) {
-        return std::nullopt;
-    }
+    });
 }
 
 std::optional<ByteBuffer> XHTMLScribant::ExportHTMLTableRecord(const Record* record, StringEncoding encoding) const {
     if (record == nullptr || !Foundation::isSupportedEncoding(encoding)) return std::nullopt;
-    try {
+    return scribant::detail::NoneWhenMemoryRunsOut([&]() -> std::optional<ByteBuffer> {
         ByteBuffer row;
         AppendMarkup(row, kRowStart, encoding);
         for (const auto& entry : *record) {
@@ -130,14 +128,12 @@ std::optional<ByteBuffer> XHTMLScribant::ExportHTMLTableRecord(const Record* rec
         }
         AppendMarkup(row, kRowEnd, encoding);
         return row;
-    } catch (const std::bad_alloc&) {
-        return std::nullopt;
-    }
+    });
 }
 
 std::optional<ByteBuffer> XHTMLScribant::ExportHTMLTable(const RecordList& records, StringEncoding encoding) const {
     if (!Foundation::isSupportedEncoding(encoding)) return std::nullopt;
-    try {
+    return scribant::detail::NoneWhenMemoryRunsOut([&]() -> std::optional<ByteBuffer> {
         ByteBuffer table;
         AppendMarkup(table, kTableStart, encoding);
         for (const Record& record : records) {
@@ -145,9 +141,7 @@ std::optional<ByteBuffer> XHTMLScribant::ExportHTMLTable(const RecordList& recor
         }
         AppendMarkup(table, kTableEnd, encoding);
         return table;
-    } catch (const std::bad_alloc&) {
-        return std::nullopt;
-    }
+    });
 }
 
 std::optional<ByteBuffer> XHTMLScribant::ExportHTMLLogue(const std::string& prefix) const {
@@ -167,7 +161,7 @@ std::optional<ByteBuffer> XHTMLScribant::ExportHTMLEpilogue() const { return Exp
 std::optional<ByteBuffer> XHTMLScribant::ExportRecords(const RecordList& records, StringEncoding encoding,
                                                        bool /*flag*/) const {
     if (!Foundation::isSupportedEncoding(encoding)) return std::nullopt;
-    try {
+    return scribant::detail::NoneWhenMemoryRunsOut([&]() -> std::optional<ByteBuffer> {
         // The resources are read afresh at every export, so an edited file shows in the next one.
         const std::optional<ByteBuffer> prologue = ExportHTMLPrologue();
         const std::optional<ByteBuffer> epilogue = ExportHTMLEpilogue();
@@ -182,7 +176,5 @@ std::optional<ByteBuffer> XHTMLScribant::ExportRecords(const RecordList& records
         writer.AppendTable(out, records);
         if (epilogue) out.append(*epilogue);
         return out;
-    } catch (const std::bad_alloc&) {
-        return std::nullopt;
-    }
+    });
 }
