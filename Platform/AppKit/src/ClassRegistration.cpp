@@ -1,6 +1,5 @@
-// Registers AppKit's classes by name, so that interface descriptions can build them.
+// Registers AppKit's classes by name when the library loads, so that interface descriptions can build them.
 #include "AppKit/Control.h"
-#include "AppKit/InterfaceLoader.h"
 #include "AppKit/ProgressIndicator.h"
 #include "AppKit/TableView.h"
 #include "AppKit/View.h"
@@ -11,29 +10,20 @@ namespace AppKit {
 
 namespace {
 
-template <class T>
-void addClass(const char* name) {
+[[maybe_unused]] const bool sClassesRegistered = [] {
+    using Foundation::ClassRegistry;
     using Foundation::Object;
-    Foundation::ClassRegistry::add<Object>(
-        name, Foundation::ClassRegistry::Factory<Object>([] { return std::unique_ptr<Object>(std::make_unique<T>()); }));
-}
-
-struct Registration {
-    Registration() { registerAppKitClasses(); }
-};
-[[maybe_unused]] const Registration sRegistration;
+    ClassRegistry::addClass<Object, View>("View");
+    ClassRegistry::addClass<Object, Box>("Box");
+    ClassRegistry::addClass<Object, Button>("Button");
+    ClassRegistry::addClass<Object, PopUpButton>("PopUpButton");
+    ClassRegistry::addClass<Object, TextField>("TextField");
+    ClassRegistry::addClass<Object, ProgressIndicator>("ProgressIndicator");
+    ClassRegistry::addClass<Object, TableView>("TableView");
+    ClassRegistry::addClass<Object, Window>("Window");
+    return true;
+}();
 
 }  // namespace
-
-void registerAppKitClasses() {
-    addClass<View>("View");
-    addClass<Box>("Box");
-    addClass<Button>("Button");
-    addClass<PopUpButton>("PopUpButton");
-    addClass<TextField>("TextField");
-    addClass<ProgressIndicator>("ProgressIndicator");
-    addClass<TableView>("TableView");
-    addClass<Window>("Window");
-}
 
 }  // namespace AppKit

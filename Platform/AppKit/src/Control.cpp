@@ -3,40 +3,29 @@
 
 namespace AppKit {
 
-void Control::setTag(std::int32_t tag) {
-    if (mTag == tag) return;
-    mTag = tag;
-    didChange();
-}
+void Control::setTag(std::int32_t tag) { changeAndNotify(mTag, tag); }
 
-void Control::setEnabled(bool enabled) {
-    if (mEnabled == enabled) return;
-    mEnabled = enabled;
-    didChange();
-}
+void Control::setEnabled(bool enabled) { changeAndNotify(mEnabled, enabled); }
 
 bool Control::sendAction() {
     if (mTarget == nullptr || mAction.empty()) return false;
     return mTarget->performAction(mAction, this);
 }
 
-void Button::setTitle(std::string title) {
-    if (mTitle == title) return;
-    mTitle = std::move(title);
-    didChange();
+const PropertyTable& Control::interfaceProperties() const {
+    static const PropertyTable table(&View::interfaceProperties(), {
+        {"tag", [](Foundation::Object& o, const PropertyValue& v) { static_cast<Control&>(o).setTag(v.integer()); }},
+        {"enabled",
+         [](Foundation::Object& o, const PropertyValue& v) { static_cast<Control&>(o).setEnabled(v.boolean()); }},
+    });
+    return table;
 }
 
-void Button::setState(ControlState state) {
-    if (mState == state) return;
-    mState = state;
-    didChange();
-}
+void Button::setTitle(std::string title) { changeAndNotify(mTitle, std::move(title)); }
 
-void Button::setButtonType(ButtonType type) {
-    if (mButtonType == type) return;
-    mButtonType = type;
-    didChange();
-}
+void Button::setState(ControlState state) { changeAndNotify(mState, state); }
+
+void Button::setButtonType(ButtonType type) { changeAndNotify(mButtonType, type); }
 
 void Button::performClick() {
     if (!isEnabled()) return;
@@ -44,6 +33,25 @@ void Button::performClick() {
         setState(mState == ControlState::On ? ControlState::Off : ControlState::On);
     }
     sendAction();
+}
+
+const PropertyTable& Button::interfaceProperties() const {
+    static const PropertyTable table(&Control::interfaceProperties(), {
+        {"title", [](Foundation::Object& o, const PropertyValue& v) { static_cast<Button&>(o).setTitle(v.text()); }},
+        {"state",
+         [](Foundation::Object& o, const PropertyValue& v) {
+             const std::int32_t state = v.integer();
+             if (state != 0 && state != 1) v.reject("must be 0 or 1");
+             static_cast<Button&>(o).setState(state == 1 ? ControlState::On : ControlState::Off);
+         }},
+        {"buttonType",
+         [](Foundation::Object& o, const PropertyValue& v) {
+             const std::string type = v.string();
+             if (type != "push" && type != "switch") v.reject("must be \"push\" or \"switch\"");
+             static_cast<Button&>(o).setButtonType(type == "switch" ? ButtonType::Switch : ButtonType::MomentaryPush);
+         }},
+    });
+    return table;
 }
 
 void PopUpButton::removeAllItems() {
@@ -68,9 +76,7 @@ MenuItem* PopUpButton::lastItem() { return mItems.empty() ? nullptr : &mItems.ba
 void PopUpButton::selectItemAtIndex(std::int32_t index) {
     // An index past the items selects nothing new; the selection stays.
     if (index < -1 || index >= numberOfItems()) return;
-    if (mSelected == index) return;
-    mSelected = index;
-    didChange();
+    changeAndNotify(mSelected, index);
 }
 
 MenuItem* PopUpButton::selectedItem() { return itemAtIndex(mSelected); }
@@ -88,10 +94,14 @@ void PopUpButton::chooseItemAtIndex(std::int32_t index) {
     sendAction();
 }
 
-void TextField::setStringValue(std::string value) {
-    if (mStringValue == value) return;
-    mStringValue = std::move(value);
-    didChange();
+void TextField::setStringValue(std::string value) { changeAndNotify(mStringValue, std::move(value)); }
+
+const PropertyTable& TextField::interfaceProperties() const {
+    static const PropertyTable table(&Control::interfaceProperties(), {
+        {"stringValue",
+         [](Foundation::Object& o, const PropertyValue& v) { static_cast<TextField&>(o).setStringValue(v.text()); }},
+    });
+    return table;
 }
 
 }  // namespace AppKit

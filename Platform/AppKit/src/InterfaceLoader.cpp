@@ -8,11 +8,11 @@
 #include <sstream>
 #include <stdexcept>
 #include <tuple>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "AppKit/Control.h"
-#include "AppKit/ProgressIndicator.h"
 #include "AppKit/TableView.h"
 #include "AppKit/View.h"
 #include "AppKit/Window.h"
@@ -81,6 +81,74 @@ private:
     bool mCommitted = false;
 };
 
+std::string text(const Json& value, const std::string& what, const Localizer& localize) {
+    if (value.is_string()) return value.get<std::string>();
+    if (value.is_object() && value.size() == 1 && value.contains("localized") && value["localized"].is_string()) {
+        const std::string key = value["localized"].get<std::string>();
+        return localize ? localize(key) : key;
+    }
+    fail(what + " must be a text or {\"localized\": KEY}");
+}
+
+double number(const Json& value, const std::string& what) {
+    if (!value.is_number()) fail(what + " must be a number");
+    return value.get<double>();
+}
+
+std::int32_t integer(const Json& value, const std::string& what) {
+    const bool fits = value.is_number_unsigned()
+                          ? value.get<std::uint64_t>() <= std::numeric_limits<std::int32_t>::max()
+                      : value.is_number_integer()
+                          ? value.get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min() &&
+                                value.get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max()
+                          : false;
+    if (!fits) fail(what + " must be a 32-bit integer");
+    return static_cast<std::int32_t>(value.get<std::int64_t>());
+}
+
+bool boolean(const Json& value, const std::string& what) {
+    if (!value.is_boolean()) fail(what + " must be true or false");
+    return value.get<bool>();
+}
+
+std::string string(const Json& value, const std::string& what) {
+    if (!value.is_string()) fail(what + " must be a string");
+    return value.get<std::string>();
+}
+
+Rect rect(const Json& value, const std::string& what) {
+    if (!value.is_array() || value.size() != 4) fail(what + " must be [x, y, width, height]");
+    return Rect{number(value[0], what), number(value[1], what), number(value[2], what), number(value[3], what)};
+}
+
+// A property's JSON value, read as the kind its class's table asks for.
+class JsonPropertyValue final : public PropertyValue {
+public:
+    JsonPropertyValue(const Json& value, std::string what, const Localizer& localize)
+        : mValue(value), mWhat(std::move(what)), mLocalize(localize) {}
+
+    bool boolean() const override { return AppKit::boolean(mValue, mWhat); }
+    double number() const override { return AppKit::number(mValue, mWhat); }
+    std::int32_t integer() const override { return AppKit::integer(mValue, mWhat); }
+    std::string string() const override { return AppKit::string(mValue, mWhat); }
+    std::string text() const override { return AppKit::text(mValue, mWhat, mLocalize); }
+    [[noreturn]] void reject(std::string_view requirement) const override {
+        fail(mWhat + " " + std::string(requirement));
+    }
+
+private:
+    const Json& mValue;
+    std::string mWhat;
+    const Localizer& mLocalize;
+};
+
+// The properties an object of the description may be given, or none for a class that takes none.
+const PropertyTable* propertiesOf(const Object& object) {
+    if (const auto* view = dynamic_cast<const View*>(&object)) return &view->interfaceProperties();
+    if (const auto* window = dynamic_cast<const Window*>(&object)) return &window->interfaceProperties();
+    return nullptr;
+}
+
 class Builder {
 public:
     Builder(Object& owner, const Localizer& localize) : mOwner(owner), mLocalize(localize) {}
@@ -95,7 +163,7 @@ public:
         }
         if (auto found = root.find("objects"); found != root.end()) {
             if (!found->is_array()) fail("\"objects\" must be a list");
-            for (std::size_t i = 0; i < found->size(); ++i) build((*found)[i], "objects[" + std::to_string(i) + "]");
+            for (std::size_t i = 0; i < found->size(); ++i) build((*found)[i], "objects[" + std::to_string(i) + "]", 0);
         }
         OwnerOutletsGuard ownerOutlets(mOwner);
         connect(root, ownerOutlets);
@@ -114,53 +182,19 @@ private:
     std::vector<Object*> mAwakeOrder;
     std::vector<Connections> mConnections;
     std::vector<TableView*> mTables;
+    std::string mTopLevel;  // how errors name the top-level object being built
 
     void registerId(const std::string& id, Object* object) {
         if (id == "owner") fail("the id 'owner' is reserved for the owner");
         if (!byId.emplace(id, object).second) fail("duplicate id " + inQuotes(id));
     }
 
-    std::string text(const Json& value, const std::string& what) const {
-        if (value.is_string()) return value.get<std::string>();
-        if (value.is_object() && value.size() == 1 && value.contains("localized") && value["localized"].is_string()) {
-            const std::string key = value["localized"].get<std::string>();
-            return mLocalize ? mLocalize(key) : key;
+    // nesting: how many objects hold this one; the top-level objects have none.
+    Object* build(const Json& entry, const std::string& where, std::size_t nesting) {
+        // Building recurses once per level, so a hostile description could otherwise run it out of stack.
+        if (nesting > InterfaceLoader::kMaxNesting) {
+            fail("views nested more than " + std::to_string(InterfaceLoader::kMaxNesting) + " deep in " + mTopLevel);
         }
-        fail(what + " must be a text or {\"localized\": KEY}");
-    }
-
-    static double number(const Json& value, const std::string& what) {
-        if (!value.is_number()) fail(what + " must be a number");
-        return value.get<double>();
-    }
-
-    static std::int32_t integer(const Json& value, const std::string& what) {
-        const bool fits = value.is_number_unsigned()
-                              ? value.get<std::uint64_t>() <= std::numeric_limits<std::int32_t>::max()
-                          : value.is_number_integer()
-                              ? value.get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min() &&
-                                    value.get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max()
-                              : false;
-        if (!fits) fail(what + " must be a 32-bit integer");
-        return static_cast<std::int32_t>(value.get<std::int64_t>());
-    }
-
-    static bool boolean(const Json& value, const std::string& what) {
-        if (!value.is_boolean()) fail(what + " must be true or false");
-        return value.get<bool>();
-    }
-
-    static std::string string(const Json& value, const std::string& what) {
-        if (!value.is_string()) fail(what + " must be a string");
-        return value.get<std::string>();
-    }
-
-    static Rect rect(const Json& value, const std::string& what) {
-        if (!value.is_array() || value.size() != 4) fail(what + " must be [x, y, width, height]");
-        return Rect{number(value[0], what), number(value[1], what), number(value[2], what), number(value[3], what)};
-    }
-
-    Object* build(const Json& entry, const std::string& where) {
         if (!entry.is_object()) fail(where + " must be a JSON object");
         std::string id;
         if (auto found = entry.find("id"); found != entry.end()) {
@@ -168,6 +202,7 @@ private:
             if (id.empty()) fail(where + ".id must not be empty");
         }
         const std::string name = id.empty() ? "object at " + where : "object " + inQuotes(id);
+        if (nesting == 0) mTopLevel = name;
         for (const auto& [key, value] : entry.items()) {
             if (!isOneOf(key, {"id", "class", "frame", "properties", "target", "action", "dataSource", "delegate",
                                "outlets", "columns", "subviews", "contentView"})) {
@@ -214,7 +249,7 @@ private:
             if (!found->is_array()) fail(name + ": the subviews must be a list");
             for (std::size_t i = 0; i < found->size(); ++i) {
                 const std::string childWhere = where + ".subviews[" + std::to_string(i) + "]";
-                auto* subview = dynamic_cast<View*>(build((*found)[i], childWhere));
+                auto* subview = dynamic_cast<View*>(build((*found)[i], childWhere, nesting + 1));
                 if (subview == nullptr) fail(childWhere + " of " + name + " is not a view");
                 view->addSubview(subview);
             }
@@ -222,7 +257,7 @@ private:
         if (auto found = entry.find("contentView"); found != entry.end()) {
             auto* window = dynamic_cast<Window*>(object);
             if (window == nullptr) fail(label + " is not a window and has no content view");
-            auto* content = dynamic_cast<View*>(build(*found, where + ".contentView"));
+            auto* content = dynamic_cast<View*>(build(*found, where + ".contentView", nesting + 1));
             if (content == nullptr) fail("the content view of " + name + " is not a view");
             window->setContentView(content);
         }
@@ -248,79 +283,19 @@ private:
         }
         for (const auto& [key, value] : entry.items()) {
             if (key == "id") continue;
-            if (key == "title") {
-                column->setTitle(text(value, name + ": the title"));
-            } else if (key == "width") {
-                column->setWidth(number(value, name + ": the width"));
-            } else if (key == "identifier") {
-                column->setIdentifier(string(value, name + ": the identifier"));
-            } else {
-                fail(name + ": unknown key " + inQuotes(key));
-            }
+            const PropertyTable::Entry* property = column->interfaceProperties().find(key);
+            if (property == nullptr) fail(name + ": unknown key " + inQuotes(key));
+            property->apply(*column, JsonPropertyValue(value, name + ": the " + key, mLocalize));
         }
         mAwakeOrder.push_back(column.get());
         table.addTableColumn(std::move(column));
     }
 
     void setProperty(Object& object, const std::string& label, const std::string& key, const Json& value) {
-        const std::string what = label + ": the property " + inQuotes(key);
-        auto* view = dynamic_cast<View*>(&object);
-        auto* window = dynamic_cast<Window*>(&object);
-        auto* control = dynamic_cast<Control*>(&object);
-        auto* button = dynamic_cast<Button*>(&object);
-        auto* box = dynamic_cast<Box*>(&object);
-        auto* field = dynamic_cast<TextField*>(&object);
-        auto* progress = dynamic_cast<ProgressIndicator*>(&object);
-        bool applied = true;
-        if (key == "title") {
-            if (button != nullptr) {
-                button->setTitle(text(value, what));
-            } else if (box != nullptr) {
-                box->setTitle(text(value, what));
-            } else if (window != nullptr) {
-                window->setTitle(text(value, what));
-            } else {
-                applied = false;
-            }
-        } else if (key == "identifier") {
-            if (view != nullptr) {
-                view->setIdentifier(string(value, what));
-            } else if (window != nullptr) {
-                window->setIdentifier(string(value, what));
-            } else {
-                applied = false;
-            }
-        } else if (key == "tag" && control != nullptr) {
-            control->setTag(integer(value, what));
-        } else if (key == "enabled" && control != nullptr) {
-            control->setEnabled(boolean(value, what));
-        } else if (key == "hidden" && view != nullptr) {
-            view->setHidden(boolean(value, what));
-        } else if (key == "state" && button != nullptr) {
-            const std::int32_t state = integer(value, what);
-            if (state != 0 && state != 1) fail(what + " must be 0 or 1");
-            button->setState(state == 1 ? ControlState::On : ControlState::Off);
-        } else if (key == "buttonType" && button != nullptr) {
-            const std::string type = string(value, what);
-            if (type == "push") {
-                button->setButtonType(ButtonType::MomentaryPush);
-            } else if (type == "switch") {
-                button->setButtonType(ButtonType::Switch);
-            } else {
-                fail(what + " must be \"push\" or \"switch\"");
-            }
-        } else if (key == "stringValue" && field != nullptr) {
-            field->setStringValue(text(value, what));
-        } else if (key == "indeterminate" && progress != nullptr) {
-            progress->setIndeterminate(boolean(value, what));
-        } else if (key == "minValue" && progress != nullptr) {
-            progress->setMinValue(number(value, what));
-        } else if (key == "maxValue" && progress != nullptr) {
-            progress->setMaxValue(number(value, what));
-        } else {
-            applied = false;
-        }
-        if (!applied) fail(label + " has no property " + inQuotes(key));
+        const PropertyTable* properties = propertiesOf(object);
+        const PropertyTable::Entry* property = properties != nullptr ? properties->find(key) : nullptr;
+        if (property == nullptr) fail(label + " has no property " + inQuotes(key));
+        property->apply(object, JsonPropertyValue(value, label + ": the property " + inQuotes(key), mLocalize));
     }
 
     Object* resolve(const Json& reference, const std::string& what) {

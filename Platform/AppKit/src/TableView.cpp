@@ -5,6 +5,16 @@
 
 namespace AppKit {
 
+const PropertyTable& TableColumn::interfaceProperties() const {
+    static const PropertyTable table(nullptr, {
+        {"title", [](Foundation::Object& o, const PropertyValue& v) { static_cast<TableColumn&>(o).setTitle(v.text()); }},
+        {"width", [](Foundation::Object& o, const PropertyValue& v) { static_cast<TableColumn&>(o).setWidth(v.number()); }},
+        {"identifier",
+         [](Foundation::Object& o, const PropertyValue& v) { static_cast<TableColumn&>(o).setIdentifier(v.string()); }},
+    });
+    return table;
+}
+
 TableView::TableView() = default;
 TableView::~TableView() = default;
 

@@ -23,17 +23,9 @@ View::~View() {
     if (mWindowAsContent != nullptr) mWindowAsContent->setContentView(nullptr);
 }
 
-void View::setFrame(const Rect& frame) {
-    if (mFrame == frame) return;
-    mFrame = frame;
-    didChange();
-}
+void View::setFrame(const Rect& frame) { changeAndNotify(mFrame, frame); }
 
-void View::setHidden(bool hidden) {
-    if (mHidden == hidden) return;
-    mHidden = hidden;
-    didChange();
-}
+void View::setHidden(bool hidden) { changeAndNotify(mHidden, hidden); }
 
 void View::addSubview(View* view) {
     if (view == nullptr) return;
@@ -83,12 +75,24 @@ bool View::performKeyEquivalent(const Event& event) {
     return false;
 }
 
+const PropertyTable& View::interfaceProperties() const {
+    static const PropertyTable table(nullptr, {
+        {"identifier",
+         [](Foundation::Object& o, const PropertyValue& v) { static_cast<View&>(o).setIdentifier(v.string()); }},
+        {"hidden", [](Foundation::Object& o, const PropertyValue& v) { static_cast<View&>(o).setHidden(v.boolean()); }},
+    });
+    return table;
+}
+
 void View::didChange() { detail::notifyViewDidChange(*this); }
 
-void Box::setTitle(std::string title) {
-    if (title == this->title()) return;
-    mTitle = std::move(title);
-    didChange();
+void Box::setTitle(std::string title) { changeAndNotify(mTitle, std::move(title)); }
+
+const PropertyTable& Box::interfaceProperties() const {
+    static const PropertyTable table(&View::interfaceProperties(), {
+        {"title", [](Foundation::Object& o, const PropertyValue& v) { static_cast<Box&>(o).setTitle(v.text()); }},
+    });
+    return table;
 }
 
 }  // namespace AppKit

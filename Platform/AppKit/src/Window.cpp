@@ -73,6 +73,15 @@ void Window::orderOut(Foundation::Object* sender) {
     detail::notifyWindowDidChange(*this);
 }
 
+const PropertyTable& Window::interfaceProperties() const {
+    static const PropertyTable table(nullptr, {
+        {"title", [](Foundation::Object& o, const PropertyValue& v) { static_cast<Window&>(o).setTitle(v.text()); }},
+        {"identifier",
+         [](Foundation::Object& o, const PropertyValue& v) { static_cast<Window&>(o).setIdentifier(v.string()); }},
+    });
+    return table;
+}
+
 Application& Application::shared() {
     static Application application;
     return application;

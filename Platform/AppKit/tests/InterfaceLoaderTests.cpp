@@ -98,15 +98,9 @@ class AppKitLoaderTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         using Foundation::ClassRegistry;
-        ClassRegistry::add<Object>("RecordingView", ClassRegistry::Factory<Object>([] {
-                                       return std::unique_ptr<Object>(std::make_unique<RecordingView>());
-                                   }));
-        ClassRegistry::add<Object>("RecordingWindow", ClassRegistry::Factory<Object>([] {
-                                       return std::unique_ptr<Object>(std::make_unique<RecordingWindow>());
-                                   }));
-        ClassRegistry::add<Object>("PlainObject", ClassRegistry::Factory<Object>([] {
-                                       return std::unique_ptr<Object>(std::make_unique<PlainObject>());
-                                   }));
+        ClassRegistry::addClass<Object, RecordingView>("RecordingView");
+        ClassRegistry::addClass<Object, RecordingWindow>("RecordingWindow");
+        ClassRegistry::addClass<Object, PlainObject>("PlainObject");
     }
     void SetUp() override { gAwoken.clear(); }
 
@@ -350,6 +344,38 @@ TEST_F(AppKitLoaderTest, EachFaultIsAnErrorThatNamesItAndWakesNothing) {
     }
 }
 
+// Views nested depth levels deep: a window whose content view holds a chain of subviews.
+std::string nestedViews(std::size_t depth) {
+    std::string json = R"({"objects": [{"class": "Window", "contentView": {"class": "View")";
+    for (std::size_t i = 1; i < depth; ++i) json += R"(, "subviews": [{"class": "View")";
+    for (std::size_t i = 1; i < depth; ++i) json += "}]";
+    return json + "}}]}";
+}
+
+// A hostile description must not run the loader out of stack; a real one nests a few levels.
+TEST_F(AppKitLoaderTest, NestingIsBoundedFarAboveAnyRealDescription) {
+    struct Case {
+        std::size_t depth;
+        bool loads;
+    };
+    const Case cases[] = {{1, true}, {InterfaceLoader::kMaxNesting, true}, {InterfaceLoader::kMaxNesting + 1, false},
+                          {100'000, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.depth);
+        auto loaded = load(nestedViews(c.depth));
+        if (c.loads) {
+            ASSERT_NE(loaded, nullptr) << error;
+            EXPECT_EQ(loaded->objects().size(), c.depth + 1);
+        } else {
+            EXPECT_EQ(loaded, nullptr);
+            EXPECT_NE(error.find("nested more than " + std::to_string(InterfaceLoader::kMaxNesting)), std::string::npos)
+                << error.substr(0, 200);
+            EXPECT_NE(error.find("objects[0]"), std::string::npos) << error.substr(0, 200);
+            EXPECT_LT(error.size(), 200u) << "the error names where, not the whole path";
+        }
+    }
+}
+
 TEST_F(AppKitLoaderTest, AnExceptionFromAwakeGoesOnAndLeavesTheOwnerUnlinked) {
     owner.throwAtAwake = true;
     EXPECT_THROW(load(kSettings), std::runtime_error);
@@ -407,7 +433,6 @@ TEST(AppKitClassRegistration, AppKitsClassesAreBuiltByName) {
         {"TableView", [](Object* o) { return typeid(*o) == typeid(TableView); }},
         {"Window", [](Object* o) { return typeid(*o) == typeid(Window); }},
     };
-    registerAppKitClasses();  // again: registering twice keeps one working class per name
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<Object> made = Foundation::ClassRegistry::make<Object>(c.name);

@@ -24,6 +24,8 @@ public:
     /// Sends the action to the target with this control as sender; false when there is no target
     /// or the target does not answer the action.
     bool sendAction();
+    /// Adds "tag" and "enabled".
+    const PropertyTable& interfaceProperties() const override;
 
 private:
     Foundation::Object* mTarget = nullptr;
@@ -46,6 +48,8 @@ public:
     void setButtonType(ButtonType type);
     /// What a user's click does: nothing when disabled; a check box flips its state; then the action is sent.
     virtual void performClick();
+    /// Adds "title", "state" (0 or 1) and "buttonType" ("push" or "switch").
+    const PropertyTable& interfaceProperties() const override;
 
 private:
     std::string mTitle;
@@ -91,6 +95,8 @@ class TextField : public Control {
 public:
     const std::string& stringValue() const { return mStringValue; }
     void setStringValue(std::string value);
+    /// Adds "stringValue".
+    const PropertyTable& interfaceProperties() const override;
 
 private:
     std::string mStringValue;

@@ -1,6 +1,7 @@
 // Loading an interface description (JSON): objects by class name, their properties, and connections.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -57,22 +58,23 @@ using Localizer = std::function<std::string(std::string_view key)>;
 ///                "contentView": OBJECT }                windows
 ///     TEXT = "literal" | { "localized": "CopyAllKey" }  (looked up with the localizer; none: the key)
 ///
-/// Unknown keys and properties, and values of the wrong kind, are errors too. Objects wake in the
-/// order of the text, each before what it holds (columns, subviews, content view). Data sources are
-/// connected after every outlet, and each table is reloaded once more after the objects woke, as its
-/// first display would. An exception from awakeFromNib goes on to the caller, after the owner's outlets
-/// are cleared again; so does every failure: the owner keeps no link into a failed load.
+/// Unknown keys and properties, and values of the wrong kind, are errors too; so are objects nested
+/// more than kMaxNesting levels below a top-level one. Objects wake in the order of the text, each
+/// before what it holds (columns, subviews, content view). Data sources are connected after every
+/// outlet, and each table is reloaded once more after the objects woke, as its first display would.
+/// An exception from awakeFromNib goes on to the caller, after the owner's outlets are cleared again;
+/// so does every failure: the owner keeps no link into a failed load.
 class InterfaceLoader {
 public:
-    /// None, with error naming what failed (an unknown class, outlet, action or id; malformed JSON).
-    static std::unique_ptr<LoadedInterface> load(const std::filesystem::path& path, Foundation::Object& owner,
-                                                 const Localizer& localize, std::string* error);
-    static std::unique_ptr<LoadedInterface> loadFromText(std::string_view json, Foundation::Object& owner,
-                                                         const Localizer& localize, std::string* error);
-};
+    /// How deep subviews and content views may nest; a real description nests a handful of levels.
+    static constexpr std::size_t kMaxNesting = 128;
 
-/// Registers the AppKit classes (View, Box, Button, PopUpButton, TextField, ProgressIndicator,
-/// TableView, Window) with the class registry; done when the library loads.
-void registerAppKitClasses();
+    /// None, with error naming what failed (an unknown class, outlet, action or id; malformed JSON).
+    [[nodiscard]] static std::unique_ptr<LoadedInterface> load(const std::filesystem::path& path,
+                                                               Foundation::Object& owner, const Localizer& localize,
+                                                               std::string* error);
+    [[nodiscard]] static std::unique_ptr<LoadedInterface> loadFromText(std::string_view json, Foundation::Object& owner,
+                                                                       const Localizer& localize, std::string* error);
+};
 
 }  // namespace AppKit

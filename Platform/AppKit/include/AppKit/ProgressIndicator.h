@@ -19,6 +19,8 @@ public:
     bool isAnimating() const { return mAnimating; }
     void startAnimation(Foundation::Object* sender);
     void stopAnimation(Foundation::Object* sender);
+    /// Adds "indeterminate", "minValue" and "maxValue".
+    const PropertyTable& interfaceProperties() const override;
 
 private:
     bool mIndeterminate = true;

@@ -40,6 +40,8 @@ public:
     double width() const { return mWidth; }
     void setWidth(double width) { mWidth = width; }
     TableView* tableView() const { return mTableView; }
+    /// What a column entry of an interface description may set: "title", "width", "identifier".
+    const PropertyTable& interfaceProperties() const;
 
 private:
     friend class TableView;

@@ -3,9 +3,11 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "AppKit/Event.h"
+#include "AppKit/InterfaceProperties.h"
 #include "Foundation/Object.h"
 
 namespace AppKit {
@@ -50,11 +52,21 @@ public:
     /// Offers a key equivalent to the shown subviews in turn; true when one handled it.
     virtual bool performKeyEquivalent(const Event& event);
 
+    /// The properties an interface description may set on this class: "identifier", "hidden".
+    virtual const PropertyTable& interfaceProperties() const;
+
     ~View() override;
 
 protected:
     /// Tells the display observers that this view's state changed.
     void didChange();
+    /// Sets member to value and tells the display observers, when that changes it.
+    template <class T, class U>
+    void changeAndNotify(T& member, U&& value) {
+        if (member == value) return;
+        member = std::forward<U>(value);
+        didChange();
+    }
 
 private:
     friend class Window;
@@ -71,6 +83,8 @@ class Box : public View {
 public:
     const std::string& title() const { return mTitle; }
     void setTitle(std::string title);
+    /// Adds "title".
+    const PropertyTable& interfaceProperties() const override;
 
 private:
     std::string mTitle;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "AppKit/InterfaceProperties.h"
 #include "AppKit/Observer.h"
 #include "AppKit/View.h"
 
@@ -30,6 +31,9 @@ public:
     /// The sheet attached to this window, or none; the window this sheet is attached to, or none.
     Window* attachedSheet() const { return mAttachedSheet; }
     Window* sheetParent() const { return mSheetParent; }
+
+    /// The properties an interface description may set on this class: "title", "identifier".
+    virtual const PropertyTable& interfaceProperties() const;
 
 private:
     friend class Application;

@@ -25,6 +25,12 @@ public:
         addErased(std::move(name), typeid(Factory<Base, Args...>), std::any(std::move(factory)));
     }
 
+    /// Registers T under name, built by its default constructor and handed out as a Base.
+    template <class Base, class T>
+    static void addClass(std::string name) {
+        add<Base>(std::move(name), [] { return std::unique_ptr<Base>(std::make_unique<T>()); });
+    }
+
     /// A new object of the class called name, or none when no such class is registered for Base and Args.
     template <class Base, class... Args>
     static std::unique_ptr<Base> make(std::string_view name, Args... args) {
