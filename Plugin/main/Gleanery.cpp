@@ -15,6 +15,7 @@
 #include "Foundation/FileManager.h"
 #include "GleaneryBox.h"
 #include "GleaneryText.h"
+#include "Outlet.h"
 #include "Scribant/Scribant.h"
 
 const std::string kArchivedDateKey = "ArchivedDateKey";
@@ -88,18 +89,6 @@ char32_t foldCase(char32_t c) {
     if (c == 0x152) return 0x153;                               // Œ
     if (c == 0x178) return 0xFF;                                // Ÿ
     return c;
-}
-
-template <class T>
-bool assignOutlet(T*& outlet, Foundation::Object* value) {
-    if (value == nullptr) {
-        outlet = nullptr;
-        return true;
-    }
-    auto* typed = dynamic_cast<T*>(value);
-    if (typed == nullptr) return false;
-    outlet = typed;
-    return true;
 }
 
 using Action = void (Gleanery::*)(Foundation::Object*);

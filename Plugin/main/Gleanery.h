@@ -141,14 +141,6 @@ public:
     void addKeys(const std::vector<std::int32_t>& rows, std::int32_t toIndex);
     void moveKeys(const std::vector<std::int32_t>& rows, std::int32_t toIndex);
 
-    // Read access for hosts and tests.
-    const KeyList& exportKeys() const { return mExportKeys; }
-    const LabelMap& exportDict() const { return mExportDict; }
-    const KeyList& couldKeys() const { return mCouldKeys; }
-    const KeyList& willKeys() const { return mWillKeys; }
-    const Scribant* currentScribant() const { return mScribant; }
-    Foundation::Bundle* bundle() const { return mBundle; }
-
 private:
     /// Registers both key tables for the key pasteboard type and sets which may begin a drag
     /// by vertical motion; the third step of awakeFromNib.

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "Gleanery.h"
+#include "Outlet.h"
 
 namespace {
 
@@ -26,12 +27,5 @@ bool GleaneryBox::performKeyEquivalent(const AppKit::Event& event) {
 
 bool GleaneryBox::setOutlet(std::string_view name, Foundation::Object* value) {
     if (name != "mPlugin") return AppKit::Box::setOutlet(name, value);
-    if (value == nullptr) {
-        mPlugin = nullptr;
-        return true;
-    }
-    auto* plugin = dynamic_cast<Gleanery*>(value);
-    if (plugin == nullptr) return false;
-    mPlugin = plugin;
-    return true;
+    return assignOutlet(mPlugin, value);
 }

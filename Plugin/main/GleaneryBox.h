@@ -13,8 +13,6 @@ public:
     bool performKeyEquivalent(const AppKit::Event& event) override;
     bool setOutlet(std::string_view name, Foundation::Object* value) override;
 
-    Gleanery* plugin() const { return mPlugin; }
-
 private:
     Gleanery* mPlugin = nullptr;  // outlet, not owned
 };

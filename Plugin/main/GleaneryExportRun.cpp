@@ -20,7 +20,7 @@ namespace {
 
 // Lets pending input (the sheet's Cancel button) through; returns at once when there is none.
 void pumpRunLoop() {
-    AppKit::RunLoop::current().runUntil(AppKit::RunLoop::Clock::now() + std::chrono::milliseconds(10));
+    AppKit::RunLoop::current().runFor(std::chrono::milliseconds(10));
 }
 
 // The main thread stays busy during a run, so each change is drawn at once.
@@ -64,28 +64,6 @@ private:
 };
 
 }  // namespace
-
-std::string formatPhotoProgress(std::string_view format, std::int32_t number, std::int32_t count) {
-    const std::int32_t arguments[2] = {number, count};
-    std::string text;
-    std::size_t used = 0;
-    bool valid = true;
-    for (std::size_t i = 0; i < format.size() && valid; ++i) {
-        if (format[i] != '%') {
-            text += format[i];
-        } else if (i + 1 < format.size() && format[i + 1] == '%') {
-            text += '%';
-            ++i;
-        } else if (i + 1 < format.size() && format[i + 1] == 'd' && used < 2) {
-            text += std::to_string(arguments[used++]);
-            ++i;
-        } else {
-            valid = false;
-        }
-    }
-    if (!valid || used != 2) return std::to_string(number) + " / " + std::to_string(count);
-    return text;
-}
 
 void Gleanery::startExport(const std::string& path) {
     // The closing steps and cancel: run on every path, cancel: last.

@@ -18,6 +18,14 @@ std::int32_t selectedTag(AppKit::PopUpButton* popUp) {
     return item != nullptr ? item->tag : 0;
 }
 
+// Hands a failed check to the current assertion handler. A handler need not raise, so the caller
+// goes on only when this answers true.
+[[nodiscard]] bool checkParameter(bool condition, std::string_view conditionText, std::string_view method,
+                                  const Gleanery* plugin, int line) {
+    Foundation::parameterAssert(condition, conditionText, method, plugin, kSourceFile, line);
+    return condition;
+}
+
 }  // namespace
 
 void Gleanery::setUpExportFormatMenu() { setUpExportFormatMenu(GetScribants()); }
@@ -26,10 +34,11 @@ void Gleanery::setUpExportFormatMenu(const std::vector<Scribant*>* theExporters)
     constexpr std::string_view method = "-[Gleanery setUpExportFormatMenu]";
     AppKit::PopUpButton* const popUp = mExportFormatPopUp;
     if (popUp != nullptr) popUp->removeAllItems();
-    Foundation::parameterAssert(popUp == nullptr || popUp->numberOfItems() == 0,
-                                "[mExportFormatPopUp numberOfItems] == 0", method, this, kSourceFile, 338);
-    Foundation::parameterAssert(theExporters != nullptr, "theExporters != NULL", method, this, kSourceFile, 343);
-    if (theExporters == nullptr) return;  // a handler that does not raise
+    if (!checkParameter(popUp == nullptr || popUp->numberOfItems() == 0, "[mExportFormatPopUp numberOfItems] == 0",
+                        method, this, 338)) {
+        return;
+    }
+    if (!checkParameter(theExporters != nullptr, "theExporters != NULL", method, this, 343)) return;
 
     ScribantList sorted;
     std::copy_if(theExporters->begin(), theExporters->end(), std::back_inserter(sorted),
@@ -46,6 +55,7 @@ void Gleanery::setUpExportFormatMenu(const std::vector<Scribant*>* theExporters)
         popUp->synchronizeTitleAndSelectedItem();
     }
 
+    // Stored whether or not one is found: the check reports a selected item that names no exporter.
     mScribant = FindScribant(*theExporters, static_cast<Scribant::Format>(selectedTag(popUp)));
     Foundation::parameterAssert(mScribant != nullptr, "mScribant != NULL", method, this, kSourceFile, 382);
 }
@@ -53,7 +63,9 @@ void Gleanery::setUpExportFormatMenu(const std::vector<Scribant*>* theExporters)
 void Gleanery::exportFormatAction(Foundation::Object* sender) {
     if (sender != mExportFormatPopUp) return;
     Scribant* const theExporter = GetScribant(static_cast<Scribant::Format>(selectedTag(mExportFormatPopUp)));
-    Foundation::parameterAssert(theExporter != nullptr, "theExporter != NULL", "-[Gleanery exportFormatAction:]",
-                                this, kSourceFile, 1093);
+    // An item that names no exporter keeps the current one.
+    if (!checkParameter(theExporter != nullptr, "theExporter != NULL", "-[Gleanery exportFormatAction:]", this, 1093)) {
+        return;
+    }
     mScribant = theExporter;
 }

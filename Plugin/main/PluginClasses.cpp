@@ -12,20 +12,13 @@
 
 namespace {
 
-template <class T>
-void addViewClass(const char* name) {
-    Foundation::ClassRegistry::add<Foundation::Object>(
-        name, Foundation::ClassRegistry::Factory<Foundation::Object>([] { return std::make_unique<T>(); }));
-}
-
 [[maybe_unused]] const bool sClassesRegistered = [] {
-    Foundation::ClassRegistry::add<ExportHost::ExportPluginProtocol, ExportHost::ExportImageSource*>(
-        "Gleanery",
-        Foundation::ClassRegistry::Factory<ExportHost::ExportPluginProtocol, ExportHost::ExportImageSource*>(
-            [](ExportHost::ExportImageSource* source) { return std::make_unique<Gleanery>(source); }));
-    addViewClass<GleaneryBox>("GleaneryBox");
-    addViewClass<KeyTableView>("KeyTableView");
-    addViewClass<MutableKeyTableView>("MutableKeyTableView");
+    using Foundation::ClassRegistry;
+    ClassRegistry::add<ExportHost::ExportPluginProtocol, ExportHost::ExportImageSource*>(
+        "Gleanery", [](ExportHost::ExportImageSource* source) { return std::make_unique<Gleanery>(source); });
+    ClassRegistry::addClass<Foundation::Object, GleaneryBox>("GleaneryBox");
+    ClassRegistry::addClass<Foundation::Object, KeyTableView>("KeyTableView");
+    ClassRegistry::addClass<Foundation::Object, MutableKeyTableView>("MutableKeyTableView");
     return true;
 }();
 

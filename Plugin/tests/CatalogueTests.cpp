@@ -12,6 +12,11 @@
 namespace {
 
 using PluginTest::ScopedPluginBundle;
+using PluginTest::couldKeys;
+using PluginTest::currentScribant;
+using PluginTest::exportDict;
+using PluginTest::exportKeys;
+using PluginTest::willKeys;
 using TestSupport::ScopedEnvironment;
 using TestSupport::TemporaryDirectory;
 
@@ -45,12 +50,12 @@ TEST(Catalogue, WithoutFieldsTableEveryLabelIsItsKey) {
         SCOPED_TRACE(bundle == nullptr ? "no bundle" : "bundle without Fields");
         const ScopedPluginBundle binding(bundle);
         const Gleanery plugin(nullptr);
-        EXPECT_EQ(plugin.bundle(), bundle);
-        EXPECT_EQ(plugin.exportKeys(), kKeysInCatalogueOrder);
-        EXPECT_EQ(plugin.couldKeys(), kKeysInCatalogueOrder);
-        ASSERT_EQ(plugin.exportDict().size(), 12u);
-        for (const std::string& key : kKeysInCatalogueOrder) EXPECT_EQ(plugin.exportDict().at(key), key);
-        EXPECT_TRUE(plugin.willKeys().empty());
+        EXPECT_EQ(GleaneryTestAccess::bundle(plugin), bundle);
+        EXPECT_EQ(exportKeys(plugin), kKeysInCatalogueOrder);
+        EXPECT_EQ(couldKeys(plugin), kKeysInCatalogueOrder);
+        ASSERT_EQ(exportDict(plugin).size(), 12u);
+        for (const std::string& key : kKeysInCatalogueOrder) EXPECT_EQ(exportDict(plugin).at(key), key);
+        EXPECT_TRUE(willKeys(plugin).empty());
     }
 }
 
@@ -70,13 +75,13 @@ TEST(Catalogue, AvailableKeysAreSortedByLabelIgnoringCase) {
     const ScopedPluginBundle binding(bundle);
     const Gleanery plugin(nullptr);
 
-    EXPECT_EQ(plugin.couldKeys(), (Gleanery::KeyList{"TitleKey", "RotationKey", "RatingKey", "PathKey",
+    EXPECT_EQ(couldKeys(plugin), (Gleanery::KeyList{"TitleKey", "RotationKey", "RatingKey", "PathKey",
                                                      "ModifiedDateKey", "KeywordsKey", "HeightKey", "FormatKey",
                                                      "WidthKey", "CreatedDateKey", "CommentsKey",
                                                      "ArchivedDateKey"}));
-    EXPECT_EQ(plugin.exportDict().at("TitleKey"), "papa");
-    EXPECT_EQ(plugin.exportDict().at("WidthKey"), "WidthKey");
-    EXPECT_EQ(plugin.exportKeys(), kKeysInCatalogueOrder);
+    EXPECT_EQ(exportDict(plugin).at("TitleKey"), "papa");
+    EXPECT_EQ(exportDict(plugin).at("WidthKey"), "WidthKey");
+    EXPECT_EQ(exportKeys(plugin), kKeysInCatalogueOrder);
 }
 
 // The shipped tables give each language its labels, and the list is in that language's label order.
@@ -99,12 +104,12 @@ TEST(Catalogue, LabelsFollowTheUsersLanguage) {
         SCOPED_TRACE(c.language);
         const ScopedEnvironment language("LANGUAGE", std::string(c.language));
         const Gleanery plugin(nullptr);
-        EXPECT_EQ(plugin.exportDict().at(c.key), c.label);
+        EXPECT_EQ(exportDict(plugin).at(c.key), c.label);
         const auto byLabel = [&](const std::string& a, const std::string& b) {
-            return caseInsensitiveCompare(plugin.exportDict().at(a), plugin.exportDict().at(b)) < 0;
+            return caseInsensitiveCompare(exportDict(plugin).at(a), exportDict(plugin).at(b)) < 0;
         };
-        EXPECT_TRUE(std::is_sorted(plugin.couldKeys().begin(), plugin.couldKeys().end(), byLabel));
-        EXPECT_TRUE(std::is_permutation(plugin.couldKeys().begin(), plugin.couldKeys().end(),
+        EXPECT_TRUE(std::is_sorted(couldKeys(plugin).begin(), couldKeys(plugin).end(), byLabel));
+        EXPECT_TRUE(std::is_permutation(couldKeys(plugin).begin(), couldKeys(plugin).end(),
                                         kKeysInCatalogueOrder.begin(), kKeysInCatalogueOrder.end()));
     }
 }
@@ -140,10 +145,10 @@ TEST(Catalogue, SortKeysWithDictionaryComparesLabelsIgnoringCase) {
 TEST(Catalogue, NewObjectStartsWithAnEmptyChosenList) {
     Gleanery first(nullptr);
     first.addKeysFromArray({kTitleKey, kPathKey});
-    ASSERT_EQ(first.willKeys().size(), 2u);
+    ASSERT_EQ(willKeys(first).size(), 2u);
     const Gleanery second(nullptr);
-    EXPECT_TRUE(second.willKeys().empty());
-    EXPECT_EQ(second.currentScribant(), nullptr);
+    EXPECT_TRUE(willKeys(second).empty());
+    EXPECT_EQ(currentScribant(second), nullptr);
 }
 
 }  // namespace

@@ -12,6 +12,9 @@ using AppKit::IndexSet;
 using AppKit::TableViewDropOperation;
 using KeyList = Gleanery::KeyList;
 using Rows = std::vector<std::int32_t>;
+using PluginTest::couldKeys;
+using PluginTest::exportDict;
+using PluginTest::willKeys;
 
 constexpr TableViewDropOperation kOn = TableViewDropOperation::On;
 constexpr TableViewDropOperation kAbove = TableViewDropOperation::Above;
@@ -42,7 +45,7 @@ public:
     }
     KeyList keysAt(const Rows& couldRows) const {
         KeyList keys;
-        for (const std::int32_t row : couldRows) keys.push_back(plugin.couldKeys().at(static_cast<std::size_t>(row)));
+        for (const std::int32_t row : couldRows) keys.push_back(couldKeys(plugin).at(static_cast<std::size_t>(row)));
         return keys;
     }
     /// Selects rows of source, drags them over target at row and position, and drops; the drop's answer.
@@ -64,7 +67,7 @@ public:
         for (std::int32_t row = 0; row < will.numberOfRows(); ++row) {
             const auto value = will.objectValueAt(nullptr, row);
             std::string key = "<no text>";
-            for (const auto& [k, label] : plugin.exportDict())
+            for (const auto& [k, label] : exportDict(plugin))
                 if (value && value->text() && *value->text() == label) key = k;
             keys.push_back(key);
         }
@@ -178,7 +181,7 @@ TEST(KeyDragTest, ModifierKeysChangeNeitherTheOfferedOperationsNorTheResult) {
         EXPECT_EQ(copy->draggingSourceOperationMask(), AppKit::kDragOperationCopy | AppKit::kDragOperationLink);
         EXPECT_EQ(copy->placeOver(tables.will, 1, kAbove), AppKit::kDragOperationCopy);
         EXPECT_TRUE(copy->drop());
-        EXPECT_EQ(tables.plugin.willKeys(), tables.keysAt({0, 5, 1, 2}));
+        EXPECT_EQ(willKeys(tables.plugin), tables.keysAt({0, 5, 1, 2}));
 
         tables.will.selectRowIndexes({0}, false);
         auto move = tables.will.beginDrag({0});
@@ -187,7 +190,7 @@ TEST(KeyDragTest, ModifierKeysChangeNeitherTheOfferedOperationsNorTheResult) {
         EXPECT_EQ(move->draggingSourceOperationMask(), AppKit::kDragOperationMove | AppKit::kDragOperationDelete);
         EXPECT_EQ(move->placeOver(tables.will, 3, kOn), AppKit::kDragOperationCopy);
         EXPECT_TRUE(move->drop());
-        EXPECT_EQ(tables.plugin.willKeys(), tables.keysAt({5, 1, 2, 0}));
+        EXPECT_EQ(willKeys(tables.plugin), tables.keysAt({5, 1, 2, 0}));
     }
 }
 
@@ -197,9 +200,8 @@ TEST(KeyDragTest, ADragLeavingTheApplicationIsOfferedNoOperation) {
     tables.could.selectRowIndexes({3}, false);
     tables.will.selectRowIndexes({1}, false);
     for (AppKit::TableView* from : {&tables.could, &tables.will}) {
-        auto session = from->beginDrag(from->selectedRowIndexes());
-        ASSERT_NE(session, nullptr);
-        EXPECT_EQ(session->operationOutsideApplication(), AppKit::kDragOperationNone);
+        ASSERT_NE(from->beginDrag(from->selectedRowIndexes()), nullptr);
+        EXPECT_EQ(from->draggingSourceOperationMaskForLocal(false), AppKit::kDragOperationNone);
     }
 }
 
@@ -286,8 +288,8 @@ TEST(KeyDropTest, DropsPutTheKeysInPlaceAndSelectExactlyThem) {
         AppKit::TableView& from = c.fromChosen ? tables.will : tables.could;
 
         EXPECT_TRUE(tables.dragAndDrop(from, c.dragged, tables.will, c.row, c.position));
-        EXPECT_EQ(tables.plugin.willKeys(), tables.keysAt(c.expected));
-        EXPECT_EQ(tables.shownKeys(), tables.plugin.willKeys());
+        EXPECT_EQ(willKeys(tables.plugin), tables.keysAt(c.expected));
+        EXPECT_EQ(tables.shownKeys(), willKeys(tables.plugin));
         EXPECT_EQ(tables.will.selectedRowIndexes(), c.selected);
         if (!c.fromChosen) {
             EXPECT_EQ(tables.could.selectedRowIndexes(), c.dragged);
@@ -301,7 +303,7 @@ TEST(KeyDropTest, ClearAfterACopyDropRemovesExactlyTheDroppedKeys) {
     ASSERT_TRUE(tables.dragAndDrop(tables.could, {5, 7}, tables.will, 1, kAbove));
     EXPECT_EQ(tables.loaded.copyClearButton().tag(), 1);
     tables.loaded.copyClearButton().performClick();
-    EXPECT_EQ(tables.plugin.willKeys(), tables.keysAt({0, 1, 2}));
+    EXPECT_EQ(willKeys(tables.plugin), tables.keysAt({0, 1, 2}));
 }
 
 TEST(KeyDropTest, RowsOutsideTheListTheyIndexAreSkipped) {
@@ -329,7 +331,7 @@ TEST(KeyDropTest, RowsOutsideTheListTheyIndexAreSkipped) {
         ASSERT_NE(session, nullptr);
         session->placeOver(tables.will, c.row, kAbove);
         EXPECT_TRUE(session->drop());
-        EXPECT_EQ(tables.plugin.willKeys(), tables.keysAt(c.expected));
+        EXPECT_EQ(willKeys(tables.plugin), tables.keysAt(c.expected));
         EXPECT_EQ(tables.will.selectedRowIndexes(), c.selected);
     }
 }
@@ -376,7 +378,7 @@ TEST(KeyDropTest, RefusedDropsLeaveListsAndSelectionsAsTheyWere) {
         tables.choose({0, 1, 2});
         tables.will.selectRowIndexes({1}, false);
         tables.could.selectRowIndexes({4, 5}, false);
-        const KeyList before = tables.plugin.willKeys();
+        const KeyList before = willKeys(tables.plugin);
 
         std::unique_ptr<ForeignTable> foreign;
         std::unique_ptr<AppKit::DragSession> session;
@@ -391,7 +393,7 @@ TEST(KeyDropTest, RefusedDropsLeaveListsAndSelectionsAsTheyWere) {
         ASSERT_NE(session, nullptr);
         session->placeOver(c.overChosen ? tables.will : tables.could, 0, kAbove);
         EXPECT_FALSE(session->drop());
-        EXPECT_EQ(tables.plugin.willKeys(), before);
+        EXPECT_EQ(willKeys(tables.plugin), before);
         EXPECT_EQ(tables.shownKeys(), before);
         EXPECT_EQ(tables.will.selectedRowIndexes(), IndexSet{1});
         EXPECT_EQ(tables.could.selectedRowIndexes(), (IndexSet{4, 5}));

@@ -28,6 +28,7 @@ using Foundation::Value;
 using PluginTest::LoadedPlugin;
 using PluginTest::RecordingScribant;
 using PluginTest::TestImageSource;
+using PluginTest::willKeys;
 using TestSupport::LogCapture;
 
 const std::string kReading = "Reading photo metadata…";
@@ -288,7 +289,7 @@ TEST_F(ExportRun, ChosenKeysChangedDuringTheRunDoNotReachIt) {
     loaded.plugin().startExport((mDir.path() / "out.txt").string());
 
     EXPECT_EQ(input.clicks, 1);
-    EXPECT_TRUE(loaded.plugin().willKeys().empty());
+    EXPECT_TRUE(willKeys(loaded.plugin()).empty());
     ASSERT_EQ(exporter.received.size(), 1u);
     for (const Record& record : exporter.received[0]) EXPECT_TRUE(record.contains(kTitleKey));
 }

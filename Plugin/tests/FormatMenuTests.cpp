@@ -1,14 +1,14 @@
 // The exporter registry and the format pop-up: order, tags, the current exporter, and the checks.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
 
 #include "Foundation/Assertion.h"
 #include "Gleanery.h"
-#include "GleaneryText.h"
 #include "PluginTestSupport.h"
+#include "TestSupport/Files.h"
 #include "TestSupport/LogCapture.h"
+#include "TestSupport/TemporaryDirectory.h"
 #include "Scribant/CSVScribant.h"
 #include "Scribant/PlistScribant.h"
 #include "Scribant/TabScribant.h"
@@ -20,6 +20,7 @@ namespace {
 using PluginTest::LoadedPlugin;
 using PluginTest::RecordingScribant;
 using PluginTest::TestImageSource;
+using PluginTest::currentScribant;
 
 std::vector<std::string> titles(const AppKit::PopUpButton& popUp) {
     std::vector<std::string> found;
@@ -65,24 +66,20 @@ TEST(ScribantRegistry, FindScribantSkipsEmptyEntries) {
     EXPECT_EQ(FindScribant(list, Scribant::kFormatCSV), nullptr);
 }
 
+// The test programs run in English (PluginTestSupport), so the registry's descriptions are these.
 TEST(FormatMenu, ListsTheExportersByDescriptionTaggedWithTheirFormat) {
     TestImageSource source;
     LoadedPlugin loaded(&source);
     const AppKit::PopUpButton& popUp = loaded.formatPopUp();
 
-    ASSERT_EQ(popUp.numberOfItems(), 4);
-    for (const auto& item : popUp.items()) {
-        const Scribant* exporter = GetScribant(static_cast<Scribant::Format>(item.tag));
-        ASSERT_NE(exporter, nullptr) << item.title;
-        EXPECT_EQ(item.title, ScribantMenuTitle(*exporter));
-    }
-    const auto sorted = titles(popUp);
-    EXPECT_TRUE(std::is_sorted(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) {
-        return caseInsensitiveCompare(a, b) < 0;
-    }));
+    EXPECT_EQ(titles(popUp), (std::vector<std::string>{"CSV (comma-separated values)", "Tab-separated text",
+                                                       "XHTML table", "XML property list"}));
+    EXPECT_EQ(tags(popUp), (std::vector<std::int32_t>{Scribant::kFormatCSV, Scribant::kFormatTab,
+                                                      Scribant::kFormatXHTML, Scribant::kFormatPlist}));
     EXPECT_EQ(popUp.indexOfSelectedItem(), 0);
-    EXPECT_EQ(popUp.title(), popUp.items()[0].title);
-    EXPECT_EQ(loaded.plugin().currentScribant(), GetScribant(static_cast<Scribant::Format>(popUp.items()[0].tag)));
+    EXPECT_EQ(popUp.title(), "CSV (comma-separated values)");
+    EXPECT_EQ(currentScribant(loaded.plugin()), (*GetScribants())[0]);
+    EXPECT_EQ(loaded.plugin().requiredFileType(), "csv");
 }
 
 TEST(FormatMenu, SettingUpTwiceKeepsFourItems) {
@@ -105,7 +102,7 @@ TEST(FormatMenu, SortsByDescriptionIgnoringCase) {
 
     EXPECT_EQ(titles(loaded.formatPopUp()), (std::vector<std::string>{"A", "b", "c", "D"}));
     EXPECT_EQ(tags(loaded.formatPopUp()), (std::vector<std::int32_t>{1, 0, 2, 3}));
-    EXPECT_EQ(loaded.plugin().currentScribant(), &a);
+    EXPECT_EQ(currentScribant(loaded.plugin()), &a);
 }
 
 TEST(FormatMenu, ExporterWithoutDescriptionShowsItsExtensionAfterTheOthers) {
@@ -119,34 +116,39 @@ TEST(FormatMenu, ExporterWithoutDescriptionShowsItsExtensionAfterTheOthers) {
     GleaneryTestAccess::setUpExportFormatMenu(loaded.plugin(), &exporters);
 
     EXPECT_EQ(titles(loaded.formatPopUp()), (std::vector<std::string>{"Tab", "zz last by letter", "PLIST"}));
-    EXPECT_EQ(loaded.plugin().currentScribant(), &tab);
+    EXPECT_EQ(currentScribant(loaded.plugin()), &tab);
 }
 
-// The item's tag, not its position, picks the exporter.
+// The item's tag, not its position, picks the exporter: the fourth item is the property list, the
+// registry's third.
 TEST(FormatMenu, ChoosingAnItemMakesItsFormatCurrent) {
+    struct Case {
+        std::int32_t item;
+        std::size_t registryIndex;
+        const char* extension;
+    };
+    const Case cases[] = {{3, 2, "plist"}, {2, 3, "html"}, {1, 1, "txt"}, {0, 0, "csv"}};
     TestImageSource source;
     LoadedPlugin loaded(&source);
-    AppKit::PopUpButton& popUp = loaded.formatPopUp();
-    for (std::int32_t i = popUp.numberOfItems() - 1; i >= 0; --i) {
-        popUp.chooseItemAtIndex(i);
-        const Scribant* current = loaded.plugin().currentScribant();
-        ASSERT_NE(current, nullptr);
-        EXPECT_EQ(static_cast<std::int32_t>(current->GetFormat()), popUp.items()[static_cast<std::size_t>(i)].tag);
-        EXPECT_EQ(current, GetScribant(current->GetFormat()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extension);
+        loaded.formatPopUp().chooseItemAtIndex(c.item);
+        EXPECT_EQ(currentScribant(loaded.plugin()), (*GetScribants())[c.registryIndex]);
+        EXPECT_EQ(loaded.plugin().requiredFileType(), c.extension);
     }
 }
 
 TEST(FormatMenu, ActionFromAnotherSenderChangesNothing) {
     TestImageSource source;
     LoadedPlugin loaded(&source);
-    const Scribant* before = loaded.plugin().currentScribant();
+    const Scribant* before = currentScribant(loaded.plugin());
     loaded.formatPopUp().selectItemAtIndex(2);
     ASSERT_NE(GetScribant(static_cast<Scribant::Format>(loaded.formatPopUp().selectedItem()->tag)), before);
 
     loaded.plugin().exportFormatAction(&loaded.headerCheck());
     loaded.plugin().exportFormatAction(nullptr);
 
-    EXPECT_EQ(loaded.plugin().currentScribant(), before);
+    EXPECT_EQ(currentScribant(loaded.plugin()), before);
 }
 
 // Pop-ups that misbehave, one for each check.
@@ -163,16 +165,20 @@ private:
     AppKit::MenuItem mStray{"stray", 99};
 };
 
-// Records what the handler is given, then raises as the platform's handler does.
+// Records what the handler is given, then raises as the platform's handler does, or lets the
+// operation go on as a handler may.
 class RecordingHandler final : public Foundation::AssertionHandler {
 public:
-    RecordingHandler() : mPrevious(Foundation::AssertionHandler::setCurrentHandler(this)) {}
+    explicit RecordingHandler(bool raises = true)
+        : mRaises(raises), mPrevious(Foundation::AssertionHandler::setCurrentHandler(this)) {}
     ~RecordingHandler() override { Foundation::AssertionHandler::setCurrentHandler(mPrevious); }
 
     void handleFailureInMethod(std::string_view method, const void* object, std::string_view file, int line,
                                std::string_view description) override {
         failures.push_back({std::string(method), object, std::string(file), line, std::string(description)});
-        throw Foundation::AssertionFailure(std::string(method), std::string(file), line, std::string(description));
+        if (mRaises) {
+            throw Foundation::AssertionFailure(std::string(method), std::string(file), line, std::string(description));
+        }
     }
 
     struct Failure {
@@ -185,6 +191,7 @@ public:
     std::vector<Failure> failures;
 
 private:
+    bool mRaises;
     Foundation::AssertionHandler* mPrevious;
 };
 
@@ -227,7 +234,7 @@ TEST(FormatMenu, EachCheckRaisesWithItsCondition) {
         SCOPED_TRACE(c.name);
         TestImageSource source;
         LoadedPlugin loaded(&source);
-        const Scribant* before = loaded.plugin().currentScribant();
+        const Scribant* before = currentScribant(loaded.plugin());
         ASSERT_NE(before, nullptr);
         RecordingHandler handler;
 
@@ -240,9 +247,85 @@ TEST(FormatMenu, EachCheckRaisesWithItsCondition) {
         EXPECT_EQ(failure.file, "Plugin/main/Gleanery");
         EXPECT_EQ(failure.line, c.line);
         EXPECT_EQ(failure.description, "Invalid parameter not satisfying: " + c.condition);
-        EXPECT_EQ(loaded.plugin().currentScribant(), c.currentKept ? before : nullptr);
+        EXPECT_EQ(currentScribant(loaded.plugin()), c.currentKept ? before : nullptr);
         loaded.plugin().setOutlet("mExportFormatPopUp", &loaded.formatPopUp());
     }
+}
+
+// A check that fails stops the operation also when the handler returns: what follows it does not run.
+TEST(FormatMenu, AFailedCheckStopsTheOperationUnderAHandlerThatReturns) {
+    struct Case {
+        const char* name;
+        std::function<void(LoadedPlugin&)> act;
+        int line;
+        bool currentKept;
+    };
+    PopUpKeepingItsItems keeping;
+    keeping.addItemWithTitle("left over");
+    PopUpWithUnknownTag unknownTag;
+    const Case cases[] = {
+        {"items left after removing them",
+         [&](LoadedPlugin& loaded) {
+             loaded.plugin().setOutlet("mExportFormatPopUp", &keeping);
+             loaded.plugin().setUpExportFormatMenu();
+         },
+         338, true},
+        {"no exporter list",
+         [](LoadedPlugin& loaded) { GleaneryTestAccess::setUpExportFormatMenu(loaded.plugin(), nullptr); }, 343, true},
+        // Set-up stores what it found, none included; the check reports it.
+        {"selected tag matches no exporter at set-up",
+         [&](LoadedPlugin& loaded) {
+             loaded.plugin().setOutlet("mExportFormatPopUp", &unknownTag);
+             loaded.plugin().setUpExportFormatMenu();
+         },
+         382, false},
+        {"selected tag matches no exporter on a choice",
+         [&](LoadedPlugin& loaded) {
+             loaded.plugin().setOutlet("mExportFormatPopUp", &unknownTag);
+             loaded.plugin().exportFormatAction(&unknownTag);
+         },
+         1093, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestImageSource source;
+        LoadedPlugin loaded(&source);
+        const Scribant* csv = (*GetScribants())[0];
+        ASSERT_EQ(currentScribant(loaded.plugin()), csv);
+        RecordingHandler handler(false);
+
+        c.act(loaded);
+
+        ASSERT_EQ(handler.failures.size(), 1u);
+        EXPECT_EQ(handler.failures[0].line, c.line);
+        EXPECT_EQ(currentScribant(loaded.plugin()), c.currentKept ? csv : nullptr);
+        EXPECT_EQ(keeping.items().size(), 1u) << "a pop-up that kept its items is not filled again";
+        loaded.plugin().setOutlet("mExportFormatPopUp", &loaded.formatPopUp());
+    }
+}
+
+// A refused choice leaves the user's format in place for the file name and the export itself.
+TEST(FormatMenu, ARefusedChoiceKeepsTheFormatOfTheExport) {
+    TestSupport::TemporaryDirectory dir;
+    TestImageSource source = TestImageSource::withSamplePhotos(1);
+    LoadedPlugin loaded(&source);
+    ASSERT_TRUE(loaded.chooseFormat(Scribant::kFormatXHTML));
+    PopUpWithUnknownTag unknownTag;
+    loaded.plugin().setOutlet("mExportFormatPopUp", &unknownTag);
+    const TestSupport::LogCapture log;
+    {
+        RecordingHandler handler(false);
+        loaded.plugin().exportFormatAction(&unknownTag);
+        EXPECT_EQ(handler.failures.size(), 1u);
+    }
+
+    EXPECT_EQ(loaded.plugin().defaultFileName(), "Gleanery.html");
+    const std::filesystem::path out = dir / "out.html";
+    loaded.plugin().startExport(out.string());
+    EXPECT_TRUE(log.messages().empty()) << log.messages()[0];
+    const std::optional<std::string> written = TestSupport::readFile(out);
+    ASSERT_TRUE(written);
+    EXPECT_NE(written->find("<table"), std::string::npos);
 }
 
 // The platform's own handler reports the failure in one log line and raises.

@@ -20,6 +20,10 @@ namespace {
 using PluginTest::LoadedPlugin;
 using PluginTest::ScopedPluginBundle;
 using PluginTest::TestImageSource;
+using PluginTest::couldKeys;
+using PluginTest::currentScribant;
+using PluginTest::exportKeys;
+using PluginTest::willKeys;
 using TestSupport::ScopedEnvironment;
 
 TEST(HostProtocol, FixedAnswers) {
@@ -38,7 +42,7 @@ TEST(HostProtocol, FixedAnswers) {
 TEST(HostProtocol, AnswersThatDoNothing) {
     TestImageSource source = TestImageSource::withSamplePhotos(2);
     LoadedPlugin loaded(&source);
-    const Scribant* current = loaded.plugin().currentScribant();
+    const Scribant* current = currentScribant(loaded.plugin());
     loaded.plugin().cancelExport();
     loaded.plugin().lockProgress();
     loaded.plugin().unlockProgress();
@@ -46,7 +50,7 @@ TEST(HostProtocol, AnswersThatDoNothing) {
     loaded.plugin().viewWillBeActivated();
     loaded.plugin().viewWillBeDeactivated();
     EXPECT_TRUE(source.calls.empty());
-    EXPECT_EQ(loaded.plugin().currentScribant(), current);
+    EXPECT_EQ(currentScribant(loaded.plugin()), current);
     EXPECT_FALSE(loaded.progressSheet().isVisible());
 }
 
@@ -56,7 +60,9 @@ TEST(HostProtocol, ViewsAreTheConnectedOutlets) {
     EXPECT_EQ(loaded.plugin().settingsView(), &loaded.settingsBox());
     EXPECT_EQ(loaded.plugin().firstView(), &loaded.couldTable());
     EXPECT_EQ(loaded.plugin().lastView(), &loaded.formatPopUp());
-    EXPECT_EQ(loaded.settingsBox().plugin(), &loaded.plugin());
+    // The box's own outlet leads back to this plug-in: Return inside it reaches this host.
+    EXPECT_TRUE(loaded.settingsBox().performKeyEquivalent(AppKit::Event::keyDown(u"\r", u"\r")));
+    EXPECT_EQ(source.calls, std::vector<std::string>{"clickExport()"});
 }
 
 TEST(HostProtocol, FileNamesFollowTheFormatPopUp) {
@@ -150,15 +156,25 @@ TEST(SettingsView, ReturnAndEnterStartTheExportOtherKeysGoToTheBox) {
     }
 }
 
+// Return reaches the host only through a plug-in the box took as its outlet.
 TEST(SettingsView, BoxConnectsOnlyToAPlugIn) {
+    const AppKit::Event returnKey = AppKit::Event::keyDown(u"\r", u"\r");
     GleaneryBox box;
     AppKit::View notAPlugin;
-    Gleanery plugin(nullptr);
+    TestImageSource source;
+    Gleanery plugin(&source);
     EXPECT_FALSE(box.setOutlet("mPlugin", &notAPlugin));
     EXPECT_FALSE(box.setOutlet("mOther", &plugin));
-    EXPECT_EQ(box.plugin(), nullptr);
+    EXPECT_TRUE(box.performKeyEquivalent(returnKey));
+    EXPECT_TRUE(source.calls.empty());
+
     EXPECT_TRUE(box.setOutlet("mPlugin", &plugin));
-    EXPECT_EQ(box.plugin(), &plugin);
+    EXPECT_TRUE(box.performKeyEquivalent(returnKey));
+    EXPECT_EQ(source.calls, std::vector<std::string>{"clickExport()"});
+
+    EXPECT_TRUE(box.setOutlet("mPlugin", nullptr));
+    EXPECT_TRUE(box.performKeyEquivalent(returnKey));
+    EXPECT_EQ(source.calls.size(), 1u) << "a box let go of its plug-in sends nothing";
 }
 
 TEST(Connections, OutletsRefuseObjectsOfTheWrongClass) {
@@ -196,18 +212,18 @@ TEST(Connections, ActionsAreDispatchedBySelector) {
     }
 
     EXPECT_TRUE(plugin.performAction("clickedCopyAll:", &loaded.copyAllButton()));
-    EXPECT_EQ(plugin.willKeys().size(), 12u);
+    EXPECT_EQ(willKeys(plugin).size(), 12u);
     EXPECT_TRUE(plugin.performAction("tableViewAction:", &loaded.willTable()));
-    EXPECT_EQ(plugin.willKeys().size(), 12u);
+    EXPECT_EQ(willKeys(plugin).size(), 12u);
     EXPECT_TRUE(plugin.performAction("clickedClearAll:", &loaded.clearAllButton()));
-    EXPECT_TRUE(plugin.willKeys().empty());
+    EXPECT_TRUE(willKeys(plugin).empty());
     loaded.couldTable().selectRow(0, false);
     EXPECT_TRUE(plugin.performAction("clickedCopyClear:", &loaded.copyClearButton()));
-    EXPECT_EQ(plugin.willKeys(), Gleanery::KeyList{plugin.couldKeys()[0]});
+    EXPECT_EQ(willKeys(plugin), Gleanery::KeyList{couldKeys(plugin)[0]});
 
     loaded.formatPopUp().selectItemAtIndex(3);
     EXPECT_TRUE(plugin.performAction("exportFormatAction:", &loaded.formatPopUp()));
-    EXPECT_EQ(static_cast<std::int32_t>(plugin.currentScribant()->GetFormat()), loaded.formatPopUp().items()[3].tag);
+    EXPECT_EQ(static_cast<std::int32_t>(currentScribant(plugin)->GetFormat()), loaded.formatPopUp().items()[3].tag);
 
     AppKit::Application::shared().beginSheet(loaded.progressSheet(), &loaded.dialog());
     EXPECT_TRUE(plugin.performAction("cancelExportAction:", &loaded.cancelButton()));
@@ -280,7 +296,7 @@ TEST(Strings, EveryLanguageHasEveryText) {
             Foundation::parseStringTable(TestSupport::readFile(dir / "Fields.strings").value_or("<missing>"), &error);
         ASSERT_TRUE(labels.has_value()) << error;
         EXPECT_EQ(labels->size(), 12u);
-        for (const std::string& key : fields.exportKeys()) {
+        for (const std::string& key : exportKeys(fields)) {
             EXPECT_TRUE(labels->contains(key)) << key;
         }
     }

@@ -11,6 +11,9 @@ namespace {
 
 using AppKit::IndexSet;
 using KeyList = Gleanery::KeyList;
+using PluginTest::couldKeys;
+using PluginTest::exportDict;
+using PluginTest::willKeys;
 
 // Labels in the opposite order of their keys, some lower case, so that label order is not key order.
 constexpr const char* kFieldsTable = R"("ArchivedDateKey" = "Lima";
@@ -51,7 +54,7 @@ protected:
 
     /// The row of key in the available-keys table.
     std::int32_t rowOf(const std::string& key) const {
-        const KeyList& keys = plugin.couldKeys();
+        const KeyList& keys = couldKeys(plugin);
         return static_cast<std::int32_t>(std::find(keys.begin(), keys.end(), key) - keys.begin());
     }
     IndexSet rowsOf(const KeyList& keys) const {
@@ -75,7 +78,7 @@ protected:
     }
     std::vector<std::string> labelsOf(const KeyList& keys) const {
         std::vector<std::string> labels;
-        for (const std::string& key : keys) labels.push_back(plugin.exportDict().at(key));
+        for (const std::string& key : keys) labels.push_back(exportDict(plugin).at(key));
         return labels;
     }
     void expectButton(bool enabled, std::int32_t tag, const std::string& title) const {
@@ -88,16 +91,16 @@ protected:
 TEST_F(KeyListTest, FreshObjectShowsEveryKeyAndNoChosenKeyWithTheButtonDisabled) {
     EXPECT_EQ(could.numberOfRows(), 12);
     EXPECT_EQ(will.numberOfRows(), 0);
-    EXPECT_TRUE(plugin.willKeys().empty());
+    EXPECT_TRUE(willKeys(plugin).empty());
     EXPECT_FALSE(copyClear.isEnabled());
 }
 
 TEST_F(KeyListTest, BothTablesShowTheKeysLabelInEveryColumn) {
     copyKeys({kTitleKey, kPathKey});
-    ASSERT_EQ(plugin.willKeys(), (KeyList{kTitleKey, kPathKey}));
+    ASSERT_EQ(willKeys(plugin), (KeyList{kTitleKey, kPathKey}));
 
     for (std::int32_t row = 0; row < could.numberOfRows(); ++row) {
-        const std::string& label = plugin.exportDict().at(plugin.couldKeys()[static_cast<std::size_t>(row)]);
+        const std::string& label = exportDict(plugin).at(couldKeys(plugin)[static_cast<std::size_t>(row)]);
         EXPECT_EQ(could.objectValueAt(nullptr, row), Foundation::Value(label)) << "row " << row;
         for (const auto& column : could.tableColumns())
             EXPECT_EQ(could.objectValueAt(column.get(), row), Foundation::Value(label)) << "row " << row;
@@ -111,7 +114,7 @@ TEST_F(KeyListTest, BothTablesShowTheKeysLabelInEveryColumn) {
 
     // An edited cell changes nothing.
     plugin.tableViewSetObjectValue(will, Foundation::Value("edited"), will.tableColumns().front().get(), 0);
-    EXPECT_EQ(plugin.willKeys(), (KeyList{kTitleKey, kPathKey}));
+    EXPECT_EQ(willKeys(plugin), (KeyList{kTitleKey, kPathKey}));
     EXPECT_EQ(shown(will), (std::vector<std::string>{"Bravo", "echo"}));
 }
 
@@ -119,20 +122,20 @@ TEST_F(KeyListTest, CopyAppendsTheSelectedKeysNotYetChosenInLabelOrder) {
     copyKeys({kPathKey});
     // Key order would put ArchivedDateKey first; label order puts TitleKey ("Bravo") before it ("Lima").
     copyKeys({kArchivedDateKey, kPathKey, kTitleKey});
-    EXPECT_EQ(plugin.willKeys(), (KeyList{kPathKey, kTitleKey, kArchivedDateKey}));
-    EXPECT_EQ(shown(will), labelsOf(plugin.willKeys()));
+    EXPECT_EQ(willKeys(plugin), (KeyList{kPathKey, kTitleKey, kArchivedDateKey}));
+    EXPECT_EQ(shown(will), labelsOf(willKeys(plugin)));
 }
 
 TEST_F(KeyListTest, ClearRemovesTheSelectedRowsAndKeepsTheRestInOrder) {
     copyKeys({kWidthKey, kTitleKey, kRotationKey, kRatingKey, kPathKey});
-    const KeyList five = plugin.willKeys();
+    const KeyList five = willKeys(plugin);
     ASSERT_EQ(five.size(), 5u);
 
     will.selectRowIndexes({0, 2}, false);
     copyClear.performClick();
-    EXPECT_EQ(plugin.willKeys(), (KeyList{five[1], five[3], five[4]}));
+    EXPECT_EQ(willKeys(plugin), (KeyList{five[1], five[3], five[4]}));
     EXPECT_EQ(will.numberOfRows(), 3);
-    EXPECT_EQ(shown(will), labelsOf(plugin.willKeys()));
+    EXPECT_EQ(shown(will), labelsOf(willKeys(plugin)));
 }
 
 TEST_F(KeyListTest, ButtonFollowsTheTableWhoseSelectionChangedLast) {
@@ -147,7 +150,7 @@ TEST_F(KeyListTest, ButtonFollowsTheTableWhoseSelectionChangedLast) {
     expectButton(true, 0, "Add →");
     EXPECT_EQ(will.selectedRowIndexes(), IndexSet{1});
     copyClear.performClick();
-    EXPECT_EQ(plugin.willKeys(), (KeyList{kFormatKey, kCommentsKey, kHeightKey}));
+    EXPECT_EQ(willKeys(plugin), (KeyList{kFormatKey, kCommentsKey, kHeightKey}));
 
     // Selecting what is already selected reports no change, so the role stays.
     will.selectRowIndexes({1}, false);
@@ -173,7 +176,7 @@ TEST_F(KeyListTest, EmptySelectionInEitherTableDisablesTheButtonAndKeepsItsRole)
         SCOPED_TRACE(c.name);
         plugin.removeAllKeys();
         copyKeys({kCommentsKey, kFormatKey, kHeightKey});
-        const KeyList chosen = plugin.willKeys();
+        const KeyList chosen = willKeys(plugin);
         // Both tables hold a selection; the one not about to be emptied is selected last.
         if (c.emptyChosenTable) {
             will.selectRowIndexes({0, 2}, false);
@@ -188,7 +191,7 @@ TEST_F(KeyListTest, EmptySelectionInEitherTableDisablesTheButtonAndKeepsItsRole)
         }
         expectButton(false, c.tag, c.title);
         copyClear.performClick();
-        EXPECT_EQ(plugin.willKeys(), chosen);
+        EXPECT_EQ(willKeys(plugin), chosen);
     }
 }
 
@@ -201,13 +204,13 @@ TEST_F(KeyListTest, CopyAllAndClearAllReloadTheChosenTableEvenWhenTheListStaysAs
     };
     const Case cases[] = {
         {"copy all with every key chosen",
-         [&] { plugin.addKeysFromArray(plugin.couldKeys()); }, loaded.copyAllButton(),
-         [&] { return plugin.couldKeys(); }},
+         [&] { plugin.addKeysFromArray(couldKeys(plugin)); }, loaded.copyAllButton(),
+         [&] { return couldKeys(plugin); }},
         {"copy all appends the rest in label order",
          [&] { plugin.addKeysFromArray({kWidthKey, kArchivedDateKey}); }, loaded.copyAllButton(),
          [&] {
              KeyList keys{kWidthKey, kArchivedDateKey};
-             for (const std::string& key : plugin.couldKeys())
+             for (const std::string& key : couldKeys(plugin))
                  if (key != kWidthKey && key != kArchivedDateKey) keys.push_back(key);
              return keys;
          }},
@@ -223,12 +226,12 @@ TEST_F(KeyListTest, CopyAllAndClearAllReloadTheChosenTableEvenWhenTheListStaysAs
         plugin.removeAllKeys();
         will.reloadData();
         c.prepare();
-        const KeyList before = plugin.willKeys();
+        const KeyList before = willKeys(plugin);
         ASSERT_NE(will.numberOfRows(), static_cast<std::int32_t>(before.size()));
 
         c.button.performClick();
-        EXPECT_EQ(plugin.willKeys(), c.expected());
-        EXPECT_EQ(shown(will), labelsOf(plugin.willKeys()));
+        EXPECT_EQ(willKeys(plugin), c.expected());
+        EXPECT_EQ(shown(will), labelsOf(willKeys(plugin)));
     }
 }
 
@@ -237,7 +240,7 @@ TEST_F(KeyListTest, CopyClearWithAnotherTagDoesNothingNotEvenAReload) {
     copyClear.setTag(7);
     plugin.addKeysFromArray({kTitleKey});
     copyClear.performClick();
-    EXPECT_EQ(plugin.willKeys(), KeyList{kTitleKey});
+    EXPECT_EQ(willKeys(plugin), KeyList{kTitleKey});
     EXPECT_EQ(will.numberOfRows(), 0);
 }
 
@@ -266,9 +269,9 @@ TEST_F(KeyListTest, ChosenListOperationsKeepEveryKeyOnce) {
         SCOPED_TRACE(c.name);
         plugin.removeAllKeys();
         plugin.addKeysFromArray(c.initial);
-        ASSERT_EQ(plugin.willKeys(), c.initial);
+        ASSERT_EQ(willKeys(plugin), c.initial);
         c.operation(plugin);
-        EXPECT_EQ(plugin.willKeys(), c.expected);
+        EXPECT_EQ(willKeys(plugin), c.expected);
     }
 }
 

@@ -33,6 +33,10 @@ namespace PluginTest {
 
 namespace {
 
+// Every test program starts in English: the exporters' descriptions, and with them the format menu's
+// order, are fixed when the registry is first built. A test that needs another language sets it.
+[[maybe_unused]] const bool sInEnglish = [] { return ::setenv("LANGUAGE", "en", 1) == 0; }();
+
 std::filesystem::path environmentPath(const char* name) {
     const char* value = std::getenv(name);
     if (value == nullptr || *value == '\0') {

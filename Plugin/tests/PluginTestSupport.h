@@ -28,14 +28,27 @@ void PrintTo(const Value& value, std::ostream* out);
 void PrintTo(const Record& record, std::ostream* out);
 }  // namespace Foundation
 
-/// Reaches the plug-in's private seams.
+/// Reaches the plug-in's private state and seams.
 struct GleaneryTestAccess {
     static void setUpExportFormatMenu(Gleanery& plugin, const std::vector<Scribant*>* theExporters) {
         plugin.setUpExportFormatMenu(theExporters);
     }
+    static const Gleanery::KeyList& exportKeys(const Gleanery& plugin) { return plugin.mExportKeys; }
+    static const Gleanery::LabelMap& exportDict(const Gleanery& plugin) { return plugin.mExportDict; }
+    static const Gleanery::KeyList& couldKeys(const Gleanery& plugin) { return plugin.mCouldKeys; }
+    static const Gleanery::KeyList& willKeys(const Gleanery& plugin) { return plugin.mWillKeys; }
+    static const Scribant* currentScribant(const Gleanery& plugin) { return plugin.mScribant; }
+    static Foundation::Bundle* bundle(const Gleanery& plugin) { return plugin.mBundle; }
 };
 
 namespace PluginTest {
+
+// The plug-in's state, as the tests read it.
+inline const Gleanery::KeyList& exportKeys(const Gleanery& plugin) { return GleaneryTestAccess::exportKeys(plugin); }
+inline const Gleanery::LabelMap& exportDict(const Gleanery& plugin) { return GleaneryTestAccess::exportDict(plugin); }
+inline const Gleanery::KeyList& couldKeys(const Gleanery& plugin) { return GleaneryTestAccess::couldKeys(plugin); }
+inline const Gleanery::KeyList& willKeys(const Gleanery& plugin) { return GleaneryTestAccess::willKeys(plugin); }
+inline const Scribant* currentScribant(const Gleanery& plugin) { return GleaneryTestAccess::currentScribant(plugin); }
 
 /// An exporter double: keeps each Record list it is given, and answers bytes, none, or raises.
 class RecordingScribant final : public Scribant {

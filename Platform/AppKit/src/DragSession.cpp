@@ -63,8 +63,4 @@ bool DragSession::drop() {
     return dataSource->tableViewAcceptDrop(*mTarget, *this, mDropRow, mDropPosition);
 }
 
-DragOperation DragSession::operationOutsideApplication() const {
-    return mSource.draggingSourceOperationMaskForLocal(false);
-}
-
 }  // namespace AppKit

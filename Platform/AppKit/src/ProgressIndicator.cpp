@@ -30,9 +30,13 @@ const PropertyTable& ProgressIndicator::interfaceProperties() const {
              static_cast<ProgressIndicator&>(o).setIndeterminate(v.boolean());
          }},
         {"minValue",
-         [](Foundation::Object& o, const PropertyValue& v) { static_cast<ProgressIndicator&>(o).setMinValue(v.number()); }},
+         [](Foundation::Object& o, const PropertyValue& v) {
+             static_cast<ProgressIndicator&>(o).setMinValue(v.number());
+         }},
         {"maxValue",
-         [](Foundation::Object& o, const PropertyValue& v) { static_cast<ProgressIndicator&>(o).setMaxValue(v.number()); }},
+         [](Foundation::Object& o, const PropertyValue& v) {
+             static_cast<ProgressIndicator&>(o).setMaxValue(v.number());
+         }},
     });
     return table;
 }

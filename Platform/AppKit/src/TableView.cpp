@@ -7,8 +7,10 @@ namespace AppKit {
 
 const PropertyTable& TableColumn::interfaceProperties() const {
     static const PropertyTable table(nullptr, {
-        {"title", [](Foundation::Object& o, const PropertyValue& v) { static_cast<TableColumn&>(o).setTitle(v.text()); }},
-        {"width", [](Foundation::Object& o, const PropertyValue& v) { static_cast<TableColumn&>(o).setWidth(v.number()); }},
+        {"title",
+         [](Foundation::Object& o, const PropertyValue& v) { static_cast<TableColumn&>(o).setTitle(v.text()); }},
+        {"width",
+         [](Foundation::Object& o, const PropertyValue& v) { static_cast<TableColumn&>(o).setWidth(v.number()); }},
         {"identifier",
          [](Foundation::Object& o, const PropertyValue& v) { static_cast<TableColumn&>(o).setIdentifier(v.string()); }},
     });
@@ -46,8 +48,6 @@ std::optional<Foundation::Value> TableView::objectValueAt(TableColumn* column, s
     return mDataSource->tableViewObjectValueForTableColumn(*this, column, row);
 }
 
-std::int32_t TableView::selectedRow() const { return mSelection.empty() ? -1 : *mSelection.begin(); }
-
 bool TableView::isRowSelected(std::int32_t row) const { return mSelection.contains(row); }
 
 void TableView::selectRowIndexes(const IndexSet& rows, bool byExtendingSelection) {
@@ -61,12 +61,6 @@ void TableView::selectRowIndexes(const IndexSet& rows, bool byExtendingSelection
 
 void TableView::selectRow(std::int32_t row, bool byExtendingSelection) {
     selectRowIndexes(IndexSet{row}, byExtendingSelection);
-}
-
-void TableView::deselectRow(std::int32_t row) {
-    const IndexSet before = mSelection;
-    mSelection.erase(row);
-    notifySelectionChange(before);
 }
 
 void TableView::deselectAll(Foundation::Object* sender) {

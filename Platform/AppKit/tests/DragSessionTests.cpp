@@ -57,7 +57,7 @@ TEST_F(AppKitDragTest, BeginningHandsTheRowsAscendingAndAFreshPasteboard) {
 
 TEST_F(AppKitDragTest, SelectedRowsAreDraggedAsTheSelection) {
     source.selectRowIndexes({3, 1}, false);
-    auto session = source.beginDragOfSelectedRows();
+    auto session = source.beginDrag(source.selectedRowIndexes());
     ASSERT_NE(session, nullptr);
     EXPECT_EQ(session->rows(), (std::vector<std::int32_t>{1, 3}));
 }
@@ -110,10 +110,10 @@ TEST(AppKitDragOperations, ModifierKeysNarrowTheMaskUnlessTheSourceIgnoresThem) 
 
 TEST(AppKitDragOperations, OutsideTheApplicationTheSourceOffersItsOwnSet) {
     TableView plain;
-    EXPECT_EQ(DragSession(plain, {0}).operationOutsideApplication(), kDragOperationCopy);
+    EXPECT_EQ(plain.draggingSourceOperationMaskForLocal(false), kDragOperationCopy);
     EXPECT_EQ(DragSession(plain, {0}).draggingSourceOperationMask(), kDragOperationEvery);
     OfferingTable keys(48, kDragOperationNone, true);
-    EXPECT_EQ(DragSession(keys, {0}).operationOutsideApplication(), kDragOperationNone);
+    EXPECT_EQ(keys.draggingSourceOperationMaskForLocal(false), kDragOperationNone);
 }
 
 TEST_F(AppKitDragTest, ATargetNotRegisteredForThePasteboardsTypesIsNotAsked) {

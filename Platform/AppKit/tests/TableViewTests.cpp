@@ -81,8 +81,6 @@ TEST_F(AppKitTableTest, EveryRealChangeOfTheSelectionNotifiesOnceAndNoOtherDoes)
         {"extend by a selected row", {1, 4}, [](TableView& t, auto&) { t.selectRow(4, true); }, {1, 4}, false},
         {"extend by rows outside", {0}, [](TableView& t, auto&) { t.selectRowIndexes({-1, 5, 9}, true); }, {0}, false},
         {"replace by rows outside", {0}, [](TableView& t, auto&) { t.selectRowIndexes({5}, false); }, {}, true},
-        {"deselect a selected row", {1, 2}, [](TableView& t, auto&) { t.deselectRow(1); }, {2}, true},
-        {"deselect a row not selected", {1}, [](TableView& t, auto&) { t.deselectRow(3); }, {1}, false},
         {"deselect all", {0, 4}, [](TableView& t, auto&) { t.deselectAll(nullptr); }, {}, true},
         {"deselect all of nothing", {}, [](TableView& t, auto&) { t.deselectAll(nullptr); }, {}, false},
         {"reload with the same rows", {4}, rowsTo(5), {4}, false},
@@ -109,9 +107,7 @@ TEST_F(AppKitTableTest, EveryRealChangeOfTheSelectionNotifiesOnceAndNoOtherDoes)
 }
 
 TEST_F(AppKitTableTest, SelectionQueriesFollowTheSet) {
-    EXPECT_EQ(table.selectedRow(), -1);
     table.selectRowIndexes({3, 1}, false);
-    EXPECT_EQ(table.selectedRow(), 1);
     EXPECT_TRUE(table.isRowSelected(3));
     EXPECT_FALSE(table.isRowSelected(2));
 }
@@ -129,7 +125,7 @@ TEST_F(AppKitTableTest, ADelegateThatChangesTheSelectionAgainIsToldAgain) {
         void tableViewSelectionDidChange(const Notification& n) override {
             ++calls;
             auto& t = dynamic_cast<TableView&>(*n.object);
-            if (t.selectedRowIndexes().size() > 1) t.selectRow(t.selectedRow(), false);
+            if (t.selectedRowIndexes().size() > 1) t.selectRow(*t.selectedRowIndexes().begin(), false);
         }
     } narrowing;
     table.setDelegate(&narrowing);

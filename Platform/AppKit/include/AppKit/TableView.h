@@ -134,13 +134,10 @@ public:
     std::optional<Foundation::Value> objectValueAt(TableColumn* column, std::int32_t row);
 
     const IndexSet& selectedRowIndexes() const { return mSelection; }
-    /// The lowest selected row, or -1.
-    std::int32_t selectedRow() const;
     bool isRowSelected(std::int32_t row) const;
     /// Selects rows (ignoring rows outside the table), replacing or extending the selection.
     void selectRowIndexes(const IndexSet& rows, bool byExtendingSelection);
     void selectRow(std::int32_t row, bool byExtendingSelection);
-    void deselectRow(std::int32_t row);
     void deselectAll(Foundation::Object* sender);
 
     // Drag and drop, the table's side.
@@ -160,8 +157,6 @@ public:
     /// A user's drag of rows (ascending) out of this table: asks the data source to write a new
     /// drag pasteboard; none when it refuses, or for no rows or rows the table does not have.
     std::unique_ptr<DragSession> beginDrag(const IndexSet& rows);
-    /// The same for the selected rows.
-    std::unique_ptr<DragSession> beginDragOfSelectedRows() { return beginDrag(mSelection); }
 
 private:
     friend class DragSession;
@@ -206,8 +201,6 @@ public:
     /// answered an operation; true when the target carried it out. A drag drops once: later drops
     /// and placements answer false and none.
     bool drop();
-    /// The operation a receiver outside the application is offered.
-    DragOperation operationOutsideApplication() const;
 
 private:
     TableView& mSource;
