@@ -1,10 +1,8 @@
 // The key catalogue: the twelve keys, their labels from the "Fields" table, and the order by label.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 
 #include "Gleanery.h"
-#include "GleaneryText.h"
 #include "PluginTestSupport.h"
 #include "TestSupport/Environment.h"
 #include "TestSupport/TemporaryDirectory.h"
@@ -90,12 +88,22 @@ TEST(Catalogue, LabelsFollowTheUsersLanguage) {
         const char* language;
         std::string key;
         std::string label;
+        Gleanery::KeyList byLabel;
     };
     const Case cases[] = {
-        {"en", kTitleKey, "Title"},
-        {"de", kHeightKey, "Höhe"},
-        {"fr", kKeywordsKey, "Mots-clés"},
-        {"xx", kPathKey, "Path"},  // a language without tables falls back to English
+        // Archived, Comments, Created, Format, Height, Keywords, Modified, Path, Rating, Rotation, Title, Width
+        {"en", kTitleKey, "Title", kKeysInCatalogueOrder},
+        // Archiviert, Aufgenommen, Bewertung, Breite, Drehung, Format, Geändert, Höhe, Kommentare, Pfad,
+        // Schlagwörter, Titel
+        {"de", kHeightKey, "Höhe",
+         {kArchivedDateKey, kCreatedDateKey, kRatingKey, kWidthKey, kRotationKey, kFormatKey, kModifiedDateKey,
+          kHeightKey, kCommentsKey, kPathKey, kKeywordsKey, kTitleKey}},
+        // Archivage, Chemin, Commentaires, Format, Hauteur, Largeur, Modification, Mots-clés, Note,
+        // Prise de vue, Rotation, Titre
+        {"fr", kKeywordsKey, "Mots-clés",
+         {kArchivedDateKey, kPathKey, kCommentsKey, kFormatKey, kHeightKey, kWidthKey, kModifiedDateKey,
+          kKeywordsKey, kRatingKey, kCreatedDateKey, kRotationKey, kTitleKey}},
+        {"xx", kPathKey, "Path", kKeysInCatalogueOrder},  // a language without tables falls back to English
     };
     Foundation::Bundle* bundle = PluginTest::builtPluginBundle();
     ASSERT_NE(bundle, nullptr);
@@ -105,12 +113,7 @@ TEST(Catalogue, LabelsFollowTheUsersLanguage) {
         const ScopedEnvironment language("LANGUAGE", std::string(c.language));
         const Gleanery plugin(nullptr);
         EXPECT_EQ(exportDict(plugin).at(c.key), c.label);
-        const auto byLabel = [&](const std::string& a, const std::string& b) {
-            return caseInsensitiveCompare(exportDict(plugin).at(a), exportDict(plugin).at(b)) < 0;
-        };
-        EXPECT_TRUE(std::is_sorted(couldKeys(plugin).begin(), couldKeys(plugin).end(), byLabel));
-        EXPECT_TRUE(std::is_permutation(couldKeys(plugin).begin(), couldKeys(plugin).end(),
-                                        kKeysInCatalogueOrder.begin(), kKeysInCatalogueOrder.end()));
+        EXPECT_EQ(couldKeys(plugin), c.byLabel);
     }
 }
 

@@ -12,7 +12,6 @@ using AppKit::IndexSet;
 using AppKit::TableViewDropOperation;
 using KeyList = Gleanery::KeyList;
 using Rows = std::vector<std::int32_t>;
-using PluginTest::couldKeys;
 using PluginTest::exportDict;
 using PluginTest::willKeys;
 
@@ -43,9 +42,13 @@ public:
         }
         could.deselectAll(nullptr);
     }
-    KeyList keysAt(const Rows& couldRows) const {
+    /// The keys that the available-keys table shows at couldRows: in English, label order is catalogue order.
+    static KeyList keysAt(const Rows& couldRows) {
+        static const KeyList kByLabel = {kArchivedDateKey, kCommentsKey,     kCreatedDateKey, kFormatKey,
+                                         kHeightKey,       kKeywordsKey,     kModifiedDateKey, kPathKey,
+                                         kRatingKey,       kRotationKey,     kTitleKey,       kWidthKey};
         KeyList keys;
-        for (const std::int32_t row : couldRows) keys.push_back(couldKeys(plugin).at(static_cast<std::size_t>(row)));
+        for (const std::int32_t row : couldRows) keys.push_back(kByLabel.at(static_cast<std::size_t>(row)));
         return keys;
     }
     /// Selects rows of source, drags them over target at row and position, and drops; the drop's answer.

@@ -20,7 +20,6 @@ namespace {
 using PluginTest::LoadedPlugin;
 using PluginTest::ScopedPluginBundle;
 using PluginTest::TestImageSource;
-using PluginTest::couldKeys;
 using PluginTest::currentScribant;
 using PluginTest::exportKeys;
 using PluginTest::willKeys;
@@ -219,11 +218,11 @@ TEST(Connections, ActionsAreDispatchedBySelector) {
     EXPECT_TRUE(willKeys(plugin).empty());
     loaded.couldTable().selectRow(0, false);
     EXPECT_TRUE(plugin.performAction("clickedCopyClear:", &loaded.copyClearButton()));
-    EXPECT_EQ(willKeys(plugin), Gleanery::KeyList{couldKeys(plugin)[0]});
+    EXPECT_EQ(willKeys(plugin), Gleanery::KeyList{kArchivedDateKey});
 
     loaded.formatPopUp().selectItemAtIndex(3);
     EXPECT_TRUE(plugin.performAction("exportFormatAction:", &loaded.formatPopUp()));
-    EXPECT_EQ(static_cast<std::int32_t>(currentScribant(plugin)->GetFormat()), loaded.formatPopUp().items()[3].tag);
+    EXPECT_EQ(plugin.requiredFileType(), "plist");
 
     AppKit::Application::shared().beginSheet(loaded.progressSheet(), &loaded.dialog());
     EXPECT_TRUE(plugin.performAction("cancelExportAction:", &loaded.cancelButton()));

@@ -99,11 +99,15 @@ TEST_F(KeyListTest, BothTablesShowTheKeysLabelInEveryColumn) {
     copyKeys({kTitleKey, kPathKey});
     ASSERT_EQ(willKeys(plugin), (KeyList{kTitleKey, kPathKey}));
 
+    const std::vector<std::string> byLabel = {"alpha", "Bravo", "charlie", "Delta", "echo", "Foxtrot",
+                                              "Golf",  "hotel", "India",   "Juliett", "kilo", "Lima"};
+    EXPECT_EQ(shown(could), byLabel);
+    ASSERT_EQ(could.numberOfRows(), 12);
     for (std::int32_t row = 0; row < could.numberOfRows(); ++row) {
-        const std::string& label = exportDict(plugin).at(couldKeys(plugin)[static_cast<std::size_t>(row)]);
-        EXPECT_EQ(could.objectValueAt(nullptr, row), Foundation::Value(label)) << "row " << row;
+        const Foundation::Value label(byLabel[static_cast<std::size_t>(row)]);
+        EXPECT_EQ(could.objectValueAt(nullptr, row), label) << "row " << row;
         for (const auto& column : could.tableColumns())
-            EXPECT_EQ(could.objectValueAt(column.get(), row), Foundation::Value(label)) << "row " << row;
+            EXPECT_EQ(could.objectValueAt(column.get(), row), label) << "row " << row;
     }
     EXPECT_EQ(shown(will), (std::vector<std::string>{"Bravo", "echo"}));
     EXPECT_EQ(will.objectValueAt(nullptr, 1), Foundation::Value("echo"));
