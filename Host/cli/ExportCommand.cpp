@@ -12,19 +12,19 @@
 #include <mutex>
 
 #include "AppKit/Window.h"
-#include "FieldNames.h"
 #include "Foundation/Log.h"
 #include "HostSession.h"
-#include "SettingsDriver.h"
+#include "Settings/FieldNames.h"
+#include "Settings/SettingsDriver.h"
 #include "TerminalProgress.h"
 
 namespace Cli {
 
 namespace fs = std::filesystem;
-using HostSettings::Field;
-using HostSettings::FieldList;
-using HostSettings::Format;
-using HostSettings::SettingsDriver;
+using Settings::Field;
+using Settings::FieldList;
+using Settings::Format;
+using Settings::SettingsDriver;
 
 namespace {
 
@@ -119,7 +119,7 @@ int printListing(const std::function<Rows(SettingsDriver&)>& rowsOf) {
     Reporter reporter;
     try {
         std::string error;
-        PhotoFolderSource::Options noPhotos;
+        PhotoFolder::PhotoFolderSource::Options noPhotos;
         noPhotos.workers = 1;
         std::optional<HostSession> session = HostSession::open({}, std::move(noPhotos), &error);
         std::unique_ptr<SettingsDriver> settings;
@@ -158,20 +158,20 @@ int chooseSettings(SettingsDriver& settings, const ExportOptions& options, Repor
     // A name the plug-in does not offer is the user's mistake; a default it lacks is not.
     std::optional<FieldList> fields;
     if (options.fields) {
-        fields = HostSettings::fieldsNamed(settings.availableFields(), *options.fields, &error);
+        fields = Settings::fieldsNamed(settings.availableFields(), *options.fields, &error);
         if (!fields) {
             reporter.error(error);
             return kExitUsage;
         }
     } else if (!options.allFields) {
-        fields = HostSettings::fieldsWithKeys(settings.availableFields(), HostSettings::defaultFieldKeys(), &error);
+        fields = Settings::fieldsWithKeys(settings.availableFields(), Settings::defaultFieldKeys(), &error);
         if (!fields) {
             reporter.error(error);
             return kExitFailure;
         }
     }
     const std::optional<std::size_t> format =
-        HostSettings::formatNamed(settings.formats(), options.format.value_or("csv"), &error);
+        Settings::formatNamed(settings.formats(), options.format.value_or("csv"), &error);
     if (!format) {
         reporter.error(error);
         return options.format ? kExitUsage : kExitFailure;
@@ -253,7 +253,7 @@ int exportThrough(HostSession& session, const ExportOptions& options, LogCapture
 int runExport(const ExportOptions& options) {
     Reporter reporter;
     LogCapture log(reporter);
-    PhotoFolderSource::Options sourceOptions;
+    PhotoFolder::PhotoFolderSource::Options sourceOptions;
     sourceOptions.workers = options.jobs;
     sourceOptions.warn = [&reporter](const std::string& message) { reporter.warning(message); };
     std::string error;

@@ -2,7 +2,7 @@
 #include <CLI/CLI.hpp>
 
 #include "ExportCommand.h"
-#include "PhotoFolderSource.h"
+#include "PhotoFolder/PhotoFolderSource.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
 
     Cli::ExportOptions options;
-    options.jobs = PhotoFolderSource::Options::defaultWorkers();
+    options.jobs = PhotoFolder::PhotoFolderSource::Options::defaultWorkers();
     CLI::App* exportCommand = app.add_subcommand("export", "Export the metadata of the photos in PATH…");
     exportCommand->add_option("PATH", options.paths, "Photo files and folders (folders are read with their subfolders)")
         ->required();

@@ -12,14 +12,17 @@
 #include <string>
 #include <vector>
 
-#include "FieldNames.h"
-#include "PhotoFolderSource.h"
-#include "PluginLoader.h"
-#include "SettingsDriver.h"
+#include "PhotoFolder/PhotoFolderSource.h"
+#include "PluginLoader/PluginLoader.h"
+#include "Settings/FieldNames.h"
+#include "Settings/SettingsDriver.h"
 #include "host/ExportDialog.h"
 #include "host/HostImageSource.h"
 
 namespace {
+
+using PhotoFolder::PhotoFolderSource;
+using PluginLoader::LoadedPlugin;
 
 constexpr int kExitSuccess = 0;
 constexpr int kExitFailure = 1;
@@ -43,15 +46,15 @@ PhotoFolderSource::Options photoOptions(unsigned workers) {
 int chooseSettings(LoadedPlugin& plugin, const std::string& fields, const std::string& format) {
     if (fields.empty() && format.empty()) return kExitSuccess;
     std::string error;
-    const auto settings = HostSettings::SettingsDriver::attach(plugin, &error);
+    const auto settings = Settings::SettingsDriver::attach(plugin, &error);
     if (settings == nullptr) return fail(error);
     if (!fields.empty()) {
-        const auto chosen = HostSettings::fieldsNamed(settings->availableFields(), fields, &error);
+        const auto chosen = Settings::fieldsNamed(settings->availableFields(), fields, &error);
         if (!chosen) return fail(error, kExitUsage);
         if (!settings->chooseFields(*chosen, &error)) return fail(error);
     }
     if (!format.empty()) {
-        const auto index = HostSettings::formatNamed(settings->formats(), format, &error);
+        const auto index = Settings::formatNamed(settings->formats(), format, &error);
         if (!index) return fail(error, kExitUsage);
         settings->chooseFormat(*index);
     }

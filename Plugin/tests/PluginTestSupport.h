@@ -20,7 +20,7 @@
 #include "Gleanery.h"
 #include "GleaneryBox.h"
 #include "Scribant/Scribant.h"
-#include "TestImageSource.h"
+#include "TestSupport/TestImageSource.h"
 
 namespace Foundation {
 // Readable values in test failures.

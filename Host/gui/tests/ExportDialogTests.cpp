@@ -15,11 +15,11 @@
 #include "AppKit/Control.h"
 #include "AppKit/Window.h"
 #include "GuiTestSupport.h"
-#include "PluginLoader.h"
-#include "TestImageSource.h"
+#include "PluginLoader/PluginLoader.h"
 #include "TestSupport/Environment.h"
 #include "TestSupport/Files.h"
 #include "TestSupport/TemporaryDirectory.h"
+#include "TestSupport/TestImageSource.h"
 #include "host/ExportDialog.h"
 #include "host/HostImageSource.h"
 #include "mirror/ControlMirrors.h"
@@ -28,6 +28,7 @@
 
 namespace {
 
+using PluginLoader::LoadedPlugin;
 using PluginTest::TestImageSource;
 using TestSupport::ScopedEnvironment;
 using TestSupport::TemporaryDirectory;
