@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "ExportHost/InterfaceVersion.h"
 #include "Foundation/ClassRegistry.h"
 
 namespace PluginLoader {
@@ -16,6 +17,22 @@ namespace {
 
 void setError(std::string* error, std::string message) {
     if (error != nullptr) *error = std::move(message);
+}
+
+// Whether the bundle was built for this host's interfaces; read from Info.plist alone, since its code
+// must not run when they differ. The message says both versions when they do.
+std::optional<std::string> interfaceMismatch(const Foundation::Bundle& bundle) {
+    const std::string ours = std::to_string(ExportHost::kInterfaceVersion);
+    const Foundation::Value* given = bundle.infoDictionary().find(ExportHost::kInterfaceVersionKey);
+    if (given == nullptr || given->integer() == nullptr) {
+        return std::string("Info.plist gives no host interface version (an integer ") +
+               ExportHost::kInterfaceVersionKey + "); this host needs version " + ours;
+    }
+    if (*given->integer() != ExportHost::kInterfaceVersion) {
+        return "built for host interface version " + std::to_string(*given->integer()) +
+               ", but this host needs version " + ours;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -32,6 +49,10 @@ std::unique_ptr<LoadedPlugin> open(const std::filesystem::path& bundlePath, Expo
     Foundation::Bundle* bundle = Foundation::Bundle::load(bundlePath);
     if (bundle == nullptr) {
         setError(error, where + ": not a plug-in bundle (no readable Info.plist with a CFBundleIdentifier)");
+        return nullptr;
+    }
+    if (const std::optional<std::string> mismatch = interfaceMismatch(*bundle)) {
+        setError(error, where + ": " + *mismatch);
         return nullptr;
     }
     const std::optional<std::filesystem::path> executable = bundle->executablePath();

@@ -9,6 +9,7 @@
 #include "AppKit/Control.h"
 #include "AppKit/TableView.h"
 #include "AppKit/Window.h"
+#include "ExportHost/InterfaceVersion.h"
 #include "PhotoFolder/PhotoFolderSource.h"
 #include "PluginLoader/PluginLoader.h"
 #include "TestSupport/Command.h"
@@ -301,7 +302,9 @@ void writeInfoPlist(const std::filesystem::path& bundle, const std::vector<std::
     std::filesystem::create_directories(bundle / "Contents" / "Resources");
     std::string plist =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
-        "\t<key>CFBundleIdentifier</key><string>org.gleanery.tests.Loader</string>\n";
+        "\t<key>CFBundleIdentifier</key><string>org.gleanery.tests.Loader</string>\n"
+        "\t<key>ExportHostInterfaceVersion</key><integer>" +
+        std::to_string(ExportHost::kInterfaceVersion) + "</integer>\n";
     for (const auto& [key, value] : entries) plist += "\t<key>" + key + "</key><string>" + value + "</string>\n";
     writeFile(bundle / "Contents" / "Info.plist", plist + "</dict>\n</plist>\n");
 }

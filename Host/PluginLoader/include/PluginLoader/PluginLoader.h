@@ -36,12 +36,13 @@ private:
     std::unique_ptr<AppKit::LoadedInterface> mInterface;
 };
 
-/// Reads the bundle at bundlePath, loads its executable (kept loaded for the life of the process;
-/// loading registers its classes and binds its code to the bundle), makes the principal class
-/// (Info.plist "NSPrincipalClass") with source, and loads the interface description (Info.plist
-/// "InterfaceDescription", a resource of the bundle) with that object as owner, its texts from the
-/// bundle's default string table. None, with error set to what failed and where, when any step
-/// fails; nothing is thrown.
+/// Reads the bundle at bundlePath and refuses it, before any of its code is loaded, unless its
+/// Info.plist "ExportHostInterfaceVersion" is ExportHost::kInterfaceVersion. Then loads its executable
+/// (kept loaded for the life of the process; loading registers its classes and binds its code to the
+/// bundle), makes the principal class (Info.plist "NSPrincipalClass") with source, and loads the
+/// interface description (Info.plist "InterfaceDescription", a resource of the bundle) with that
+/// object as owner, its texts from the bundle's default string table. None, with error set to what
+/// failed and where, when any step fails; nothing is thrown.
 std::unique_ptr<LoadedPlugin> open(const std::filesystem::path& bundlePath, ExportHost::ExportImageSource* source,
                                    std::string* error);
 
