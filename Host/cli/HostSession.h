@@ -15,7 +15,7 @@ namespace Cli {
 struct HostSession {
     std::unique_ptr<PhotoFolder::PhotoFolderSource> photos;
     // Declared after the photos, so that the plug-in, which points to them, goes first.
-    std::unique_ptr<PluginLoader::LoadedPlugin> plugin;
+    std::unique_ptr<PluginLoader::BundledPlugin> plugin;
 
     /// Starts reading the photos at paths and opens the plug-in (from where PluginLoader finds it)
     /// with them as its image source; none, with error set, when either fails.

@@ -65,7 +65,7 @@ std::string duration(double seconds) {
 
 }  // namespace
 
-std::unique_ptr<TerminalProgress> TerminalProgress::attach(const PluginLoader::LoadedPlugin& plugin, int fd) {
+std::unique_ptr<TerminalProgress> TerminalProgress::attach(const PluginLoader::BundledPlugin& plugin, int fd) {
     AppKit::Window* sheet = plugin.interface().window("progressSheet");
     if (sheet == nullptr || sheet->contentView() == nullptr) return nullptr;
     AppKit::View* content = sheet->contentView();

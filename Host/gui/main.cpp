@@ -22,7 +22,7 @@
 namespace {
 
 using PhotoFolder::PhotoFolderSource;
-using PluginLoader::LoadedPlugin;
+using PluginLoader::BundledPlugin;
 
 constexpr int kExitSuccess = 0;
 constexpr int kExitFailure = 1;
@@ -43,7 +43,7 @@ PhotoFolderSource::Options photoOptions(unsigned workers) {
 
 // Chooses the fields and the format the options name, in the settings view as a user would;
 // kExitSuccess, or the status to end with. Nothing is touched when neither is named.
-int chooseSettings(LoadedPlugin& plugin, const std::string& fields, const std::string& format) {
+int chooseSettings(BundledPlugin& plugin, const std::string& fields, const std::string& format) {
     if (fields.empty() && format.empty()) return kExitSuccess;
     std::string error;
     const auto settings = Settings::SettingsDriver::attach(plugin, &error);
@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
 
     const auto pluginPath = PluginLoader::defaultPluginPath(&error);
     if (!pluginPath) return fail(error);
-    const std::unique_ptr<LoadedPlugin> loaded = PluginLoader::open(*pluginPath, &photos, &error);
+    const std::unique_ptr<BundledPlugin> loaded = PluginLoader::open(*pluginPath, &photos, &error);
     if (!loaded) return fail(error);
 
     // Folders chosen in the dialog are read on a thread: Qt's threads are running by then.

@@ -17,9 +17,9 @@
 
 namespace {
 
-using PluginTest::LoadedPlugin;
+using PluginTest::LinkedPlugin;
 using PluginTest::RecordingScribant;
-using PluginTest::TestImageSource;
+using TestSupport::TestImageSource;
 
 std::vector<std::string> titles(const AppKit::PopUpButton& popUp) {
     std::vector<std::string> found;
@@ -67,7 +67,7 @@ TEST(ScribantRegistry, FindScribantSkipsEmptyEntries) {
 
 TEST(FormatMenu, ListsTheExportersByDescriptionTaggedWithTheirFormat) {
     TestImageSource source;
-    LoadedPlugin loaded(&source);
+    LinkedPlugin loaded(&source);
     const AppKit::PopUpButton& popUp = loaded.formatPopUp();
 
     ASSERT_EQ(popUp.numberOfItems(), 4);
@@ -87,14 +87,14 @@ TEST(FormatMenu, ListsTheExportersByDescriptionTaggedWithTheirFormat) {
 
 TEST(FormatMenu, SettingUpTwiceKeepsFourItems) {
     TestImageSource source;
-    LoadedPlugin loaded(&source);
+    LinkedPlugin loaded(&source);
     loaded.plugin().setUpExportFormatMenu();
     EXPECT_EQ(loaded.formatPopUp().numberOfItems(), 4);
 }
 
 TEST(FormatMenu, SortsByDescriptionIgnoringCase) {
     TestImageSource source;
-    LoadedPlugin loaded(&source);
+    LinkedPlugin loaded(&source);
     RecordingScribant b("b", "b", Scribant::kFormatCSV);
     RecordingScribant a("a", "A", Scribant::kFormatPlist);
     RecordingScribant c("c", "c", Scribant::kFormatTab);
@@ -110,7 +110,7 @@ TEST(FormatMenu, SortsByDescriptionIgnoringCase) {
 
 TEST(FormatMenu, ExporterWithoutDescriptionShowsItsExtensionAfterTheOthers) {
     TestImageSource source;
-    LoadedPlugin loaded(&source);
+    LinkedPlugin loaded(&source);
     RecordingScribant unnamed("plist", std::nullopt, Scribant::kFormatPlist);
     RecordingScribant csv("csv", "zz last by letter", Scribant::kFormatCSV);
     RecordingScribant tab("txt", "Tab", Scribant::kFormatTab);
@@ -125,7 +125,7 @@ TEST(FormatMenu, ExporterWithoutDescriptionShowsItsExtensionAfterTheOthers) {
 // The item's tag, not its position, picks the exporter.
 TEST(FormatMenu, ChoosingAnItemMakesItsFormatCurrent) {
     TestImageSource source;
-    LoadedPlugin loaded(&source);
+    LinkedPlugin loaded(&source);
     AppKit::PopUpButton& popUp = loaded.formatPopUp();
     for (std::int32_t i = popUp.numberOfItems() - 1; i >= 0; --i) {
         popUp.chooseItemAtIndex(i);
@@ -138,7 +138,7 @@ TEST(FormatMenu, ChoosingAnItemMakesItsFormatCurrent) {
 
 TEST(FormatMenu, ActionFromAnotherSenderChangesNothing) {
     TestImageSource source;
-    LoadedPlugin loaded(&source);
+    LinkedPlugin loaded(&source);
     const Scribant* before = loaded.plugin().currentScribant();
     loaded.formatPopUp().selectItemAtIndex(2);
     ASSERT_NE(GetScribant(static_cast<Scribant::Format>(loaded.formatPopUp().selectedItem()->tag)), before);
@@ -191,7 +191,7 @@ private:
 TEST(FormatMenu, EachCheckRaisesWithItsCondition) {
     struct Case {
         const char* name;
-        std::function<void(LoadedPlugin&)> act;
+        std::function<void(LinkedPlugin&)> act;
         std::string method;
         int line;
         std::string condition;
@@ -202,22 +202,22 @@ TEST(FormatMenu, EachCheckRaisesWithItsCondition) {
     PopUpWithUnknownTag unknownTag;
     const Case cases[] = {
         {"items left after removing them",
-         [&](LoadedPlugin& loaded) {
+         [&](LinkedPlugin& loaded) {
              loaded.plugin().setOutlet("mExportFormatPopUp", &keeping);
              loaded.plugin().setUpExportFormatMenu();
          },
          "-[Gleanery setUpExportFormatMenu]", 338, "[mExportFormatPopUp numberOfItems] == 0", true},
         {"no exporter list",
-         [](LoadedPlugin& loaded) { GleaneryTestAccess::setUpExportFormatMenu(loaded.plugin(), nullptr); },
+         [](LinkedPlugin& loaded) { GleaneryTestAccess::setUpExportFormatMenu(loaded.plugin(), nullptr); },
          "-[Gleanery setUpExportFormatMenu]", 343, "theExporters != NULL", true},
         {"selected tag matches no exporter at set-up",
-         [&](LoadedPlugin& loaded) {
+         [&](LinkedPlugin& loaded) {
              loaded.plugin().setOutlet("mExportFormatPopUp", &unknownTag);
              loaded.plugin().setUpExportFormatMenu();
          },
          "-[Gleanery setUpExportFormatMenu]", 382, "mScribant != NULL", false},
         {"selected tag matches no exporter on a choice",
-         [&](LoadedPlugin& loaded) {
+         [&](LinkedPlugin& loaded) {
              loaded.plugin().setOutlet("mExportFormatPopUp", &unknownTag);
              loaded.plugin().exportFormatAction(&unknownTag);
          },
@@ -226,7 +226,7 @@ TEST(FormatMenu, EachCheckRaisesWithItsCondition) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestImageSource source;
-        LoadedPlugin loaded(&source);
+        LinkedPlugin loaded(&source);
         const Scribant* before = loaded.plugin().currentScribant();
         ASSERT_NE(before, nullptr);
         RecordingHandler handler;
@@ -248,7 +248,7 @@ TEST(FormatMenu, EachCheckRaisesWithItsCondition) {
 // The platform's own handler reports the failure in one log line and raises.
 TEST(FormatMenu, DefaultHandlerLogsAndRaises) {
     TestImageSource source;
-    LoadedPlugin loaded(&source);
+    LinkedPlugin loaded(&source);
     const TestSupport::LogCapture log;
     try {
         GleaneryTestAccess::setUpExportFormatMenu(loaded.plugin(), nullptr);

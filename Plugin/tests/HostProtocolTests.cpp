@@ -17,9 +17,9 @@
 
 namespace {
 
-using PluginTest::LoadedPlugin;
+using PluginTest::LinkedPlugin;
 using PluginTest::ScopedPluginBundle;
-using PluginTest::TestImageSource;
+using TestSupport::TestImageSource;
 using TestSupport::ScopedEnvironment;
 
 TEST(HostProtocol, FixedAnswers) {
@@ -37,7 +37,7 @@ TEST(HostProtocol, FixedAnswers) {
 // These answers do nothing: the host is asked nothing and no state changes.
 TEST(HostProtocol, AnswersThatDoNothing) {
     TestImageSource source = TestImageSource::withSamplePhotos(2);
-    LoadedPlugin loaded(&source);
+    LinkedPlugin loaded(&source);
     const Scribant* current = loaded.plugin().currentScribant();
     loaded.plugin().cancelExport();
     loaded.plugin().lockProgress();
@@ -52,7 +52,7 @@ TEST(HostProtocol, AnswersThatDoNothing) {
 
 TEST(HostProtocol, ViewsAreTheConnectedOutlets) {
     TestImageSource source;
-    LoadedPlugin loaded(&source);
+    LinkedPlugin loaded(&source);
     EXPECT_EQ(loaded.plugin().settingsView(), &loaded.settingsBox());
     EXPECT_EQ(loaded.plugin().firstView(), &loaded.couldTable());
     EXPECT_EQ(loaded.plugin().lastView(), &loaded.formatPopUp());
@@ -73,7 +73,7 @@ TEST(HostProtocol, FileNamesFollowTheFormatPopUp) {
     TestSupport::TemporaryDirectory home;
     const ScopedEnvironment homeVariable("HOME", home.path().string());
     TestImageSource source;
-    LoadedPlugin loaded(&source);
+    LinkedPlugin loaded(&source);
     Gleanery& plugin = loaded.plugin();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.extension);
@@ -184,7 +184,7 @@ TEST(Connections, OutletsRefuseObjectsOfTheWrongClass) {
 
 TEST(Connections, ActionsAreDispatchedBySelector) {
     TestImageSource source;
-    LoadedPlugin loaded(&source);
+    LinkedPlugin loaded(&source);
     Gleanery& plugin = loaded.plugin();
     for (const char* selector : {"clickedCopyClear:", "clickedClearAll:", "clickedCopyAll:", "tableViewAction:",
                                  "exportFormatAction:", "cancelExportAction:"}) {
@@ -216,7 +216,7 @@ TEST(Connections, ActionsAreDispatchedBySelector) {
 
 TEST(Connections, AwakeFromNibDisablesTheCopyClearButton) {
     TestImageSource source;
-    LoadedPlugin loaded(&source);
+    LinkedPlugin loaded(&source);
     EXPECT_FALSE(loaded.copyClearButton().isEnabled());
     loaded.copyClearButton().setEnabled(true);
     loaded.plugin().awakeFromNib();

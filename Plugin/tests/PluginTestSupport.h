@@ -59,13 +59,13 @@ public:
 /// Makes exporter the plug-in's current one, through the format menu's seam.
 void useExporter(Gleanery& plugin, RecordingScribant& exporter);
 
-/// A plug-in object for source with Plugin/Resources/Gleanery.interface.json loaded, as a host sets
-/// it up: the settings view stands in a dialog window, so the progress sheet attaches to it. A load
+/// A plug-in object of the code linked into the test program, for source, with
+/// Plugin/Resources/Gleanery.interface.json loaded as a host sets it up: the settings view stands in a dialog window, so the progress sheet attaches to it. A load
 /// that fails fails the test; the accessors then throw.
-class LoadedPlugin {
+class LinkedPlugin {
 public:
-    explicit LoadedPlugin(ExportHost::ExportImageSource* source);
-    ~LoadedPlugin();
+    explicit LinkedPlugin(ExportHost::ExportImageSource* source);
+    ~LinkedPlugin();
 
     Gleanery& plugin() { return *mPlugin; }
     AppKit::LoadedInterface& interface();

@@ -37,13 +37,13 @@ std::optional<std::string> interfaceMismatch(const Foundation::Bundle& bundle) {
 
 }  // namespace
 
-LoadedPlugin::LoadedPlugin(Foundation::Bundle& bundle, std::unique_ptr<ExportHost::ExportPluginProtocol> plugin,
+BundledPlugin::BundledPlugin(Foundation::Bundle& bundle, std::unique_ptr<ExportHost::ExportPluginProtocol> plugin,
                            std::unique_ptr<AppKit::LoadedInterface> interface)
     : mBundle(bundle), mPlugin(std::move(plugin)), mInterface(std::move(interface)) {}
 
-LoadedPlugin::~LoadedPlugin() = default;
+BundledPlugin::~BundledPlugin() = default;
 
-std::unique_ptr<LoadedPlugin> open(const std::filesystem::path& bundlePath, ExportHost::ExportImageSource* source,
+std::unique_ptr<BundledPlugin> open(const std::filesystem::path& bundlePath, ExportHost::ExportImageSource* source,
                                    std::string* error) {
     const std::string where = bundlePath.string();
     Foundation::Bundle* bundle = Foundation::Bundle::load(bundlePath);
@@ -99,7 +99,7 @@ std::unique_ptr<LoadedPlugin> open(const std::filesystem::path& bundlePath, Expo
             setError(error, descriptionPath->string() + ": " + loadError);
             return nullptr;
         }
-        return std::make_unique<LoadedPlugin>(*bundle, std::move(plugin), std::move(interface));
+        return std::make_unique<BundledPlugin>(*bundle, std::move(plugin), std::move(interface));
     } catch (const std::exception& raised) {
         setError(error, where + ": the plug-in failed while being set up: " + raised.what());
     } catch (...) {

@@ -22,9 +22,9 @@ namespace {
 
 using nlohmann::json;
 using PhotoFolder::PhotoFolderSource;
-using PluginLoader::LoadedPlugin;
-using PluginTest::TestImageSource;
-using PluginTest::TestPhoto;
+using PluginLoader::BundledPlugin;
+using TestSupport::TestImageSource;
+using TestSupport::TestPhoto;
 
 using TestSupport::runCommand;
 using TestSupport::ScopedEnvironment;
@@ -59,7 +59,7 @@ print(json.dumps([[''.join(c.itertext()) for c in tr if c.tag in (ns + 'td', ns 
 // Drives the settings view of an opened plug-in as a user does.
 class User {
 public:
-    explicit User(LoadedPlugin& loaded) : mLoaded(loaded) {}
+    explicit User(BundledPlugin& loaded) : mLoaded(loaded) {}
 
     template <class T>
     T& object(std::string_view id) {
@@ -106,7 +106,7 @@ public:
     }
 
 private:
-    LoadedPlugin& mLoaded;
+    BundledPlugin& mLoaded;
 };
 
 // The host's side while exporting: its dialog holds the settings view.
@@ -276,7 +276,7 @@ TEST(PluginEndToEnd, PhotoFolderExportsAsCSV) {
     std::string error;
     const auto source = PhotoFolderSource::open({photos}, options, &error);
     ASSERT_NE(source, nullptr) << error;
-    PluginTest::TestExportController controller;
+    TestSupport::TestExportController controller;
     source->setExportController(&controller);
     const auto loaded = PluginLoader::open(builtPlugin(), source.get(), &error);
     ASSERT_NE(loaded, nullptr) << error;

@@ -74,7 +74,7 @@ std::optional<FieldList> readAvailableFields(AppKit::TableView& table, const Fou
 
 }  // namespace
 
-std::unique_ptr<SettingsDriver> SettingsDriver::attach(PluginLoader::LoadedPlugin& plugin, std::string* error) {
+std::unique_ptr<SettingsDriver> SettingsDriver::attach(PluginLoader::BundledPlugin& plugin, std::string* error) {
     const AppKit::LoadedInterface& interface = plugin.interface();
     AppKit::View* settings = plugin.plugin().settingsView();
     if (settings == nullptr) {

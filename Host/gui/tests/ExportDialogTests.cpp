@@ -28,8 +28,8 @@
 
 namespace {
 
-using PluginLoader::LoadedPlugin;
-using PluginTest::TestImageSource;
+using PluginLoader::BundledPlugin;
+using TestSupport::TestImageSource;
 using TestSupport::ScopedEnvironment;
 using TestSupport::TemporaryDirectory;
 using QtMirror::TableMirror;
@@ -166,7 +166,7 @@ protected:
     const ScopedEnvironment homeVariable{"HOME", home.path().string()};
     DialogAnswerer answers;
     GuiHost::HostImageSource host;
-    std::unique_ptr<LoadedPlugin> loaded;
+    std::unique_ptr<BundledPlugin> loaded;
     std::unique_ptr<GuiHost::ExportDialog> dialog;
 };
 

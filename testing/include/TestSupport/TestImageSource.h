@@ -12,7 +12,7 @@
 #include "Foundation/Object.h"
 #include "Foundation/Value.h"
 
-namespace PluginTest {
+namespace TestSupport {
 
 /// One photo as the source answers for it; none where the host has no value.
 struct TestPhoto {
@@ -149,4 +149,4 @@ private:
     }
 };
 
-}  // namespace PluginTest
+}  // namespace TestSupport

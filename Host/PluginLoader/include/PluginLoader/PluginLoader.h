@@ -14,15 +14,15 @@
 
 namespace PluginLoader {
 
-/// An opened plug-in: its bundle, its principal-class object and the interface made with that
-/// object as owner.
-class LoadedPlugin {
+/// A plug-in opened from its bundle, its code loaded with dlopen: the bundle, its principal-class
+/// object and the interface made with that object as owner.
+class BundledPlugin {
 public:
-    LoadedPlugin(Foundation::Bundle& bundle, std::unique_ptr<ExportHost::ExportPluginProtocol> plugin,
+    BundledPlugin(Foundation::Bundle& bundle, std::unique_ptr<ExportHost::ExportPluginProtocol> plugin,
                  std::unique_ptr<AppKit::LoadedInterface> interface);
-    ~LoadedPlugin();
-    LoadedPlugin(const LoadedPlugin&) = delete;
-    LoadedPlugin& operator=(const LoadedPlugin&) = delete;
+    ~BundledPlugin();
+    BundledPlugin(const BundledPlugin&) = delete;
+    BundledPlugin& operator=(const BundledPlugin&) = delete;
 
     Foundation::Bundle& bundle() const { return mBundle; }
     ExportHost::ExportPluginProtocol& plugin() const { return *mPlugin; }
@@ -43,7 +43,7 @@ private:
 /// interface description (Info.plist "InterfaceDescription", a resource of the bundle) with that
 /// object as owner, its texts from the bundle's default string table. None, with error set to what
 /// failed and where, when any step fails; nothing is thrown.
-std::unique_ptr<LoadedPlugin> open(const std::filesystem::path& bundlePath, ExportHost::ExportImageSource* source,
+std::unique_ptr<BundledPlugin> open(const std::filesystem::path& bundlePath, ExportHost::ExportImageSource* source,
                                    std::string* error);
 
 /// The plug-in a host uses when told none: $GLEANERY_PLUGIN when set, else beside the program,

@@ -21,7 +21,7 @@ class SettingsDriver {
 public:
     /// Finds the controls of plugin's settings view and reads which key each available row shows
     /// (from the bundle's "Fields" tables); none, with error set, when something is missing.
-    static std::unique_ptr<SettingsDriver> attach(PluginLoader::LoadedPlugin& plugin, std::string* error);
+    static std::unique_ptr<SettingsDriver> attach(PluginLoader::BundledPlugin& plugin, std::string* error);
 
     /// The rows of the available-keys table, in their order.
     const FieldList& availableFields() const { return mFields; }
@@ -43,10 +43,10 @@ public:
     void chooseFormat(std::size_t index);
 
 private:
-    SettingsDriver(PluginLoader::LoadedPlugin& plugin) : mPlugin(plugin) {}
+    SettingsDriver(PluginLoader::BundledPlugin& plugin) : mPlugin(plugin) {}
     bool expectChosen(const FieldList& fields, std::string* error);
 
-    PluginLoader::LoadedPlugin& mPlugin;
+    PluginLoader::BundledPlugin& mPlugin;
     AppKit::TableView* mAvailable = nullptr;
     AppKit::TableView* mChosen = nullptr;
     AppKit::Button* mCopyClear = nullptr;
