@@ -3,6 +3,7 @@
 
 #include "ExportCommand.h"
 #include "PhotoFolder/PhotoFolderSource.h"
+#include "Settings/Outcome.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ int main(int argc, char** argv) {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         // --help and --version end parsing too, with success.
-        return app.exit(error) == 0 ? Cli::kExitSuccess : Cli::kExitUsage;
+        return app.exit(error) == 0 ? Settings::kExitSuccess : Settings::kExitUsage;
     }
     if (fieldsCommand->parsed()) return Cli::listFields();
     if (formatsCommand->parsed()) return Cli::listFormats();
