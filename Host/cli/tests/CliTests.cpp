@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -213,8 +212,10 @@ TEST_F(CliTest, WithoutFieldsTheDefaultSetAndWithAllFieldsEveryFieldInTheListedO
     std::vector<std::string> labels;
     std::istringstream lines(listing.out);
     for (std::string line; std::getline(lines, line);) labels.push_back(line.substr(0, line.find("  ")));
-    ASSERT_EQ(labels.size(), 12u) << listing.out;
-    EXPECT_TRUE(std::is_sorted(labels.begin(), labels.end())) << listing.out;
+    // The plug-in lists its fields by label, in the user's language.
+    EXPECT_EQ(labels, (std::vector<std::string>{"Archived", "Comments", "Created", "Format", "Height", "Keywords",
+                                                "Modified", "Path", "Rating", "Rotation", "Title", "Width"}))
+        << listing.out;
 
     ASSERT_EQ(run({"export", "--all-fields", "--header", "-o", file.string(), photos().string()}).status, 0);
     const json rows = read("csv", file)["rows"];
