@@ -19,8 +19,9 @@ struct HostSession {
 
     /// Starts reading the photos at paths and opens the plug-in (from where PluginLoader finds it)
     /// with them as its image source; none, with error set, when either fails.
-    static std::optional<HostSession> open(std::vector<std::filesystem::path> paths,
-                                           PhotoFolder::PhotoFolderSource::Options options, std::string* error);
+    [[nodiscard]] static std::optional<HostSession> open(std::vector<std::filesystem::path> paths,
+                                                         PhotoFolder::PhotoFolderSource::Options options,
+                                                         std::string* error);
 };
 
 }  // namespace Cli

@@ -60,8 +60,9 @@ public:
 void useExporter(Gleanery& plugin, RecordingScribant& exporter);
 
 /// A plug-in object of the code linked into the test program, for source, with
-/// Plugin/Resources/Gleanery.interface.json loaded as a host sets it up: the settings view stands in a dialog window, so the progress sheet attaches to it. A load
-/// that fails fails the test; the accessors then throw.
+/// Plugin/Resources/Gleanery.interface.json loaded as a host sets it up: the settings view stands in
+/// a dialog window, so the progress sheet attaches to it. A load that fails fails the test; the
+/// accessors then throw.
 class LinkedPlugin {
 public:
     explicit LinkedPlugin(ExportHost::ExportImageSource* source);

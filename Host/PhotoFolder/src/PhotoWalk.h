@@ -25,7 +25,8 @@ struct WalkResult {
 /// entries below the given paths skipped, symbolic links to folders not followed, each file once
 /// (by device and inode), ".xmp" files left out. A given path that is missing or unreadable, or that is
 /// neither a file nor a folder, answers none and sets error to "<path>: <reason>".
-std::optional<WalkResult> walkPhotoPaths(const std::vector<std::filesystem::path>& paths, std::string* error);
+[[nodiscard]] std::optional<WalkResult> walkPhotoPaths(const std::vector<std::filesystem::path>& paths,
+                                                     std::string* error);
 
 /// The absolute form of path: the current directory before a relative one, "." and empty steps
 /// dropped, ".." kept (a symbolic link may stand before it).

@@ -40,8 +40,8 @@ public:
     /// Walks paths (files or folders, in the order given) and starts reading; none, with error set to
     /// "<path>: <reason>", when a path is missing, unreadable or neither a file nor a folder. Forks the
     /// worker processes here: create sources before starting threads that could hold locks.
-    static std::unique_ptr<PhotoFolderSource> open(std::vector<std::filesystem::path> paths, Options options,
-                                                   std::string* error);
+    [[nodiscard]] static std::unique_ptr<PhotoFolderSource> open(std::vector<std::filesystem::path> paths,
+                                                                 Options options, std::string* error);
     ~PhotoFolderSource() override;
 
     /// The controller that exportController() answers; not owned.

@@ -19,7 +19,7 @@ inline bool isWithin(const AppKit::View* view, const AppKit::View* root) {
 
 /// The object with that id, when it is a T inside root's tree; none, with error naming what is missing.
 template <class T>
-T* findById(const AppKit::LoadedInterface& interface, const AppKit::View* root, std::string_view id,
+[[nodiscard]] T* findById(const AppKit::LoadedInterface& interface, const AppKit::View* root, std::string_view id,
             std::string_view what, std::string* error) {
     auto* found = dynamic_cast<T*>(interface.object(id));
     if (found == nullptr || !isWithin(found, root)) {
@@ -31,7 +31,7 @@ T* findById(const AppKit::LoadedInterface& interface, const AppKit::View* root, 
 
 /// The one T in root's tree that matches; none, with error set, when there is none or several.
 template <class T, class Match>
-T* findOnly(AppKit::View* root, Match&& match, std::string_view what, std::string* error) {
+[[nodiscard]] T* findOnly(AppKit::View* root, Match&& match, std::string_view what, std::string* error) {
     T* only = nullptr;
     int count = 0;
     auto visit = [&](auto&& self, AppKit::View* view) -> void {

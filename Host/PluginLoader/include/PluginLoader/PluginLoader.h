@@ -43,12 +43,12 @@ private:
 /// interface description (Info.plist "InterfaceDescription", a resource of the bundle) with that
 /// object as owner, its texts from the bundle's default string table. None, with error set to what
 /// failed and where, when any step fails; nothing is thrown.
-std::unique_ptr<BundledPlugin> open(const std::filesystem::path& bundlePath, ExportHost::ExportImageSource* source,
-                                   std::string* error);
+[[nodiscard]] std::unique_ptr<BundledPlugin> open(const std::filesystem::path& bundlePath,
+                                                 ExportHost::ExportImageSource* source, std::string* error);
 
 /// The plug-in a host uses when told none: $GLEANERY_PLUGIN when set, else beside the program,
 /// <program dir>/../lib/Gleanery.plugin (the build tree) or the installed one (with the default
 /// layout <program dir>/../lib/gleanery/Gleanery.plugin). None, with error set, when there is neither.
-std::optional<std::filesystem::path> defaultPluginPath(std::string* error);
+[[nodiscard]] std::optional<std::filesystem::path> defaultPluginPath(std::string* error);
 
 }  // namespace PluginLoader

@@ -33,15 +33,17 @@ bool equalIgnoringCase(std::string_view a, std::string_view b);
 /// The fields a comma-separated list names, in its order. Each name is a label, a key ("TitleKey")
 /// or a key without its "Key" suffix, ignoring case and surrounding blanks. None, with error set,
 /// for an empty, unknown, ambiguous or repeated name; the error for an unknown name lists the valid ones.
-std::optional<FieldList> fieldsNamed(const FieldList& fields, std::string_view list, std::string* error);
+[[nodiscard]] std::optional<FieldList> fieldsNamed(const FieldList& fields, std::string_view list,
+                                                  std::string* error);
 
 /// The fields with these keys, in this order; none, with error set, when one is not offered.
-std::optional<FieldList> fieldsWithKeys(const FieldList& fields, const std::vector<std::string>& keys,
-                                        std::string* error);
+[[nodiscard]] std::optional<FieldList> fieldsWithKeys(const FieldList& fields, const std::vector<std::string>& keys,
+                                                      std::string* error);
 
 /// The index of the format named by its extension or its description, ignoring case; none, with
 /// error set to a message that lists the valid names, when there is none.
-std::optional<std::size_t> formatNamed(const FormatList& formats, std::string_view name, std::string* error);
+[[nodiscard]] std::optional<std::size_t> formatNamed(const FormatList& formats, std::string_view name,
+                                                    std::string* error);
 
 /// "Path (PathKey), Title (TitleKey), …"
 std::string describeFields(const FieldList& fields);

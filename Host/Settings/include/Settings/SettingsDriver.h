@@ -21,7 +21,8 @@ class SettingsDriver {
 public:
     /// Finds the controls of plugin's settings view and reads which key each available row shows
     /// (from the bundle's "Fields" tables); none, with error set, when something is missing.
-    static std::unique_ptr<SettingsDriver> attach(PluginLoader::BundledPlugin& plugin, std::string* error);
+    [[nodiscard]] static std::unique_ptr<SettingsDriver> attach(PluginLoader::BundledPlugin& plugin,
+                                                                std::string* error);
 
     /// The rows of the available-keys table, in their order.
     const FieldList& availableFields() const { return mFields; }
@@ -34,9 +35,9 @@ public:
 
     /// Empties the chosen list, then selects each field's row and clicks copy, one at a time so that
     /// the order holds; false, with error set, when the chosen table does not show them so afterwards.
-    bool chooseFields(const FieldList& fields, std::string* error);
+    [[nodiscard]] bool chooseFields(const FieldList& fields, std::string* error);
     /// Empties the chosen list and clicks copy all.
-    bool chooseAllFields(std::string* error);
+    [[nodiscard]] bool chooseAllFields(std::string* error);
     /// Clicks the header check box when its state differs from on.
     void setHeader(bool on);
     /// Picks the pop-up's item at index, as a choice in its menu does.
@@ -44,7 +45,7 @@ public:
 
 private:
     SettingsDriver(PluginLoader::BundledPlugin& plugin) : mPlugin(plugin) {}
-    bool expectChosen(const FieldList& fields, std::string* error);
+    [[nodiscard]] bool expectChosen(const FieldList& fields, std::string* error);
 
     PluginLoader::BundledPlugin& mPlugin;
     AppKit::TableView* mAvailable = nullptr;
