@@ -50,6 +50,29 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
 }
 
+// Whether two texts are equal ignoring case.
+bool equalIgnoringCase(std::string_view a, std::string_view b) { return folded(a) == folded(b); }
+
+// "Path (PathKey), Title (TitleKey), …"
+std::string describeFields(const FieldList& fields) {
+    std::string text;
+    for (const Field& field : fields) {
+        if (!text.empty()) text += ", ";
+        text += field.label + " (" + field.key + ")";
+    }
+    return text;
+}
+
+// "csv (\"CSV (comma-separated values)\"), …"
+std::string describeFormats(const FormatList& formats) {
+    std::string text;
+    for (const Format& format : formats) {
+        if (!text.empty()) text += ", ";
+        text += format.extension + " (\"" + format.description + "\")";
+    }
+    return text;
+}
+
 bool namesField(const Field& field, std::string_view name) {
     if (equalIgnoringCase(name, field.label) || equalIgnoringCase(name, field.key)) return true;
     constexpr std::string_view kSuffix = "Key";
@@ -65,8 +88,6 @@ const std::vector<std::string>& defaultFieldKeys() {
                                                      "HeightKey", "KeywordsKey", "RatingKey"};
     return theKeys;
 }
-
-bool equalIgnoringCase(std::string_view a, std::string_view b) { return folded(a) == folded(b); }
 
 std::optional<FieldList> fieldsNamed(const FieldList& fields, std::string_view list, std::string* error) {
     FieldList chosen;
@@ -125,24 +146,6 @@ std::optional<std::size_t> formatNamed(const FormatList& formats, std::string_vi
     }
     *error = "--format: unknown format \"" + std::string(name) + "\"; the formats are " + describeFormats(formats);
     return std::nullopt;
-}
-
-std::string describeFields(const FieldList& fields) {
-    std::string text;
-    for (const Field& field : fields) {
-        if (!text.empty()) text += ", ";
-        text += field.label + " (" + field.key + ")";
-    }
-    return text;
-}
-
-std::string describeFormats(const FormatList& formats) {
-    std::string text;
-    for (const Format& format : formats) {
-        if (!text.empty()) text += ", ";
-        text += format.extension + " (\"" + format.description + "\")";
-    }
-    return text;
 }
 
 }  // namespace Settings

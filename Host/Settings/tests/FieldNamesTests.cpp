@@ -128,18 +128,21 @@ TEST(FieldNames, FormatsAreNamedByExtensionOrDescriptionIgnoringCase) {
 }
 
 TEST(FieldNames, CaseIsUnicodeCaseAndBytesThatAreNoUtf8StandForThemselves) {
+    const FieldList fields = {{"Höhe", "HeightKey"}, {"Mots-clés", "KeywordsKey"}, {"\xFFraw", "RawKey"}};
     struct Case {
-        std::string a, b;
-        bool equal;
+        std::string name;
+        std::optional<std::string> key;  // none: refused
     };
     const Case cases[] = {
-        {"HÖHE", "höhe", true},       {"ÉTÉ", "été", true},        {"Mots-Clés", "MOTS-CLÉS", true},
-        {"Höhe", "Hohe", false},      {"\xFF", "\xFF", true},       {"\xFF", "\xFE", false},
-        {"a\xC3", "A\xC3", true},     {"", "", true},               {"Title", "Title ", false},
+        {"HÖHE", "HeightKey"},      {"höhe", "HeightKey"},         {"Hohe", {}},
+        {"MOTS-CLÉS", "KeywordsKey"}, {"mots-cles", {}},             {"\xFFRAW", "RawKey"},
+        {"\xFEraw", {}},            {"H\xC3he", {}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.a + " / " + c.b);
-        EXPECT_EQ(Settings::equalIgnoringCase(c.a, c.b), c.equal);
+        SCOPED_TRACE(c.name);
+        std::string error;
+        const std::optional<FieldList> named = Settings::fieldsNamed(fields, c.name, &error);
+        EXPECT_EQ(named ? std::optional<std::string>(named->front().key) : std::nullopt, c.key) << error;
     }
 }
 

@@ -27,11 +27,9 @@ using FormatList = std::vector<Format>;
 /// The keys exported when no fields are named, in this order.
 const std::vector<std::string>& defaultFieldKeys();
 
-/// Whether two texts are equal ignoring case (Unicode case, so "HÖHE" names "Höhe").
-bool equalIgnoringCase(std::string_view a, std::string_view b);
-
 /// The fields a comma-separated list names, in its order. Each name is a label, a key ("TitleKey")
-/// or a key without its "Key" suffix, ignoring case and surrounding blanks. None, with error set,
+/// or a key without its "Key" suffix, ignoring Unicode case (so "HÖHE" names "Höhe") and surrounding
+/// blanks. None, with error set,
 /// for an empty, unknown, ambiguous or repeated name; the error for an unknown name lists the valid ones.
 [[nodiscard]] std::optional<FieldList> fieldsNamed(const FieldList& fields, std::string_view list,
                                                   std::string* error);
@@ -44,10 +42,5 @@ bool equalIgnoringCase(std::string_view a, std::string_view b);
 /// error set to a message that lists the valid names, when there is none.
 [[nodiscard]] std::optional<std::size_t> formatNamed(const FormatList& formats, std::string_view name,
                                                     std::string* error);
-
-/// "Path (PathKey), Title (TitleKey), …"
-std::string describeFields(const FieldList& fields);
-/// "csv (CSV (comma-separated values)), …"
-std::string describeFormats(const FormatList& formats);
 
 }  // namespace Settings

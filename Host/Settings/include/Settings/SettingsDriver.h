@@ -26,9 +26,6 @@ public:
 
     /// The rows of the available-keys table, in their order.
     const FieldList& availableFields() const { return mFields; }
-    /// The labels the chosen-keys table shows, in its order.
-    std::vector<std::string> chosenLabels();
-
     /// The pop-up's items with the file type the plug-in answers for each, in menu order. Picks each
     /// item in turn, then the one that was picked before.
     FormatList formats();
@@ -46,6 +43,8 @@ public:
 private:
     SettingsDriver(PluginLoader::BundledPlugin& plugin) : mPlugin(plugin) {}
     [[nodiscard]] bool expectChosen(const FieldList& fields, std::string* error);
+    /// The labels the chosen-keys table shows, in its order.
+    std::vector<std::string> chosenLabels();
 
     PluginLoader::BundledPlugin& mPlugin;
     AppKit::TableView* mAvailable = nullptr;
