@@ -19,7 +19,7 @@
 #include "Settings/SettingsChoice.h"
 #include "Settings/SettingsDriver.h"
 #include "host/ExportDialog.h"
-#include "host/HostImageSource.h"
+#include "host/ChosenPhotos.h"
 
 namespace {
 
@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
     std::string error;
 
     // Photos named here are opened before Qt starts its threads: the reader forks its workers.
-    GuiHost::HostImageSource photos;
+    GuiHost::ChosenPhotos photos;
     if (!paths.empty()) {
         auto source = PhotoFolderSource::open({paths.begin(), paths.end()},
                                               photoOptions(PhotoFolderSource::Options::defaultWorkers()), &error);

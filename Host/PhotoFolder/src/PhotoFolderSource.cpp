@@ -136,8 +136,4 @@ std::optional<std::string> PhotoFolderSource::getExtensionForImageFormat(ExportH
     return extensionForFormat(format);
 }
 
-void PhotoFolderSource::clickExport() {
-    if (mClickExport) mClickExport();
-}
-
 }  // namespace PhotoFolder

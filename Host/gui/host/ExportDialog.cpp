@@ -17,7 +17,7 @@
 #include "ExportHost/ExportPluginProtocol.h"
 #include "Settings/ExportLog.h"
 #include "host/DestinationPrompt.h"
-#include "host/HostImageSource.h"
+#include "host/ChosenPhotos.h"
 #include "mirror/QtInputSource.h"
 
 namespace GuiHost {
@@ -65,7 +65,7 @@ std::string localPath(const QString& path) {
 
 }  // namespace
 
-ExportDialog::ExportDialog(ExportHost::ExportPluginProtocol& plugin, HostImageSource& photos, PhotoOpener opener,
+ExportDialog::ExportDialog(ExportHost::ExportPluginProtocol& plugin, ChosenPhotos& photos, PhotoOpener opener,
                            QWidget* parent)
     : QDialog(parent), mPlugin(plugin), mPhotos(photos), mOpener(std::move(opener)) {
     setWindowTitle(tr("Export Photos"));

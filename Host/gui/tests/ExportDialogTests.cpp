@@ -21,7 +21,7 @@
 #include "TestSupport/TemporaryDirectory.h"
 #include "TestSupport/TestImageSource.h"
 #include "host/ExportDialog.h"
-#include "host/HostImageSource.h"
+#include "host/ChosenPhotos.h"
 #include "mirror/ControlMirrors.h"
 #include "mirror/TableMirror.h"
 #include "mirror/WindowMirror.h"
@@ -165,7 +165,7 @@ protected:
     TemporaryDirectory home;
     const ScopedEnvironment homeVariable{"HOME", home.path().string()};
     DialogAnswerer answers;
-    GuiHost::HostImageSource host;
+    GuiHost::ChosenPhotos host;
     std::unique_ptr<BundledPlugin> loaded;
     std::unique_ptr<GuiHost::ExportDialog> dialog;
 };

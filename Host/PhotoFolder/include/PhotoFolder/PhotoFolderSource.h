@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ExportHost/ExportImageSource.h"
+#include "ImageSource/HostedImageSource.h"
 
 namespace PhotoFolder {
 
@@ -33,7 +34,7 @@ struct PhotoFolderSourceOptions {
 /// Each per-photo answer waits until that photo is read, so a caller's progress follows the reading.
 /// Warnings about a photo go out, in index order, when a photo at or past it is first asked for.
 /// Meant for one calling thread, as the host's main thread is.
-class PhotoFolderSource final : public ExportHost::ExportImageSource {
+class PhotoFolderSource final : public ImageSource::HostedImageSource {
 public:
     using Options = PhotoFolderSourceOptions;
 
@@ -43,11 +44,6 @@ public:
     [[nodiscard]] static std::unique_ptr<PhotoFolderSource> open(std::vector<std::filesystem::path> paths,
                                                                  Options options, std::string* error);
     ~PhotoFolderSource() override;
-
-    /// The controller that exportController() answers; not owned.
-    void setExportController(ExportHost::ExportController* controller) { mController = controller; }
-    /// What clickExport() does.
-    void setClickExportHandler(std::function<void()> handler) { mClickExport = std::move(handler); }
 
     std::int32_t imageCount() override;
     std::optional<std::string> imagePathAtIndex(std::uint32_t index) override;
@@ -61,8 +57,6 @@ public:
     double imageRotationAtIndex(std::uint32_t index) override;
     ExportHost::ImageFormat imageFormatAtIndex(std::uint32_t index) override;
     std::optional<std::string> getExtensionForImageFormat(ExportHost::ImageFormat format) override;
-    ExportHost::ExportController* exportController() override { return mController; }
-    void clickExport() override;
 
 private:
     PhotoFolderSource(std::vector<WalkedFile> files, Options options);
@@ -78,8 +72,6 @@ private:
     std::unique_ptr<MetadataReader> mReader;
     const std::vector<std::uint32_t>* mPositions = nullptr;
     std::uint32_t mWarnedThrough = 0;  // photos below this index have had their warnings sent
-    ExportHost::ExportController* mController = nullptr;
-    std::function<void()> mClickExport;
 };
 
 }  // namespace PhotoFolder

@@ -1,23 +1,21 @@
 // The image source the dialog gives the plug-in: the photos chosen now, and the dialog's own controller.
 #pragma once
 
-#include <functional>
 #include <memory>
 
 #include "ExportHost/ExportImageSource.h"
+#include "ImageSource/HostedImageSource.h"
 
 namespace GuiHost {
 
 /// Answers for whichever photos are chosen now (none: an export of no photos), so the user can
 /// choose other folders without the plug-in being made again. The export controller and
 /// clickExport are the dialog's.
-class HostImageSource final : public ExportHost::ExportImageSource {
+class ChosenPhotos final : public ImageSource::HostedImageSource {
 public:
     /// Replaces the photos; the plug-in sees the new ones from its next call on.
     void setPhotos(std::unique_ptr<ExportHost::ExportImageSource> photos);
     ExportHost::ExportImageSource* photos() const { return mPhotos.get(); }
-    void setExportController(ExportHost::ExportController* controller) { mController = controller; }
-    void setClickExportHandler(std::function<void()> handler) { mClickExport = std::move(handler); }
 
     std::int32_t imageCount() override;
     std::optional<std::string> imagePathAtIndex(std::uint32_t index) override;
@@ -31,13 +29,9 @@ public:
     double imageRotationAtIndex(std::uint32_t index) override;
     ExportHost::ImageFormat imageFormatAtIndex(std::uint32_t index) override;
     std::optional<std::string> getExtensionForImageFormat(ExportHost::ImageFormat format) override;
-    ExportHost::ExportController* exportController() override { return mController; }
-    void clickExport() override;
 
 private:
     std::unique_ptr<ExportHost::ExportImageSource> mPhotos;
-    ExportHost::ExportController* mController = nullptr;
-    std::function<void()> mClickExport;
 };
 
 }  // namespace GuiHost
