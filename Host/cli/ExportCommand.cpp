@@ -23,7 +23,6 @@ namespace Cli {
 
 namespace fs = std::filesystem;
 using Settings::Field;
-using Settings::FieldList;
 using Settings::Format;
 using Settings::SettingsDriver;
 using Settings::kExitFailure;
