@@ -8,10 +8,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include "PhotoFolderSource.h"
-#include "PhotoWalk.h"
+#include "PhotoFolder/PhotoFolderSource.h"
 
 namespace {
+
+using PhotoFolder::PhotoFolderSource;
 
 const char* benchFolder(benchmark::State& state) {
     const char* folder = std::getenv("GLEANERY_BENCH_PHOTOS");
@@ -69,31 +70,14 @@ void BM_ReadFolder(benchmark::State& state) {
     state.counters["worker_peak_MB"] = peakMegabytes(RUSAGE_CHILDREN);
 }
 
-void BM_Walk(benchmark::State& state) {
-    const char* folder = benchFolder(state);
-    if (folder == nullptr) return;
-    std::int64_t files = 0;
-    for (auto _ : state) {
-        std::string error;
-        auto walked = PhotoSource::walkPhotoPaths({folder}, &error);
-        if (!walked) {
-            state.SkipWithError(error.c_str());
-            return;
-        }
-        files += static_cast<std::int64_t>(walked->files.size());
-    }
-    state.SetItemsProcessed(files);
-}
-
 void workerCounts(benchmark::internal::Benchmark* benchmark) {
     benchmark->Arg(1);
-    const auto cores = static_cast<std::int64_t>(PhotoFolderSourceOptions::defaultWorkers());
+    const auto cores = static_cast<std::int64_t>(PhotoFolderSource::Options::defaultWorkers());
     if (cores > 1) benchmark->Arg(cores);
 }
 
 }  // namespace
 
 BENCHMARK(BM_ReadFolder)->Apply(workerCounts)->ArgName("workers")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Walk)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -9,22 +9,24 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
-#include <mutex>
 
 #include "AppKit/Window.h"
-#include "FieldNames.h"
-#include "Foundation/Log.h"
 #include "HostSession.h"
-#include "SettingsDriver.h"
+#include "Settings/ExportLog.h"
+#include "Settings/FieldNames.h"
+#include "Settings/Outcome.h"
+#include "Settings/SettingsChoice.h"
+#include "Settings/SettingsDriver.h"
 #include "TerminalProgress.h"
 
 namespace Cli {
 
 namespace fs = std::filesystem;
-using HostSettings::Field;
-using HostSettings::FieldList;
-using HostSettings::Format;
-using HostSettings::SettingsDriver;
+using Settings::Field;
+using Settings::Format;
+using Settings::SettingsDriver;
+using Settings::kExitFailure;
+using Settings::kExitSuccess;
 
 namespace {
 
@@ -50,53 +52,12 @@ private:
     TerminalProgress* mProgress = nullptr;
 };
 
-// Takes over the log while it lives: during the run it keeps what the plug-in and the exporters
-// log, which is how a failure reaches the host; other messages are passed on as warnings.
-class LogCapture {
-public:
-    explicit LogCapture(Reporter& reporter) : mReporter(reporter) {
-        mPrevious = Foundation::setLogSink([this](std::string_view message) { take(message); });
-    }
-    ~LogCapture() { Foundation::setLogSink(std::move(mPrevious)); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    void record(bool on) {
-        std::lock_guard lock(mMutex);
-        mRecording = on;
-    }
-    std::vector<std::string> recorded() {
-        std::lock_guard lock(mMutex);
-        return mRecorded;
-    }
-
-private:
-    void take(std::string_view message) {
-        {
-            std::lock_guard lock(mMutex);
-            if (mRecording) {
-                mRecorded.emplace_back(message);
-                return;
-            }
-        }
-        mReporter.warning(std::string(message));
-    }
-
-    Reporter& mReporter;
-    Foundation::LogSink mPrevious;
-    std::mutex mMutex;
-    bool mRecording = false;
-    std::vector<std::string> mRecorded;
-};
-
 std::string replaced(std::string text, const std::string& what, std::string_view with) {
     if (what.empty()) return text;
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
         text.replace(at, what.size(), with);
     return text;
 }
-
-std::string photoCount(std::int32_t count) { return std::to_string(count) + (count == 1 ? " photo" : " photos"); }
 
 using Rows = std::vector<std::pair<std::string, std::string>>;
 
@@ -119,7 +80,7 @@ int printListing(const std::function<Rows(SettingsDriver&)>& rowsOf) {
     Reporter reporter;
     try {
         std::string error;
-        PhotoFolderSource::Options noPhotos;
+        PhotoFolder::PhotoFolderSource::Options noPhotos;
         noPhotos.workers = 1;
         std::optional<HostSession> session = HostSession::open({}, std::move(noPhotos), &error);
         std::unique_ptr<SettingsDriver> settings;
@@ -152,37 +113,16 @@ private:
     std::unique_ptr<TerminalProgress> mProgress;
 };
 
-// Picks the fields, the header and the format as options say; kExitSuccess, or the status to end with.
-int chooseSettings(SettingsDriver& settings, const ExportOptions& options, Reporter& reporter) {
-    std::string error;
-    // A name the plug-in does not offer is the user's mistake; a default it lacks is not.
-    std::optional<FieldList> fields;
-    if (options.fields) {
-        fields = HostSettings::fieldsNamed(settings.availableFields(), *options.fields, &error);
-        if (!fields) {
-            reporter.error(error);
-            return kExitUsage;
-        }
-    } else if (!options.allFields) {
-        fields = HostSettings::fieldsWithKeys(settings.availableFields(), HostSettings::defaultFieldKeys(), &error);
-        if (!fields) {
-            reporter.error(error);
-            return kExitFailure;
-        }
-    }
-    const std::optional<std::size_t> format =
-        HostSettings::formatNamed(settings.formats(), options.format.value_or("csv"), &error);
-    if (!format) {
-        reporter.error(error);
-        return options.format ? kExitUsage : kExitFailure;
-    }
-    if (!(fields ? settings.chooseFields(*fields, &error) : settings.chooseAllFields(&error))) {
-        reporter.error(error);
-        return kExitFailure;
-    }
-    settings.setHeader(options.header);
-    settings.chooseFormat(*format);
-    return kExitSuccess;
+// What the options ask of the settings view; without them, the default fields and CSV.
+Settings::SettingsChoice choiceOf(const ExportOptions& options) {
+    Settings::SettingsChoice choice;
+    choice.fieldNames = options.fields;
+    choice.allFields = options.allFields;
+    choice.defaultFieldKeys = Settings::defaultFieldKeys();
+    choice.formatName = options.format;
+    choice.defaultFormatName = "csv";
+    choice.header = options.header;
+    return choice;
 }
 
 // The answer to the destination prompt: -o, the plug-in's file name in the -o folder, standard output
@@ -204,7 +144,7 @@ std::optional<std::string> answerPrompt(ExportHost::ExportPluginProtocol& plugin
 }
 
 // Works the settings, answers the prompt, runs the export and tells how it went.
-int exportThrough(HostSession& session, const ExportOptions& options, LogCapture& log, Reporter& reporter) {
+int exportThrough(HostSession& session, const ExportOptions& options, Settings::ExportLog& log, Reporter& reporter) {
     ExportHost::ExportPluginProtocol& plugin = session.plugin->plugin();
     std::string error;
     const std::unique_ptr<SettingsDriver> settings = SettingsDriver::attach(*session.plugin, &error);
@@ -212,7 +152,10 @@ int exportThrough(HostSession& session, const ExportOptions& options, LogCapture
         reporter.error(error);
         return kExitFailure;
     }
-    if (const int status = chooseSettings(*settings, options, reporter); status != kExitSuccess) return status;
+    if (const auto failure = Settings::applyChoice(*settings, choiceOf(options))) {
+        reporter.error(failure->message);
+        return failure->status;
+    }
 
     const bool toStandardOutput = options.output && *options.output == "-";
     const std::optional<std::string> destination = answerPrompt(plugin, options, reporter);
@@ -242,8 +185,8 @@ int exportThrough(HostSession& session, const ExportOptions& options, LogCapture
         return kExitFailure;
     }
     if (!options.quiet) {
-        const std::string closing = "Exported " + photoCount(session.photos->imageCount()) + " to " + shown;
-        (toStandardOutput ? std::cerr : std::cout) << closing << '\n' << std::flush;
+        (toStandardOutput ? std::cerr : std::cout) << Settings::closingLine(session.photos->imageCount(), shown) << '\n'
+                                                   << std::flush;
     }
     return kExitSuccess;
 }
@@ -252,8 +195,9 @@ int exportThrough(HostSession& session, const ExportOptions& options, LogCapture
 
 int runExport(const ExportOptions& options) {
     Reporter reporter;
-    LogCapture log(reporter);
-    PhotoFolderSource::Options sourceOptions;
+    // What is logged outside the run is no failure of it: it is passed on as a warning.
+    Settings::ExportLog log([&reporter](const std::string& message) { reporter.warning(message); });
+    PhotoFolder::PhotoFolderSource::Options sourceOptions;
     sourceOptions.workers = options.jobs;
     sourceOptions.warn = [&reporter](const std::string& message) { reporter.warning(message); };
     std::string error;

@@ -7,12 +7,6 @@
 
 namespace Cli {
 
-enum ExitStatus : int {
-    kExitSuccess = 0,
-    kExitFailure = 1,  // nothing was written
-    kExitUsage = 2,
-};
-
 struct ExportOptions {
     std::vector<std::string> paths;
     /// --fields as given; none: the default fields (or all of them with allFields).
@@ -29,7 +23,7 @@ struct ExportOptions {
 };
 
 /// Exports the photos at options.paths; reports on standard error (and the closing line on standard
-/// output unless the export goes there) and answers the exit status.
+/// output unless the export goes there) and answers the exit status (Settings::ExitStatus).
 int runExport(const ExportOptions& options);
 /// Prints the available fields, label and key, in the table's order.
 int listFields();

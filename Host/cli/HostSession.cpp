@@ -4,11 +4,11 @@
 namespace Cli {
 
 std::optional<HostSession> HostSession::open(std::vector<std::filesystem::path> paths,
-                                             PhotoFolderSource::Options options, std::string* error) {
+                                             PhotoFolder::PhotoFolderSource::Options options, std::string* error) {
     const std::optional<std::filesystem::path> bundle = PluginLoader::defaultPluginPath(error);
     if (!bundle) return std::nullopt;
     HostSession session;
-    session.photos = PhotoFolderSource::open(std::move(paths), std::move(options), error);
+    session.photos = PhotoFolder::PhotoFolderSource::open(std::move(paths), std::move(options), error);
     if (session.photos == nullptr) return std::nullopt;
     session.plugin = PluginLoader::open(*bundle, session.photos.get(), error);
     if (session.plugin == nullptr) return std::nullopt;

@@ -7,20 +7,21 @@
 #include <string>
 #include <vector>
 
-#include "PhotoFolderSource.h"
-#include "PluginLoader.h"
+#include "PhotoFolder/PhotoFolderSource.h"
+#include "PluginLoader/PluginLoader.h"
 
 namespace Cli {
 
 struct HostSession {
-    std::unique_ptr<PhotoFolderSource> photos;
+    std::unique_ptr<PhotoFolder::PhotoFolderSource> photos;
     // Declared after the photos, so that the plug-in, which points to them, goes first.
-    std::unique_ptr<LoadedPlugin> plugin;
+    std::unique_ptr<PluginLoader::BundledPlugin> plugin;
 
     /// Starts reading the photos at paths and opens the plug-in (from where PluginLoader finds it)
     /// with them as its image source; none, with error set, when either fails.
-    static std::optional<HostSession> open(std::vector<std::filesystem::path> paths, PhotoFolderSource::Options options,
-                                           std::string* error);
+    [[nodiscard]] static std::optional<HostSession> open(std::vector<std::filesystem::path> paths,
+                                                         PhotoFolder::PhotoFolderSource::Options options,
+                                                         std::string* error);
 };
 
 }  // namespace Cli

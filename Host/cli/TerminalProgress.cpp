@@ -13,7 +13,7 @@
 #include "AppKit/Control.h"
 #include "AppKit/ProgressIndicator.h"
 #include "AppKit/Window.h"
-#include "InterfaceLookup.h"
+#include "PluginLoader/InterfaceLookup.h"
 
 namespace Cli {
 
@@ -65,18 +65,18 @@ std::string duration(double seconds) {
 
 }  // namespace
 
-std::unique_ptr<TerminalProgress> TerminalProgress::attach(const LoadedPlugin& plugin, int fd) {
+std::unique_ptr<TerminalProgress> TerminalProgress::attach(const PluginLoader::BundledPlugin& plugin, int fd) {
     AppKit::Window* sheet = plugin.interface().window("progressSheet");
     if (sheet == nullptr || sheet->contentView() == nullptr) return nullptr;
     AppKit::View* content = sheet->contentView();
     std::string ignored;
-    auto* bar = HostSettings::findOnly<AppKit::ProgressIndicator>(
+    auto* bar = PluginLoader::findOnly<AppKit::ProgressIndicator>(
         content, [](const AppKit::ProgressIndicator&) { return true; }, "progress bar", &ignored);
     if (bar == nullptr) return nullptr;
     auto* status =
-        HostSettings::findById<AppKit::TextField>(plugin.interface(), content, "statusText", "text field", &ignored);
+        PluginLoader::findById<AppKit::TextField>(plugin.interface(), content, "statusText", "text field", &ignored);
     auto* count =
-        HostSettings::findById<AppKit::TextField>(plugin.interface(), content, "progressText", "text field", &ignored);
+        PluginLoader::findById<AppKit::TextField>(plugin.interface(), content, "progressText", "text field", &ignored);
     std::unique_ptr<TerminalProgress> progress(new TerminalProgress(fd, *sheet, *bar, status, count));
     AppKit::Application::shared().addObserver(progress.get());
     return progress;

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "AppKit/Observer.h"
-#include "PluginLoader.h"
+#include "PluginLoader/PluginLoader.h"
 
 namespace AppKit {
 class ProgressIndicator;
@@ -24,7 +24,7 @@ public:
 
     /// Finds the sheet's views in the loaded interface and starts observing; none when the
     /// interface has no sheet with a bar (nothing is drawn then).
-    static std::unique_ptr<TerminalProgress> attach(const LoadedPlugin& plugin, int fd);
+    static std::unique_ptr<TerminalProgress> attach(const PluginLoader::BundledPlugin& plugin, int fd);
     ~TerminalProgress() override;
     TerminalProgress(const TerminalProgress&) = delete;
     TerminalProgress& operator=(const TerminalProgress&) = delete;

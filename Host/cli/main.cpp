@@ -2,7 +2,8 @@
 #include <CLI/CLI.hpp>
 
 #include "ExportCommand.h"
-#include "PhotoFolderSource.h"
+#include "PhotoFolder/PhotoFolderSource.h"
+#include "Settings/Outcome.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
 
     Cli::ExportOptions options;
-    options.jobs = PhotoFolderSource::Options::defaultWorkers();
+    options.jobs = PhotoFolder::PhotoFolderSource::Options::defaultWorkers();
     CLI::App* exportCommand = app.add_subcommand("export", "Export the metadata of the photos in PATH…");
     exportCommand->add_option("PATH", options.paths, "Photo files and folders (folders are read with their subfolders)")
         ->required();
@@ -57,7 +58,7 @@ int main(int argc, char** argv) {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         // --help and --version end parsing too, with success.
-        return app.exit(error) == 0 ? Cli::kExitSuccess : Cli::kExitUsage;
+        return app.exit(error) == 0 ? Settings::kExitSuccess : Settings::kExitUsage;
     }
     if (fieldsCommand->parsed()) return Cli::listFields();
     if (formatsCommand->parsed()) return Cli::listFormats();

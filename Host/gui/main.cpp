@@ -9,21 +9,26 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "FieldNames.h"
-#include "PhotoFolderSource.h"
-#include "PluginLoader.h"
-#include "SettingsDriver.h"
+#include "PhotoFolder/PhotoFolderSource.h"
+#include "PluginLoader/PluginLoader.h"
+#include "Settings/Outcome.h"
+#include "Settings/SettingsChoice.h"
+#include "Settings/SettingsDriver.h"
 #include "host/ExportDialog.h"
-#include "host/HostImageSource.h"
+#include "host/ChosenPhotos.h"
 
 namespace {
 
-constexpr int kExitSuccess = 0;
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
+using PhotoFolder::PhotoFolderSource;
+using PluginLoader::BundledPlugin;
+
+using Settings::kExitFailure;
+using Settings::kExitSuccess;
+using Settings::kExitUsage;
 
 int fail(const std::string& message, int status = kExitFailure) {
     std::cerr << "gleanery-gui: " << message << '\n';
@@ -38,24 +43,18 @@ PhotoFolderSource::Options photoOptions(unsigned workers) {
     return options;
 }
 
-// Chooses the fields and the format the options name, in the settings view as a user would;
-// kExitSuccess, or the status to end with. Nothing is touched when neither is named.
-int chooseSettings(LoadedPlugin& plugin, const std::string& fields, const std::string& format) {
-    if (fields.empty() && format.empty()) return kExitSuccess;
+// Chooses the fields and the format the options name, in the settings view as a user would; none,
+// or why not. Nothing is touched when neither is named.
+std::optional<Settings::Failure> chooseNamed(BundledPlugin& plugin, const std::string& fields,
+                                             const std::string& format) {
+    if (fields.empty() && format.empty()) return std::nullopt;
     std::string error;
-    const auto settings = HostSettings::SettingsDriver::attach(plugin, &error);
-    if (settings == nullptr) return fail(error);
-    if (!fields.empty()) {
-        const auto chosen = HostSettings::fieldsNamed(settings->availableFields(), fields, &error);
-        if (!chosen) return fail(error, kExitUsage);
-        if (!settings->chooseFields(*chosen, &error)) return fail(error);
-    }
-    if (!format.empty()) {
-        const auto index = HostSettings::formatNamed(settings->formats(), format, &error);
-        if (!index) return fail(error, kExitUsage);
-        settings->chooseFormat(*index);
-    }
-    return kExitSuccess;
+    const auto settings = Settings::SettingsDriver::attach(plugin, &error);
+    if (settings == nullptr) return Settings::Failure{Settings::kExitFailure, error};
+    Settings::SettingsChoice choice;
+    if (!fields.empty()) choice.fieldNames = fields;
+    if (!format.empty()) choice.formatName = format;
+    return Settings::applyChoice(*settings, choice);
 }
 
 }  // namespace
@@ -73,12 +72,12 @@ int main(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
-        return app.exit(error) == 0 ? 0 : kExitUsage;
+        return app.exit(error) == 0 ? kExitSuccess : kExitUsage;
     }
     std::string error;
 
     // Photos named here are opened before Qt starts its threads: the reader forks its workers.
-    GuiHost::HostImageSource photos;
+    GuiHost::ChosenPhotos photos;
     if (!paths.empty()) {
         auto source = PhotoFolderSource::open({paths.begin(), paths.end()},
                                               photoOptions(PhotoFolderSource::Options::defaultWorkers()), &error);
@@ -92,7 +91,7 @@ int main(int argc, char** argv) {
 
     const auto pluginPath = PluginLoader::defaultPluginPath(&error);
     if (!pluginPath) return fail(error);
-    const std::unique_ptr<LoadedPlugin> loaded = PluginLoader::open(*pluginPath, &photos, &error);
+    const std::unique_ptr<BundledPlugin> loaded = PluginLoader::open(*pluginPath, &photos, &error);
     if (!loaded) return fail(error);
 
     // Folders chosen in the dialog are read on a thread: Qt's threads are running by then.
@@ -101,7 +100,7 @@ int main(int argc, char** argv) {
                                      -> std::unique_ptr<ExportHost::ExportImageSource> {
                                      return PhotoFolderSource::open(chosen, photoOptions(1), why);
                                  });
-    if (const int status = chooseSettings(*loaded, fields, format); status != kExitSuccess) return status;
+    if (const auto failure = chooseNamed(*loaded, fields, format)) return fail(failure->message, failure->status);
 
     if (!screenshot.empty()) {
         dialog.show();
@@ -109,14 +108,13 @@ int main(int argc, char** argv) {
         if (!dialog.grab().toImage().save(QString::fromLocal8Bit(screenshot.c_str()), "PNG")) {
             return fail("cannot write the screenshot to " + screenshot);
         }
-        return 0;
+        return kExitSuccess;
     }
 
     dialog.exec();
     if (const auto& outcome = dialog.outcome()) {
-        std::cout << "Exported " << outcome->photoCount << (outcome->photoCount == 1 ? " photo" : " photos")
-                  << " to " << outcome->destination << '\n';
-        return 0;
+        std::cout << Settings::closingLine(outcome->photoCount, outcome->destination) << '\n';
+        return kExitSuccess;
     }
     std::cout << "Nothing was exported.\n";
     return kExitFailure;

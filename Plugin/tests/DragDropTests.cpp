@@ -27,8 +27,8 @@ Foundation::Value rowList(const Rows& rows) {
 /// The settings view as loaded from the interface description.
 class KeyTables {
 public:
-    PluginTest::TestImageSource source;
-    PluginTest::LoadedPlugin loaded{&source};
+    TestSupport::TestImageSource source;
+    PluginTest::LinkedPlugin loaded{&source};
     Gleanery& plugin = loaded.plugin();
     AppKit::TableView& could = loaded.couldTable();
     AppKit::TableView& will = loaded.willTable();

@@ -25,9 +25,9 @@ namespace {
 using Foundation::Record;
 using Foundation::RecordList;
 using Foundation::Value;
-using PluginTest::LoadedPlugin;
+using PluginTest::LinkedPlugin;
 using PluginTest::RecordingScribant;
-using PluginTest::TestImageSource;
+using TestSupport::TestImageSource;
 using PluginTest::willKeys;
 using TestSupport::LogCapture;
 
@@ -37,7 +37,7 @@ const std::string kWriting = "Writing the export file…";
 // One sequence of what the run asks of the host and what it tells the front end to draw.
 class RunRecorder final : public AppKit::DisplayObserver {
 public:
-    RunRecorder(LoadedPlugin& loaded, TestImageSource& source) : mLoaded(loaded) {
+    RunRecorder(LinkedPlugin& loaded, TestImageSource& source) : mLoaded(loaded) {
         AppKit::Application::shared().addObserver(this);
         source.onCall = [this](const std::string& call) { events.push_back(call); };
     }
@@ -71,7 +71,7 @@ public:
     std::vector<std::string> events;
 
 private:
-    LoadedPlugin& mLoaded;
+    LinkedPlugin& mLoaded;
 };
 
 // Clicks a button from inside a run-loop pump once it is armed, as a user's click would arrive.
@@ -125,7 +125,7 @@ protected:
 
 TEST_F(ExportRun, ProgressWhileReadingTheThirdOfTenPhotos) {
     TestImageSource source = TestImageSource::withSamplePhotos(10);
-    LoadedPlugin loaded(&source);
+    LinkedPlugin loaded(&source);
     RecordingScribant exporter("txt", "Test", Scribant::kFormatTab);
     PluginTest::useExporter(loaded.plugin(), exporter);
     loaded.plugin().addKeysFromArray({kTitleKey});
@@ -173,7 +173,7 @@ TEST_F(ExportRun, ProgressWhileReadingTheThirdOfTenPhotos) {
 
 TEST_F(ExportRun, ClosingStepsRunAndCancelIsSentLast) {
     TestImageSource source = TestImageSource::withSamplePhotos(3);
-    LoadedPlugin loaded(&source);
+    LinkedPlugin loaded(&source);
     RecordingScribant exporter("txt", "Test", Scribant::kFormatTab);
     PluginTest::useExporter(loaded.plugin(), exporter);
     loaded.progressBar().setIndeterminate(true);
@@ -227,7 +227,7 @@ TEST_F(ExportRun, RecordListHandedToTheExporter) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestImageSource source = TestImageSource::withSamplePhotos(c.photos);
-        LoadedPlugin loaded(&source);
+        LinkedPlugin loaded(&source);
         RecordingScribant exporter("txt", "Test", Scribant::kFormatTab);
         PluginTest::useExporter(loaded.plugin(), exporter);
         loaded.plugin().addKeysFromArray(c.keys);
@@ -248,7 +248,7 @@ TEST_F(ExportRun, RecordListHandedToTheExporter) {
 
 TEST_F(ExportRun, CancelInsideAPumpClosesTheSheetAndTheFileIsStillComplete) {
     TestImageSource source = TestImageSource::withSamplePhotos(10);
-    LoadedPlugin loaded(&source);
+    LinkedPlugin loaded(&source);
     ASSERT_TRUE(loaded.chooseFormat(Scribant::kFormatCSV));
     loaded.plugin().addKeysFromArray({kTitleKey});
     ClickingInput input(loaded.cancelButton());
@@ -276,7 +276,7 @@ TEST_F(ExportRun, CancelInsideAPumpClosesTheSheetAndTheFileIsStillComplete) {
 // so no value slides under another column's label.
 TEST_F(ExportRun, ChosenKeysChangedDuringTheRunDoNotReachIt) {
     TestImageSource source = TestImageSource::withSamplePhotos(3);
-    LoadedPlugin loaded(&source);
+    LinkedPlugin loaded(&source);
     RecordingScribant exporter("txt", "Test", Scribant::kFormatTab);
     PluginTest::useExporter(loaded.plugin(), exporter);
     loaded.plugin().addKeysFromArray({kTitleKey});
@@ -303,7 +303,7 @@ TEST_F(ExportRun, DestinationThatCannotBeOpenedLeavesNoFileAndLogsOneLine) {
     for (const auto& destination : destinations) {
         SCOPED_TRACE(destination.string());
         TestImageSource source = TestImageSource::withSamplePhotos(2);
-        LoadedPlugin loaded(&source);
+        LinkedPlugin loaded(&source);
         RecordingScribant exporter("csv", "Test", Scribant::kFormatCSV);
         PluginTest::useExporter(loaded.plugin(), exporter);
         const LogCapture log;
@@ -326,7 +326,7 @@ TEST_F(ExportRun, FolderWithoutWritePermissionLeavesNoFile) {
     std::filesystem::create_directory(folder);
     std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     TestImageSource source = TestImageSource::withSamplePhotos(1);
-    LoadedPlugin loaded(&source);
+    LinkedPlugin loaded(&source);
     RecordingScribant exporter("csv", "Test", Scribant::kFormatCSV);
     PluginTest::useExporter(loaded.plugin(), exporter);
     const LogCapture log;
@@ -349,7 +349,7 @@ TEST_F(ExportRun, FailedExportLeavesAnExistingDestinationAsItWas) {
         const auto destination = mDir.path() / "existing.csv";
         TestSupport::writeFile(destination, "kept,as,it,was\n");
         TestImageSource source = TestImageSource::withSamplePhotos(2);
-        LoadedPlugin loaded(&source);
+        LinkedPlugin loaded(&source);
         RecordingScribant exporter("csv", "Test", Scribant::kFormatCSV);
         exporter.answer.reset();
         exporter.raises = c.raises;
@@ -378,7 +378,7 @@ TEST_F(ExportRun, WriteFailingPartWayLeavesAnExistingDestinationAsItWas) {
     const auto destination = mDir.path() / "existing.csv";
     TestSupport::writeFile(destination, "kept,as,it,was\n");
     TestImageSource source = TestImageSource::withSamplePhotos(1);
-    LoadedPlugin loaded(&source);
+    LinkedPlugin loaded(&source);
     RecordingScribant exporter("csv", "Test", Scribant::kFormatCSV);
     exporter.answer = std::string(256 * 1024, 'x');
     PluginTest::useExporter(loaded.plugin(), exporter);
@@ -410,7 +410,7 @@ TEST_F(ExportRun, SuccessfulExportReplacesAnExistingDestination) {
     const auto destination = mDir.path() / "existing.csv";
     TestSupport::writeFile(destination, "an older export that is longer than the new one\n");
     TestImageSource source = TestImageSource::withSamplePhotos(1);
-    LoadedPlugin loaded(&source);
+    LinkedPlugin loaded(&source);
     RecordingScribant exporter("csv", "Test", Scribant::kFormatCSV);
     PluginTest::useExporter(loaded.plugin(), exporter);
 
@@ -423,7 +423,7 @@ TEST_F(ExportRun, SuccessfulExportReplacesAnExistingDestination) {
 
 TEST_F(ExportRun, ExportWithoutListOrPathDoesNothing) {
     TestImageSource source = TestImageSource::withSamplePhotos(1);
-    LoadedPlugin loaded(&source);
+    LinkedPlugin loaded(&source);
     RecordingScribant exporter("csv", "Test", Scribant::kFormatCSV);
     PluginTest::useExporter(loaded.plugin(), exporter);
     const RecordList photos;
@@ -453,7 +453,7 @@ TEST_F(ExportRun, WithoutACurrentExporterNothingIsWritten) {
 
 TEST_F(ExportRun, CancelActionClosesTheSheetOnly) {
     TestImageSource source = TestImageSource::withSamplePhotos(1);
-    LoadedPlugin loaded(&source);
+    LinkedPlugin loaded(&source);
     AppKit::Application::shared().beginSheet(loaded.progressSheet(), &loaded.dialog());
     loaded.statusText().setStringValue("unchanged");
 

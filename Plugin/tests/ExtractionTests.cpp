@@ -11,8 +11,8 @@ namespace {
 using namespace std::chrono;
 using Foundation::Record;
 using Foundation::Value;
-using PluginTest::TestImageSource;
-using PluginTest::TestPhoto;
+using TestSupport::TestImageSource;
+using TestSupport::TestPhoto;
 
 const Foundation::Date kTaken = Foundation::Date(sys_days(year(2023) / 7 / 14) + hours(9));
 const Foundation::Date kImported = kTaken + days(2);

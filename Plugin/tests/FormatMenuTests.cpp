@@ -17,9 +17,9 @@
 
 namespace {
 
-using PluginTest::LoadedPlugin;
+using PluginTest::LinkedPlugin;
 using PluginTest::RecordingScribant;
-using PluginTest::TestImageSource;
+using TestSupport::TestImageSource;
 using PluginTest::currentScribant;
 
 std::vector<std::string> titles(const AppKit::PopUpButton& popUp) {
@@ -69,7 +69,7 @@ TEST(ScribantRegistry, FindScribantSkipsEmptyEntries) {
 // The test programs run in English (PluginTestSupport), so the registry's descriptions are these.
 TEST(FormatMenu, ListsTheExportersByDescriptionTaggedWithTheirFormat) {
     TestImageSource source;
-    LoadedPlugin loaded(&source);
+    LinkedPlugin loaded(&source);
     const AppKit::PopUpButton& popUp = loaded.formatPopUp();
 
     EXPECT_EQ(titles(popUp), (std::vector<std::string>{"CSV (comma-separated values)", "Tab-separated text",
@@ -84,14 +84,14 @@ TEST(FormatMenu, ListsTheExportersByDescriptionTaggedWithTheirFormat) {
 
 TEST(FormatMenu, SettingUpTwiceKeepsFourItems) {
     TestImageSource source;
-    LoadedPlugin loaded(&source);
+    LinkedPlugin loaded(&source);
     loaded.plugin().setUpExportFormatMenu();
     EXPECT_EQ(loaded.formatPopUp().numberOfItems(), 4);
 }
 
 TEST(FormatMenu, SortsByDescriptionIgnoringCase) {
     TestImageSource source;
-    LoadedPlugin loaded(&source);
+    LinkedPlugin loaded(&source);
     RecordingScribant b("b", "b", Scribant::kFormatCSV);
     RecordingScribant a("a", "A", Scribant::kFormatPlist);
     RecordingScribant c("c", "c", Scribant::kFormatTab);
@@ -107,7 +107,7 @@ TEST(FormatMenu, SortsByDescriptionIgnoringCase) {
 
 TEST(FormatMenu, ExporterWithoutDescriptionShowsItsExtensionAfterTheOthers) {
     TestImageSource source;
-    LoadedPlugin loaded(&source);
+    LinkedPlugin loaded(&source);
     RecordingScribant unnamed("plist", std::nullopt, Scribant::kFormatPlist);
     RecordingScribant csv("csv", "zz last by letter", Scribant::kFormatCSV);
     RecordingScribant tab("txt", "Tab", Scribant::kFormatTab);
@@ -129,7 +129,7 @@ TEST(FormatMenu, ChoosingAnItemMakesItsFormatCurrent) {
     };
     const Case cases[] = {{3, 2, "plist"}, {2, 3, "html"}, {1, 1, "txt"}, {0, 0, "csv"}};
     TestImageSource source;
-    LoadedPlugin loaded(&source);
+    LinkedPlugin loaded(&source);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.extension);
         loaded.formatPopUp().chooseItemAtIndex(c.item);
@@ -140,7 +140,7 @@ TEST(FormatMenu, ChoosingAnItemMakesItsFormatCurrent) {
 
 TEST(FormatMenu, ActionFromAnotherSenderChangesNothing) {
     TestImageSource source;
-    LoadedPlugin loaded(&source);
+    LinkedPlugin loaded(&source);
     const Scribant* before = currentScribant(loaded.plugin());
     loaded.formatPopUp().selectItemAtIndex(2);
     ASSERT_NE(GetScribant(static_cast<Scribant::Format>(loaded.formatPopUp().selectedItem()->tag)), before);
@@ -198,7 +198,7 @@ private:
 TEST(FormatMenu, EachCheckRaisesWithItsCondition) {
     struct Case {
         const char* name;
-        std::function<void(LoadedPlugin&)> act;
+        std::function<void(LinkedPlugin&)> act;
         std::string method;
         int line;
         std::string condition;
@@ -209,22 +209,22 @@ TEST(FormatMenu, EachCheckRaisesWithItsCondition) {
     PopUpWithUnknownTag unknownTag;
     const Case cases[] = {
         {"items left after removing them",
-         [&](LoadedPlugin& loaded) {
+         [&](LinkedPlugin& loaded) {
              loaded.plugin().setOutlet("mExportFormatPopUp", &keeping);
              loaded.plugin().setUpExportFormatMenu();
          },
          "-[Gleanery setUpExportFormatMenu]", 338, "[mExportFormatPopUp numberOfItems] == 0", true},
         {"no exporter list",
-         [](LoadedPlugin& loaded) { GleaneryTestAccess::setUpExportFormatMenu(loaded.plugin(), nullptr); },
+         [](LinkedPlugin& loaded) { GleaneryTestAccess::setUpExportFormatMenu(loaded.plugin(), nullptr); },
          "-[Gleanery setUpExportFormatMenu]", 343, "theExporters != NULL", true},
         {"selected tag matches no exporter at set-up",
-         [&](LoadedPlugin& loaded) {
+         [&](LinkedPlugin& loaded) {
              loaded.plugin().setOutlet("mExportFormatPopUp", &unknownTag);
              loaded.plugin().setUpExportFormatMenu();
          },
          "-[Gleanery setUpExportFormatMenu]", 382, "mScribant != NULL", false},
         {"selected tag matches no exporter on a choice",
-         [&](LoadedPlugin& loaded) {
+         [&](LinkedPlugin& loaded) {
              loaded.plugin().setOutlet("mExportFormatPopUp", &unknownTag);
              loaded.plugin().exportFormatAction(&unknownTag);
          },
@@ -233,7 +233,7 @@ TEST(FormatMenu, EachCheckRaisesWithItsCondition) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestImageSource source;
-        LoadedPlugin loaded(&source);
+        LinkedPlugin loaded(&source);
         const Scribant* before = currentScribant(loaded.plugin());
         ASSERT_NE(before, nullptr);
         RecordingHandler handler;
@@ -256,7 +256,7 @@ TEST(FormatMenu, EachCheckRaisesWithItsCondition) {
 TEST(FormatMenu, AFailedCheckStopsTheOperationUnderAHandlerThatReturns) {
     struct Case {
         const char* name;
-        std::function<void(LoadedPlugin&)> act;
+        std::function<void(LinkedPlugin&)> act;
         int line;
         bool currentKept;
     };
@@ -265,22 +265,22 @@ TEST(FormatMenu, AFailedCheckStopsTheOperationUnderAHandlerThatReturns) {
     PopUpWithUnknownTag unknownTag;
     const Case cases[] = {
         {"items left after removing them",
-         [&](LoadedPlugin& loaded) {
+         [&](LinkedPlugin& loaded) {
              loaded.plugin().setOutlet("mExportFormatPopUp", &keeping);
              loaded.plugin().setUpExportFormatMenu();
          },
          338, true},
         {"no exporter list",
-         [](LoadedPlugin& loaded) { GleaneryTestAccess::setUpExportFormatMenu(loaded.plugin(), nullptr); }, 343, true},
+         [](LinkedPlugin& loaded) { GleaneryTestAccess::setUpExportFormatMenu(loaded.plugin(), nullptr); }, 343, true},
         // Set-up stores what it found, none included; the check reports it.
         {"selected tag matches no exporter at set-up",
-         [&](LoadedPlugin& loaded) {
+         [&](LinkedPlugin& loaded) {
              loaded.plugin().setOutlet("mExportFormatPopUp", &unknownTag);
              loaded.plugin().setUpExportFormatMenu();
          },
          382, false},
         {"selected tag matches no exporter on a choice",
-         [&](LoadedPlugin& loaded) {
+         [&](LinkedPlugin& loaded) {
              loaded.plugin().setOutlet("mExportFormatPopUp", &unknownTag);
              loaded.plugin().exportFormatAction(&unknownTag);
          },
@@ -289,7 +289,7 @@ TEST(FormatMenu, AFailedCheckStopsTheOperationUnderAHandlerThatReturns) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestImageSource source;
-        LoadedPlugin loaded(&source);
+        LinkedPlugin loaded(&source);
         const Scribant* csv = (*GetScribants())[0];
         ASSERT_EQ(currentScribant(loaded.plugin()), csv);
         RecordingHandler handler(false);
@@ -308,7 +308,7 @@ TEST(FormatMenu, AFailedCheckStopsTheOperationUnderAHandlerThatReturns) {
 TEST(FormatMenu, ARefusedChoiceKeepsTheFormatOfTheExport) {
     TestSupport::TemporaryDirectory dir;
     TestImageSource source = TestImageSource::withSamplePhotos(1);
-    LoadedPlugin loaded(&source);
+    LinkedPlugin loaded(&source);
     ASSERT_TRUE(loaded.chooseFormat(Scribant::kFormatXHTML));
     PopUpWithUnknownTag unknownTag;
     loaded.plugin().setOutlet("mExportFormatPopUp", &unknownTag);
@@ -331,7 +331,7 @@ TEST(FormatMenu, ARefusedChoiceKeepsTheFormatOfTheExport) {
 // The platform's own handler reports the failure in one log line and raises.
 TEST(FormatMenu, DefaultHandlerLogsAndRaises) {
     TestImageSource source;
-    LoadedPlugin loaded(&source);
+    LinkedPlugin loaded(&source);
     const TestSupport::LogCapture log;
     try {
         GleaneryTestAccess::setUpExportFormatMenu(loaded.plugin(), nullptr);

@@ -17,9 +17,9 @@
 
 namespace {
 
-using PluginTest::LoadedPlugin;
+using PluginTest::LinkedPlugin;
 using PluginTest::ScopedPluginBundle;
-using PluginTest::TestImageSource;
+using TestSupport::TestImageSource;
 using PluginTest::currentScribant;
 using PluginTest::exportKeys;
 using PluginTest::willKeys;
@@ -40,7 +40,7 @@ TEST(HostProtocol, FixedAnswers) {
 // These answers do nothing: the host is asked nothing and no state changes.
 TEST(HostProtocol, AnswersThatDoNothing) {
     TestImageSource source = TestImageSource::withSamplePhotos(2);
-    LoadedPlugin loaded(&source);
+    LinkedPlugin loaded(&source);
     const Scribant* current = currentScribant(loaded.plugin());
     loaded.plugin().cancelExport();
     loaded.plugin().lockProgress();
@@ -55,7 +55,7 @@ TEST(HostProtocol, AnswersThatDoNothing) {
 
 TEST(HostProtocol, ViewsAreTheConnectedOutlets) {
     TestImageSource source;
-    LoadedPlugin loaded(&source);
+    LinkedPlugin loaded(&source);
     EXPECT_EQ(loaded.plugin().settingsView(), &loaded.settingsBox());
     EXPECT_EQ(loaded.plugin().firstView(), &loaded.couldTable());
     EXPECT_EQ(loaded.plugin().lastView(), &loaded.formatPopUp());
@@ -78,7 +78,7 @@ TEST(HostProtocol, FileNamesFollowTheFormatPopUp) {
     TestSupport::TemporaryDirectory home;
     const ScopedEnvironment homeVariable("HOME", home.path().string());
     TestImageSource source;
-    LoadedPlugin loaded(&source);
+    LinkedPlugin loaded(&source);
     Gleanery& plugin = loaded.plugin();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.extension);
@@ -199,7 +199,7 @@ TEST(Connections, OutletsRefuseObjectsOfTheWrongClass) {
 
 TEST(Connections, ActionsAreDispatchedBySelector) {
     TestImageSource source;
-    LoadedPlugin loaded(&source);
+    LinkedPlugin loaded(&source);
     Gleanery& plugin = loaded.plugin();
     for (const char* selector : {"clickedCopyClear:", "clickedClearAll:", "clickedCopyAll:", "tableViewAction:",
                                  "exportFormatAction:", "cancelExportAction:"}) {
@@ -231,7 +231,7 @@ TEST(Connections, ActionsAreDispatchedBySelector) {
 
 TEST(Connections, AwakeFromNibDisablesTheCopyClearButton) {
     TestImageSource source;
-    LoadedPlugin loaded(&source);
+    LinkedPlugin loaded(&source);
     EXPECT_FALSE(loaded.copyClearButton().isEnabled());
     loaded.copyClearButton().setEnabled(true);
     loaded.plugin().awakeFromNib();

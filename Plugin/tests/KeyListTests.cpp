@@ -45,8 +45,8 @@ Foundation::Bundle* labelledBundle() {
 class KeyListTest : public ::testing::Test {
 protected:
     PluginTest::ScopedPluginBundle scopedBundle{labelledBundle()};
-    PluginTest::TestImageSource source;
-    PluginTest::LoadedPlugin loaded{&source};
+    TestSupport::TestImageSource source;
+    PluginTest::LinkedPlugin loaded{&source};
     Gleanery& plugin = loaded.plugin();
     AppKit::TableView& could = loaded.couldTable();
     AppKit::TableView& will = loaded.willTable();

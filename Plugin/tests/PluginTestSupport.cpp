@@ -64,7 +64,7 @@ void useExporter(Gleanery& plugin, RecordingScribant& exporter) {
     GleaneryTestAccess::setUpExportFormatMenu(plugin, &exporters);
 }
 
-LoadedPlugin::LoadedPlugin(ExportHost::ExportImageSource* source)
+LinkedPlugin::LinkedPlugin(ExportHost::ExportImageSource* source)
     : mPlugin(std::make_unique<Gleanery>(source)), mDialog(std::make_unique<AppKit::Window>()) {
     std::string error;
     const Gleanery* plugin = mPlugin.get();
@@ -80,16 +80,16 @@ LoadedPlugin::LoadedPlugin(ExportHost::ExportImageSource* source)
     mDialog->makeKeyAndOrderFront(nullptr);
 }
 
-LoadedPlugin::~LoadedPlugin() {
+LinkedPlugin::~LinkedPlugin() {
     if (mDialog) mDialog->setContentView(nullptr);
 }
 
-AppKit::LoadedInterface& LoadedPlugin::interface() {
+AppKit::LoadedInterface& LinkedPlugin::interface() {
     if (mInterface == nullptr) throw std::runtime_error("the interface description did not load");
     return *mInterface;
 }
 
-bool LoadedPlugin::chooseFormat(std::uint32_t format) {
+bool LinkedPlugin::chooseFormat(std::uint32_t format) {
     AppKit::PopUpButton& popUp = formatPopUp();
     const auto& items = popUp.items();
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -101,7 +101,7 @@ bool LoadedPlugin::chooseFormat(std::uint32_t format) {
     return false;
 }
 
-void LoadedPlugin::throwMissing(std::string_view id) {
+void LinkedPlugin::throwMissing(std::string_view id) {
     throw std::runtime_error("the interface has no object \"" + std::string(id) + "\" of the expected class");
 }
 

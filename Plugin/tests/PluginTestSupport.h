@@ -20,7 +20,7 @@
 #include "Gleanery.h"
 #include "GleaneryBox.h"
 #include "Scribant/Scribant.h"
-#include "TestImageSource.h"
+#include "TestSupport/TestImageSource.h"
 
 namespace Foundation {
 // Readable values in test failures.
@@ -72,13 +72,14 @@ public:
 /// Makes exporter the plug-in's current one, through the format menu's seam.
 void useExporter(Gleanery& plugin, RecordingScribant& exporter);
 
-/// A plug-in object for source with Plugin/Resources/Gleanery.interface.json loaded, as a host sets
-/// it up: the settings view stands in a dialog window, so the progress sheet attaches to it. A load
-/// that fails fails the test; the accessors then throw.
-class LoadedPlugin {
+/// A plug-in object of the code linked into the test program, for source, with
+/// Plugin/Resources/Gleanery.interface.json loaded as a host sets it up: the settings view stands in
+/// a dialog window, so the progress sheet attaches to it. A load that fails fails the test; the
+/// accessors then throw.
+class LinkedPlugin {
 public:
-    explicit LoadedPlugin(ExportHost::ExportImageSource* source);
-    ~LoadedPlugin();
+    explicit LinkedPlugin(ExportHost::ExportImageSource* source);
+    ~LinkedPlugin();
 
     Gleanery& plugin() { return *mPlugin; }
     AppKit::LoadedInterface& interface();

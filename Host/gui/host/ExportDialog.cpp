@@ -15,29 +15,14 @@
 
 #include "AppKit/RunLoop.h"
 #include "ExportHost/ExportPluginProtocol.h"
-#include "Foundation/Log.h"
+#include "Settings/ExportLog.h"
 #include "host/DestinationPrompt.h"
-#include "host/HostImageSource.h"
+#include "host/ChosenPhotos.h"
 #include "mirror/QtInputSource.h"
 
 namespace GuiHost {
 
 namespace {
-
-/// Collects what is logged while it lives.
-class LogCapture {
-public:
-    explicit LogCapture(QStringList& messages)
-        : mPrevious(Foundation::setLogSink([&messages](std::string_view message) {
-              messages << QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size()));
-          })) {}
-    ~LogCapture() { Foundation::setLogSink(std::move(mPrevious)); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-private:
-    Foundation::LogSink mPrevious;
-};
 
 /// Lets Qt run inside the run loop's pumps while it lives.
 class QtPumps {
@@ -80,7 +65,7 @@ std::string localPath(const QString& path) {
 
 }  // namespace
 
-ExportDialog::ExportDialog(ExportHost::ExportPluginProtocol& plugin, HostImageSource& photos, PhotoOpener opener,
+ExportDialog::ExportDialog(ExportHost::ExportPluginProtocol& plugin, ChosenPhotos& photos, PhotoOpener opener,
                            QWidget* parent)
     : QDialog(parent), mPlugin(plugin), mPhotos(photos), mOpener(std::move(opener)) {
     setWindowTitle(tr("Export Photos"));
@@ -189,15 +174,20 @@ void ExportDialog::runExport(const std::string& destination) {
     const std::int32_t count = mPhotos.imageCount();
     // While the run goes on, the dialog's own controls wait; the progress sheet stays live.
     mContent->setEnabled(false);
+    std::vector<std::string> logged;
+    QString raised;
     {
-        const LogCapture capture(mFailures);
+        const Settings::ExportLog log;
         const QtPumps pumps;
         try {
             mPlugin.startExport(destination);
         } catch (const std::exception& error) {
-            mFailures << QString::fromUtf8(error.what());
+            raised = QString::fromUtf8(error.what());
         }
+        logged = log.recorded();
     }
+    for (const std::string& message : logged) mFailures << QString::fromStdString(message);
+    if (!raised.isEmpty()) mFailures << raised;
     mContent->setEnabled(true);
     mExporting = false;
     if (!mFailures.isEmpty()) {

@@ -24,7 +24,7 @@ class ExportPluginProtocol;
 
 namespace GuiHost {
 
-class HostImageSource;
+class ChosenPhotos;
 
 /// Opens photo files and folders as an image source; none, with error set, when it cannot.
 using PhotoOpener = std::function<std::unique_ptr<ExportHost::ExportImageSource>(
@@ -44,7 +44,7 @@ class ExportDialog final : public QDialog, private ExportHost::ExportController 
 public:
     /// photos must be the image source the plug-in was made with; both outlive the dialog.
     /// Without an opener the photos cannot be changed.
-    ExportDialog(ExportHost::ExportPluginProtocol& plugin, HostImageSource& photos, PhotoOpener opener,
+    ExportDialog(ExportHost::ExportPluginProtocol& plugin, ChosenPhotos& photos, PhotoOpener opener,
                  QWidget* parent = nullptr);
     ~ExportDialog() override;
 
@@ -77,7 +77,7 @@ private:
     void showPhotoCount();
 
     ExportHost::ExportPluginProtocol& mPlugin;
-    HostImageSource& mPhotos;
+    ChosenPhotos& mPhotos;
     PhotoOpener mOpener;
     QtMirror::Mirror mMirror;
     AppKit::Window mHostWindow;

@@ -15,20 +15,21 @@
 #include "AppKit/Control.h"
 #include "AppKit/Window.h"
 #include "GuiTestSupport.h"
-#include "PluginLoader.h"
-#include "TestImageSource.h"
+#include "PluginLoader/PluginLoader.h"
 #include "TestSupport/Environment.h"
 #include "TestSupport/Files.h"
 #include "TestSupport/TemporaryDirectory.h"
+#include "TestSupport/TestImageSource.h"
 #include "host/ExportDialog.h"
-#include "host/HostImageSource.h"
+#include "host/ChosenPhotos.h"
 #include "mirror/ControlMirrors.h"
 #include "mirror/TableMirror.h"
 #include "mirror/WindowMirror.h"
 
 namespace {
 
-using PluginTest::TestImageSource;
+using PluginLoader::BundledPlugin;
+using TestSupport::TestImageSource;
 using TestSupport::ScopedEnvironment;
 using TestSupport::TemporaryDirectory;
 using QtMirror::TableMirror;
@@ -164,8 +165,8 @@ protected:
     TemporaryDirectory home;
     const ScopedEnvironment homeVariable{"HOME", home.path().string()};
     DialogAnswerer answers;
-    GuiHost::HostImageSource host;
-    std::unique_ptr<LoadedPlugin> loaded;
+    GuiHost::ChosenPhotos host;
+    std::unique_ptr<BundledPlugin> loaded;
     std::unique_ptr<GuiHost::ExportDialog> dialog;
 };
 

@@ -1,0 +1,77 @@
+// PhotoFolderSource: the host image source over photo files and folders on disk, read with Exiv2.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ExportHost/ExportImageSource.h"
+#include "ImageSource/HostedImageSource.h"
+
+namespace PhotoFolder {
+
+class MetadataReader;
+struct PhotoInfo;
+struct WalkedFile;
+
+/// How a PhotoFolderSource reads.
+struct PhotoFolderSourceOptions {
+    /// Processes that read metadata ahead; 1 reads on a thread of this process. 0 counts as 1.
+    unsigned workers = defaultWorkers();
+    /// Where warnings about single files and folders go, one line "<path>: <reason>" each;
+    /// empty means Foundation::Log.
+    std::function<void(const std::string&)> warn;
+    /// Runs in a worker process just before it reads the photo at path; tests make workers die with it.
+    std::function<void(const std::string& path)> beforeRead;
+
+    /// The machine's hardware threads (at least 1).
+    static unsigned defaultWorkers();
+};
+
+/// The photos of the given paths, in the order walked, answered from metadata read ahead in parallel.
+/// Each per-photo answer waits until that photo is read, so a caller's progress follows the reading.
+/// Warnings about a photo go out, in index order, when a photo at or past it is first asked for.
+/// Meant for one calling thread, as the host's main thread is.
+class PhotoFolderSource final : public ImageSource::HostedImageSource {
+public:
+    using Options = PhotoFolderSourceOptions;
+
+    /// Walks paths (files or folders, in the order given) and starts reading; none, with error set to
+    /// "<path>: <reason>", when a path is missing, unreadable or neither a file nor a folder. Forks the
+    /// worker processes here: create sources before starting threads that could hold locks.
+    [[nodiscard]] static std::unique_ptr<PhotoFolderSource> open(std::vector<std::filesystem::path> paths,
+                                                                 Options options, std::string* error);
+    ~PhotoFolderSource() override;
+
+    std::int32_t imageCount() override;
+    std::optional<std::string> imagePathAtIndex(std::uint32_t index) override;
+    std::optional<std::string> imageTitleAtIndex(std::uint32_t index) override;
+    std::optional<Foundation::Date> imageDateAtIndex(std::uint32_t index) override;
+    std::optional<Foundation::Record> imageTiffPropertiesAtIndex(std::uint32_t index) override;
+    ExportHost::ImageSize imageSizeAtIndex(std::uint32_t index) override;
+    std::vector<std::string> imageKeywordsAtIndex(std::uint32_t index) override;
+    std::optional<std::string> imageCommentsAtIndex(std::uint32_t index) override;
+    std::int32_t imageRatingAtIndex(std::uint32_t index) override;
+    double imageRotationAtIndex(std::uint32_t index) override;
+    ExportHost::ImageFormat imageFormatAtIndex(std::uint32_t index) override;
+    std::optional<std::string> getExtensionForImageFormat(ExportHost::ImageFormat format) override;
+
+private:
+    PhotoFolderSource(std::vector<WalkedFile> files, Options options);
+
+    void warn(const std::string& message);
+    /// The photos' file positions, once the reader has sorted out which files are photos.
+    const std::vector<std::uint32_t>& photoPositions();
+    /// The photo at index once it is read, with its warnings and those before it sent; none past the end.
+    const PhotoInfo* photo(std::uint32_t index);
+
+    std::vector<WalkedFile> mFiles;
+    Options mOptions;
+    std::unique_ptr<MetadataReader> mReader;
+    const std::vector<std::uint32_t>* mPositions = nullptr;
+    std::uint32_t mWarnedThrough = 0;  // photos below this index have had their warnings sent
+};
+
+}  // namespace PhotoFolder

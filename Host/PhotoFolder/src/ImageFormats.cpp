@@ -1,0 +1,161 @@
+// Image formats of the photo source: detection by content, the code table and image extensions.
+#include "ImageFormats.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include <exiv2/bmffimage.hpp>
+#include <exiv2/exiv2.hpp>
+#include <exiv2/webpimage.hpp>
+
+namespace PhotoFolder {
+namespace {
+
+constexpr ExportHost::ImageFormat fourCC(const char (&code)[5]) {
+    return static_cast<ExportHost::ImageFormat>(static_cast<unsigned char>(code[0])) << 24 |
+           static_cast<ExportHost::ImageFormat>(static_cast<unsigned char>(code[1])) << 16 |
+           static_cast<ExportHost::ImageFormat>(static_cast<unsigned char>(code[2])) << 8 |
+           static_cast<ExportHost::ImageFormat>(static_cast<unsigned char>(code[3]));
+}
+
+struct FormatEntry {
+    ExportHost::ImageFormat code;
+    const char* extension;
+};
+
+// Codes are four-character codes, as the photo application's own are; the plug-in never reads them.
+constexpr FormatEntry kFormats[] = {
+    {fourCC("JPEG"), "jpg"},  {fourCC("PNGf"), "png"},  {fourCC("TIFF"), "tiff"},
+    {fourCC("GIFf"), "gif"},  {fourCC("BMPf"), "bmp"},  {fourCC("8BPS"), "psd"},
+    {fourCC("TPIC"), "tga"},  {fourCC("jp2 "), "jp2"},  {fourCC("WEBP"), "webp"},
+    {fourCC("heic"), "heic"}, {fourCC("heif"), "heif"}, {fourCC("avif"), "avif"},
+    {fourCC("jxl "), "jxl"},  {fourCC("PGF "), "pgf"},  {fourCC("EPSF"), "eps"},
+    {fourCC("CR3 "), "cr3"},  {fourCC("CR2 "), "cr2"},  {fourCC("CRW "), "crw"},
+    {fourCC("MRW "), "mrw"},  {fourCC("RAF "), "raf"},  {fourCC("ORF "), "orf"},
+    {fourCC("RW2 "), "rw2"},  {fourCC("DNG "), "dng"},  {fourCC("NEF "), "nef"},
+    {fourCC("NRW "), "nrw"},  {fourCC("ARW "), "arw"},  {fourCC("SR2 "), "sr2"},
+    {fourCC("SRF "), "srf"},  {fourCC("SRW "), "srw"},  {fourCC("PEF "), "pef"},
+    {fourCC("3FR "), "3fr"},  {fourCC("ERF "), "erf"},  {fourCC("KDC "), "kdc"},
+    {fourCC("DCR "), "dcr"},  {fourCC("MOS "), "mos"},  {fourCC("IIQ "), "iiq"},
+    {fourCC("RWL "), "rwl"},  {fourCC("MEF "), "mef"},
+};
+
+// Raw formats that are TIFF files underneath; Exiv2 reports them all as TIFF.
+constexpr std::string_view kTiffRawExtensions[] = {"dng", "nef", "nrw", "arw", "sr2", "srf", "srw", "pef",
+                                                   "3fr", "erf", "kdc", "dcr", "mos", "iiq", "rwl", "mef"};
+
+constexpr std::string_view kImageExtensions[] = {
+    "jpg", "jpeg", "jpe", "jfif", "png", "tif", "tiff", "gif", "bmp", "webp", "heic", "heif", "hif",
+    "avif", "jxl", "jp2", "j2k", "jpf", "jpx", "psd", "tga", "pgf", "eps", "cr2", "cr3", "crw", "mrw",
+    "raf", "orf", "rw2", "x3f", "dng", "nef", "nrw", "arw", "sr2", "srf", "srw", "pef", "3fr", "erf",
+    "kdc", "dcr", "mos", "iiq", "rwl", "mef"};
+
+ExportHost::ImageFormat codeFor(std::string_view extension) {
+    for (const auto& entry : kFormats)
+        if (extension == entry.extension) return entry.code;
+    return 0;
+}
+
+std::string lowerExtension(std::string_view fileName) {
+    const auto dot = fileName.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return {};
+    std::string extension(fileName.substr(dot + 1));
+    for (char& c : extension)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return extension;
+}
+
+bool brandIs(const std::uint8_t* brand, const char* name) { return std::memcmp(brand, name, 4) == 0; }
+
+// The ftyp box names a major brand and compatible ones; HEIF files with a generic major brand
+// ("mif1") say in a compatible brand what they hold.
+ExportHost::ImageFormat bmffFormat(const std::uint8_t* head, std::size_t length) {
+    if (length < 16 || std::memcmp(head + 4, "ftyp", 4) != 0) return codeFor("heif");
+    const std::size_t boxSize = std::min<std::size_t>(
+        length, std::size_t{head[0]} << 24 | std::size_t{head[1]} << 16 | std::size_t{head[2]} << 8 | head[3]);
+    auto formatOf = [](const std::uint8_t* brand) -> ExportHost::ImageFormat {
+        for (const char* heic : {"heic", "heix", "heim", "heis", "hevc", "hevx"})
+            if (brandIs(brand, heic)) return codeFor("heic");
+        if (brandIs(brand, "avif") || brandIs(brand, "avis")) return codeFor("avif");
+        if (brandIs(brand, "crx ")) return codeFor("cr3");
+        if (brandIs(brand, "jxl ")) return codeFor("jxl");
+        return 0;
+    };
+    if (auto format = formatOf(head + 8)) return format;
+    for (std::size_t at = 16; at + 4 <= boxSize; at += 4)
+        if (auto format = formatOf(head + at)) return format;
+    return codeFor("heif");
+}
+
+ExportHost::ImageFormat tiffFormat(std::string_view fileName) {
+    const auto extension = lowerExtension(fileName);
+    for (auto raw : kTiffRawExtensions)
+        if (extension == raw) return codeFor(raw);
+    return codeFor("tiff");
+}
+
+}  // namespace
+
+Detection detectContent(const std::uint8_t* head, std::size_t length, std::string_view fileName) {
+    Detection detection;
+    if (length == 0) return detection;
+    int type = Exiv2::ImageType::none;
+    try {
+        type = Exiv2::ImageFactory::getType(head, static_cast<long>(length));
+    } catch (const std::exception&) {
+        return detection;
+    }
+    detection.exiv2Type = type;
+    namespace T = Exiv2::ImageType;
+    ExportHost::ImageFormat format = 0;
+    switch (type) {
+        case T::jpeg: format = codeFor("jpg"); break;
+        case T::png: format = codeFor("png"); break;
+        case T::tiff: format = tiffFormat(fileName); break;
+        case T::gif: format = codeFor("gif"); break;
+        case T::bmp: format = codeFor("bmp"); break;
+        case T::psd: format = codeFor("psd"); break;
+        case T::tga: format = codeFor("tga"); break;
+        case T::jp2: format = codeFor("jp2"); break;
+        case T::webp: format = codeFor("webp"); break;
+        case T::pgf: format = codeFor("pgf"); break;
+        case T::eps: format = codeFor("eps"); break;
+        case T::bmff: format = bmffFormat(head, length); break;
+        case T::cr2: format = codeFor("cr2"); break;
+        case T::crw: format = codeFor("crw"); break;
+        case T::mrw: format = codeFor("mrw"); break;
+        case T::raf: format = codeFor("raf"); break;
+        case T::orf: format = codeFor("orf"); break;
+        case T::rw2: format = codeFor("rw2"); break;
+        case T::none: return detection;
+        default:  // XMP sidecars, EXV metadata files and videos
+            detection.kind = ContentKind::Other;
+            return detection;
+    }
+    detection.kind = ContentKind::Image;
+    detection.format = format;
+    return detection;
+}
+
+ExportHost::ImageFormat refineTiffFormat(ExportHost::ImageFormat format, bool hasDngVersion) {
+    if (hasDngVersion && format == codeFor("tiff")) return codeFor("dng");
+    return format;
+}
+
+std::optional<std::string> extensionForFormat(ExportHost::ImageFormat format) {
+    if (format == 0) return std::nullopt;
+    for (const auto& entry : kFormats)
+        if (entry.code == format) return std::string(entry.extension);
+    return std::nullopt;
+}
+
+bool hasImageExtension(std::string_view fileName) {
+    const auto extension = lowerExtension(fileName);
+    return std::find(std::begin(kImageExtensions), std::end(kImageExtensions), extension) !=
+           std::end(kImageExtensions);
+}
+
+bool hasSidecarExtension(std::string_view fileName) { return lowerExtension(fileName) == "xmp"; }
+
+}  // namespace PhotoFolder

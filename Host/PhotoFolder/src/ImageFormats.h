@@ -1,0 +1,43 @@
+// Image formats of the photo source: what a file's leading bytes say it is, format codes, extensions.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ExportHost/ExportImageSource.h"
+
+namespace PhotoFolder {
+
+/// What a file's content says it is.
+enum class ContentKind : std::uint8_t {
+    Image,    ///< an image or raw format that Exiv2 reads
+    Other,    ///< something Exiv2 knows that is not a photo (XMP, EXV, video)
+    Unknown,  ///< nothing Exiv2 recognises
+};
+
+struct Detection {
+    ContentKind kind = ContentKind::Unknown;
+    int exiv2Type = 0;                   ///< Exiv2::ImageType of the content, 0 when unknown
+    ExportHost::ImageFormat format = 0;  ///< 0 when not an image
+};
+
+/// Identifies content by its leading bytes (Exiv2's own checks); the BMFF brand picks HEIC, AVIF,
+/// CR3 or JPEG XL, and fileName picks a TIFF-based raw format.
+Detection detectContent(const std::uint8_t* head, std::size_t length, std::string_view fileName);
+
+/// The format for a TIFF-based file once its metadata is known: DNG when it carries a DNG version.
+ExportHost::ImageFormat refineTiffFormat(ExportHost::ImageFormat format, bool hasDngVersion);
+
+/// The usual extension of a format code ("jpg", "tiff", "cr2"), or none for an unknown code.
+std::optional<std::string> extensionForFormat(ExportHost::ImageFormat format);
+
+/// Whether the file name ends in an extension that image files carry (any case).
+bool hasImageExtension(std::string_view fileName);
+
+/// Whether the file name ends in ".xmp" (any case): a sidecar, never a photo.
+bool hasSidecarExtension(std::string_view fileName);
+
+}  // namespace PhotoFolder

@@ -1,0 +1,38 @@
+// Dates as photo metadata writes them (Exif, XMP, IPTC, darktable), turned into instants.
+#pragma once
+
+#include <ctime>
+#include <optional>
+#include <string_view>
+
+#include "Foundation/Value.h"
+
+namespace PhotoFolder {
+
+/// A calendar date and wall-clock time; without an offset it is read in the process's local time zone.
+struct CivilTime {
+    int year = 0, month = 0, day = 0;
+    int hour = 0, minute = 0, second = 0;
+    int microsecond = 0;
+    std::optional<int> offsetMinutes;  ///< east of UTC
+};
+
+/// The instant of a civil time, or none when a field is out of range.
+std::optional<Foundation::Date> instantOf(const CivilTime& time);
+
+/// Exif "YYYY:MM:DD HH:MM:SS" with its SubSecTime digits and OffsetTime ("+02:00"), either of which may
+/// be empty; "-" is taken for ":" in the date and "T" for the space, as some writers do.
+std::optional<Foundation::Date> parseExifDate(std::string_view text, std::string_view subSeconds = {},
+                                              std::string_view offset = {});
+
+/// ISO 8601 as XMP writes it: "YYYY[-MM[-DD[Thh:mm[:ss[.s…]][Z|±hh:mm]]]]".
+std::optional<Foundation::Date> parseXmpDate(std::string_view text);
+
+/// darktable's import timestamp: microseconds since 0001-01-01 UTC (darktable 3.6 on), seconds since
+/// 1970 (before), or an XMP date.
+std::optional<Foundation::Date> parseDarktableTimestamp(std::string_view text);
+
+/// A file-system time, to the microsecond.
+Foundation::Date instantOf(std::time_t seconds, long nanoseconds);
+
+}  // namespace PhotoFolder

@@ -1,0 +1,139 @@
+// PhotoFolderSource: the walk, the reader that reads ahead, and the host's answers from its table.
+#include "PhotoFolder/PhotoFolderSource.h"
+
+#include <algorithm>
+#include <limits>
+#include <thread>
+
+#include "Foundation/Log.h"
+#include "ImageFormats.h"
+#include "MetadataWorkers.h"
+#include "PhotoMetadata.h"
+#include "PhotoWalk.h"
+
+namespace PhotoFolder {
+
+unsigned PhotoFolderSourceOptions::defaultWorkers() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+std::unique_ptr<PhotoFolderSource> PhotoFolderSource::open(std::vector<std::filesystem::path> paths, Options options,
+                                                           std::string* error) {
+    std::string why;
+    auto walked = walkPhotoPaths(paths, &why);
+    if (!walked) {
+        if (error) *error = why;
+        return nullptr;
+    }
+    std::unique_ptr<PhotoFolderSource> source(new PhotoFolderSource(std::move(walked->files), std::move(options)));
+    for (const auto& warning : walked->warnings) source->warn(warning);
+    return source;
+}
+
+PhotoFolderSource::PhotoFolderSource(std::vector<WalkedFile> files, Options options)
+    : mFiles(std::move(files)), mOptions(std::move(options)) {
+    mReader = std::make_unique<MetadataReader>(mFiles, std::max(1u, mOptions.workers),
+                                                            mOptions.beforeRead);
+}
+
+PhotoFolderSource::~PhotoFolderSource() = default;
+
+void PhotoFolderSource::warn(const std::string& message) {
+    if (mOptions.warn)
+        mOptions.warn(message);
+    else
+        Foundation::Log(message);
+}
+
+const std::vector<std::uint32_t>& PhotoFolderSource::photoPositions() {
+    if (mPositions == nullptr) {
+        mPositions = &mReader->photoPositions();
+        // A file named as such that is no photo is worth a word; one found in a folder is not.
+        auto photo = mPositions->begin();
+        for (std::uint32_t at = 0; at < mFiles.size(); ++at) {
+            while (photo != mPositions->end() && *photo < at) ++photo;
+            const bool isPhoto = photo != mPositions->end() && *photo == at;
+            if (mFiles[at].named && !isPhoto) warn(mFiles[at].path + ": not a photo");
+        }
+    }
+    return *mPositions;
+}
+
+const PhotoInfo* PhotoFolderSource::photo(std::uint32_t index) {
+    const auto& positions = photoPositions();
+    if (index >= positions.size()) return nullptr;
+    for (; mWarnedThrough <= index; ++mWarnedThrough) {
+        const std::uint32_t position = positions[mWarnedThrough];
+        const auto& info = mReader->info(position);
+        if (!info.problem.empty()) warn(mFiles[position].path + ": " + info.problem);
+    }
+    return &mReader->info(positions[index]);
+}
+
+std::int32_t PhotoFolderSource::imageCount() {
+    const std::size_t count = photoPositions().size();
+    return static_cast<std::int32_t>(std::min<std::size_t>(count, std::numeric_limits<std::int32_t>::max()));
+}
+
+std::optional<std::string> PhotoFolderSource::imagePathAtIndex(std::uint32_t index) {
+    if (photo(index) == nullptr) return std::nullopt;
+    return mFiles[photoPositions()[index]].path;
+}
+
+std::optional<std::string> PhotoFolderSource::imageTitleAtIndex(std::uint32_t index) {
+    const auto* info = photo(index);
+    if (info == nullptr) return std::nullopt;
+    return info->title;
+}
+
+std::optional<Foundation::Date> PhotoFolderSource::imageDateAtIndex(std::uint32_t index) {
+    const auto* info = photo(index);
+    if (info == nullptr) return std::nullopt;
+    return info->date;
+}
+
+std::optional<Foundation::Record> PhotoFolderSource::imageTiffPropertiesAtIndex(std::uint32_t index) {
+    const auto* info = photo(index);
+    if (info == nullptr || !info->hasTiffProperties) return std::nullopt;
+    Foundation::Record properties;
+    if (info->modifiedDate) properties.set("ModifiedDate", Foundation::Value(*info->modifiedDate));
+    if (info->importedDate) properties.set("ImportedDate", Foundation::Value(*info->importedDate));
+    return properties;
+}
+
+ExportHost::ImageSize PhotoFolderSource::imageSizeAtIndex(std::uint32_t index) {
+    const auto* info = photo(index);
+    if (info == nullptr) return {};
+    return {info->width, info->height};
+}
+
+std::vector<std::string> PhotoFolderSource::imageKeywordsAtIndex(std::uint32_t index) {
+    const auto* info = photo(index);
+    if (info == nullptr) return {};
+    return info->keywords;
+}
+
+std::optional<std::string> PhotoFolderSource::imageCommentsAtIndex(std::uint32_t index) {
+    const auto* info = photo(index);
+    if (info == nullptr) return std::nullopt;
+    return info->comments;
+}
+
+std::int32_t PhotoFolderSource::imageRatingAtIndex(std::uint32_t index) {
+    const auto* info = photo(index);
+    return info == nullptr ? 0 : info->rating;
+}
+
+double PhotoFolderSource::imageRotationAtIndex(std::uint32_t index) {
+    const auto* info = photo(index);
+    return info == nullptr ? 0.0 : info->rotation;
+}
+
+ExportHost::ImageFormat PhotoFolderSource::imageFormatAtIndex(std::uint32_t index) {
+    const auto* info = photo(index);
+    return info == nullptr ? 0 : info->format;
+}
+
+std::optional<std::string> PhotoFolderSource::getExtensionForImageFormat(ExportHost::ImageFormat format) {
+    return extensionForFormat(format);
+}
+
+}  // namespace PhotoFolder

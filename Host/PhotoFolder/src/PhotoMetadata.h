@@ -1,0 +1,48 @@
+// One photo's answers as the host gives them, and reading them from the file with Exiv2.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ExportHost/ExportImageSource.h"
+#include "Foundation/Value.h"
+#include "PhotoWalk.h"
+
+namespace PhotoFolder {
+
+/// Everything the host answers for one photo except its path.
+struct PhotoInfo {
+    std::string title;
+    std::optional<Foundation::Date> date;
+    bool hasTiffProperties = false;  ///< false when the photo holds neither Exif nor XMP
+    std::optional<Foundation::Date> modifiedDate;
+    std::optional<Foundation::Date> importedDate;
+    float width = 0;
+    float height = 0;
+    std::vector<std::string> keywords;
+    std::string comments;
+    std::int32_t rating = 0;
+    std::int32_t rotation = 0;  ///< clockwise degrees
+    ExportHost::ImageFormat format = 0;
+    std::string problem;  ///< why some of it is missing ("not a recognised image"), empty when nothing is
+
+    bool operator==(const PhotoInfo&) const = default;
+};
+
+/// Sets up Exiv2 for the whole process (XMP toolkit, quiet log, BMFF, namespaces); the first call
+/// does it, before any reading thread or process exists.
+void initializeMetadataReading();
+
+/// Whether the file is a photo: content of an image or raw format Exiv2 reads, or, when the content
+/// says nothing (unreadable, empty, unknown), a name with an image extension. Sidecars never are.
+bool isPhoto(const WalkedFile& file);
+
+/// Reads the photo's metadata; never throws. What cannot be read is left out and said in problem.
+PhotoInfo readPhotoInfo(const WalkedFile& file);
+
+/// What is known of a photo without reading it: the title from its name and its file-system dates.
+PhotoInfo basicPhotoInfo(const WalkedFile& file, std::string problem);
+
+}  // namespace PhotoFolder

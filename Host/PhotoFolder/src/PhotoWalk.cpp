@@ -1,0 +1,207 @@
+// The walk over the given files and folders, with POSIX directory reads so that links stay unfollowed.
+#include "PhotoWalk.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <set>
+#include <unordered_set>
+#include <utility>
+
+#include "Foundation/FileManager.h"
+#include "ImageFormats.h"
+
+namespace PhotoFolder {
+namespace {
+
+struct FileId {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const FileId&) const = default;
+};
+
+struct FileIdHash {
+    std::size_t operator()(const FileId& id) const noexcept {
+        return std::hash<std::uint64_t>{}(static_cast<std::uint64_t>(id.inode) * 0x9E3779B97F4A7C15ull ^
+                                          static_cast<std::uint64_t>(id.device));
+    }
+};
+
+FileId idOf(const struct stat& st) { return {st.st_dev, st.st_ino}; }
+
+std::string reason(int error) { return std::strerror(error); }
+
+std::string joinPath(const std::string& directory, const std::string& name) {
+    if (!directory.empty() && directory.back() == '/') return directory + name;
+    return directory + "/" + name;
+}
+
+std::string stemOf(const std::string& name) {
+    const auto dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+// The sidecar of name among the names a folder holds: the darktable/digiKam form before the Lightroom one.
+template <class Contains>
+std::string sidecarName(const std::string& name, Contains&& contains) {
+    const std::string stem = stemOf(name);
+    for (const std::string& candidate : {name + ".xmp", name + ".XMP", stem + ".xmp", stem + ".XMP"})
+        if (candidate != name && contains(candidate)) return candidate;
+    return {};
+}
+
+class Walker {
+public:
+    std::optional<WalkResult> run(const std::vector<std::filesystem::path>& paths, std::string* error) {
+        for (const auto& given : paths) {
+            if (!walkGiven(given, error)) return std::nullopt;
+        }
+        return std::move(mResult);
+    }
+
+private:
+    struct Entry {
+        std::string name;
+        enum class Type { File, Folder } type;
+        FileId id;
+    };
+
+    bool fail(std::string* error, const std::filesystem::path& given, const std::string& why) {
+        if (error) *error = (given.empty() ? std::string("''") : given.string()) + ": " + why;
+        return false;
+    }
+
+    bool walkGiven(const std::filesystem::path& given, std::string* error) {
+        if (given.empty()) return fail(error, given, reason(ENOENT));
+        const std::string path = absolutePath(given);
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) return fail(error, given, reason(errno));
+        const bool readable = Foundation::FileManager::defaultManager().isReadableFileAtPath(path);
+        if (S_ISDIR(st.st_mode)) {
+            if (!readable) return fail(error, given, reason(EACCES));
+            std::string why;
+            if (!mSeenFolders.insert(idOf(st)).second) return true;
+            if (!walkFolder(path, &why)) return fail(error, given, why);
+            return true;
+        }
+        if (!S_ISREG(st.st_mode)) return fail(error, given, "not a file or folder");
+        if (!readable) return fail(error, given, reason(EACCES));
+        if (!mSeenFiles.insert(idOf(st)).second) return true;
+        const std::string name = std::filesystem::path(path).filename().string();
+        const std::string folder = std::filesystem::path(path).parent_path().string();
+        std::string sidecar = sidecarName(name, [&](const std::string& candidate) {
+            struct stat sidecarStat {};
+            return ::stat(joinPath(folder, candidate).c_str(), &sidecarStat) == 0 && S_ISREG(sidecarStat.st_mode);
+        });
+        mResult.files.push_back({path, sidecar.empty() ? std::string() : joinPath(folder, sidecar), true});
+        return true;
+    }
+
+    // Reads one folder's entries; false (with why) when it cannot be read at all.
+    bool readEntries(const std::string& folder, std::vector<Entry>& entries, std::string* why) {
+        DIR* dir = ::opendir(folder.c_str());
+        if (dir == nullptr) {
+            *why = reason(errno);
+            return false;
+        }
+        const int fd = ::dirfd(dir);
+        struct stat folderStat {};
+        if (::fstat(fd, &folderStat) != 0) {
+            *why = reason(errno);
+            ::closedir(dir);
+            return false;
+        }
+        while (const dirent* item = ::readdir(dir)) {
+            const char* name = item->d_name;
+            if (name[0] == '.') continue;  // ".", ".." and hidden entries
+            if (item->d_type == DT_REG) {
+                // A plain file lies on its folder's device (only folders are mount points); this
+                // saves a stat per photo.
+                entries.push_back({name, Entry::Type::File, {folderStat.st_dev, item->d_ino}});
+                continue;
+            }
+            struct stat st {};
+            if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            if (S_ISLNK(st.st_mode)) {
+                struct stat target {};
+                if (::fstatat(fd, name, &target, 0) != 0) {
+                    // A dangling link is a file that cannot be opened; its content decides nothing.
+                    entries.push_back({name, Entry::Type::File, idOf(st)});
+                } else if (S_ISREG(target.st_mode)) {
+                    entries.push_back({name, Entry::Type::File, idOf(target)});
+                }
+                continue;  // links to folders stay unfollowed
+            }
+            if (S_ISDIR(st.st_mode))
+                entries.push_back({name, Entry::Type::Folder, idOf(st)});
+            else if (S_ISREG(st.st_mode))
+                entries.push_back({name, Entry::Type::File, idOf(st)});
+        }
+        ::closedir(dir);
+        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+        return true;
+    }
+
+    bool walkFolder(const std::string& folder, std::string* why) {
+        std::vector<Entry> entries;
+        if (!readEntries(folder, entries, why)) return false;
+        std::set<std::string_view> sidecars;
+        for (const auto& entry : entries)
+            if (entry.type == Entry::Type::File && hasSidecarExtension(entry.name)) sidecars.insert(entry.name);
+        for (const auto& entry : entries) {
+            const std::string path = joinPath(folder, entry.name);
+            if (entry.type == Entry::Type::Folder) {
+                if (!mSeenFolders.insert(entry.id).second) continue;
+                std::string folderWhy;
+                if (!Foundation::FileManager::defaultManager().isReadableFileAtPath(path))
+                    mResult.warnings.push_back(path + ": " + reason(EACCES));
+                else if (!walkFolder(path, &folderWhy))
+                    mResult.warnings.push_back(path + ": " + folderWhy);
+                continue;
+            }
+            if (hasSidecarExtension(entry.name)) continue;
+            if (!mSeenFiles.insert(entry.id).second) continue;
+            std::string sidecar = sidecarName(
+                entry.name, [&](const std::string& candidate) { return sidecars.count(candidate) != 0; });
+            mResult.files.push_back({path, sidecar.empty() ? std::string() : joinPath(folder, sidecar), false});
+        }
+        return true;
+    }
+
+    WalkResult mResult;
+    std::unordered_set<FileId, FileIdHash> mSeenFiles;
+    std::unordered_set<FileId, FileIdHash> mSeenFolders;
+};
+
+}  // namespace
+
+std::string absolutePath(const std::filesystem::path& path) {
+    std::string full = path.string();
+    if (!path.is_absolute()) {
+        std::error_code ignored;
+        full = std::filesystem::current_path(ignored).string() + "/" + full;
+    }
+    std::string clean;
+    std::size_t at = 0;
+    while (at <= full.size()) {
+        std::size_t next = full.find('/', at);
+        if (next == std::string::npos) next = full.size();
+        const std::string_view step(full.data() + at, next - at);
+        if (!step.empty() && step != ".") {
+            clean += '/';
+            clean += step;
+        }
+        at = next + 1;
+    }
+    return clean.empty() ? std::string("/") : clean;
+}
+
+std::optional<WalkResult> walkPhotoPaths(const std::vector<std::filesystem::path>& paths, std::string* error) {
+    return Walker().run(paths, error);
+}
+
+}  // namespace PhotoFolder

@@ -1,0 +1,35 @@
+// The walk over the given files and folders: which files may be photos, in which order, with their sidecars.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace PhotoFolder {
+
+/// A file that the walk found; whether it is a photo is for its content to say.
+struct WalkedFile {
+    std::string path;     ///< absolute, byte for byte as the file system spells it
+    std::string sidecar;  ///< the XMP sidecar beside it ("name.ext.xmp", else "name.xmp"), or empty
+    bool named = false;   ///< given as such rather than found in a folder
+};
+
+struct WalkResult {
+    std::vector<WalkedFile> files;
+    /// "<path>: <reason>" for each folder below the given paths that could not be read.
+    std::vector<std::string> warnings;
+};
+
+/// Walks paths in the order given: folders recursively, entries in byte order of their names, hidden
+/// entries below the given paths skipped, symbolic links to folders not followed, each file once
+/// (by device and inode), ".xmp" files left out. A given path that is missing or unreadable, or that is
+/// neither a file nor a folder, answers none and sets error to "<path>: <reason>".
+[[nodiscard]] std::optional<WalkResult> walkPhotoPaths(const std::vector<std::filesystem::path>& paths,
+                                                     std::string* error);
+
+/// The absolute form of path: the current directory before a relative one, "." and empty steps
+/// dropped, ".." kept (a symbolic link may stand before it).
+std::string absolutePath(const std::filesystem::path& path);
+
+}  // namespace PhotoFolder

@@ -1,0 +1,164 @@
+// The parts under the photo source: content detection, dates, charset repair, the workers' binary form.
+#include <gtest/gtest.h>
+
+#include "ImageFormats.h"
+#include "PhotoDates.h"
+#include "PhotoInfoCodec.h"
+#include "PhotoMetadata.h"
+#include "PhotoTestSupport.h"
+#include "PhotoText.h"
+
+namespace {
+
+using namespace PhotoFolder;
+using PhotoTest::at;
+using PhotoTest::kLocalOffsetMinutes;
+
+std::string ftyp(const std::string& major, const std::string& compatible) {
+    const std::string body = major + std::string(4, '\0') + compatible;
+    std::string box = {'\0', '\0', '\0', static_cast<char>(8 + body.size())};
+    return box + "ftyp" + body + std::string(32, '\0');
+}
+
+TEST(ImageFormats, ContentDecidesNotTheName) {
+    initializeMetadataReading();
+    struct Case {
+        std::string head, fileName;
+        ContentKind kind;
+        std::optional<std::string> extension;
+    };
+    const std::string tiff("II*\0\x08\0\0\0", 8);
+    const Case cases[] = {
+        {"\xFF\xD8\xFF\xE0", "photo.png", ContentKind::Image, "jpg"},
+        {"\x89PNG\r\n\x1A\n", "photo", ContentKind::Image, "png"},
+        {tiff, "scan.TIF", ContentKind::Image, "tiff"},
+        {tiff, "DSC_0001.NEF", ContentKind::Image, "nef"},
+        {tiff, "IMG_0001.dng", ContentKind::Image, "dng"},
+        {std::string("MM\0*\0\0\0\x08", 8), "photo.jpg", ContentKind::Image, "tiff"},
+        {ftyp("heic", "mif1heic"), "IMG_0001.HEIC", ContentKind::Image, "heic"},
+        {ftyp("mif1", "mif1heic"), "photo", ContentKind::Image, "heic"},
+        {ftyp("avif", "mif1avif"), "photo.avif", ContentKind::Image, "avif"},
+        {ftyp("crx ", "crx isom"), "IMG_0001.CR3", ContentKind::Image, "cr3"},
+        {"<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">", "a.jpg",
+         ContentKind::Other, std::nullopt},
+        {"hello, world", "notes.jpg", ContentKind::Unknown, std::nullopt},
+        {"", "empty.jpg", ContentKind::Unknown, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fileName);
+        // As a file's start: Exiv2's checks read a few dozen bytes.
+        const std::string head = c.head.empty() ? c.head : c.head + std::string(64, '\0');
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(head.data());
+        const Detection detection = detectContent(bytes, head.size(), c.fileName);
+        EXPECT_EQ(detection.kind, c.kind);
+        EXPECT_EQ(extensionForFormat(detection.format), c.extension);
+    }
+    const std::string scan = tiff + std::string(64, '\0');
+    const auto* scanBytes = reinterpret_cast<const std::uint8_t*>(scan.data());
+    const auto scanFormat = detectContent(scanBytes, scan.size(), "scan.tif").format;
+    EXPECT_EQ(extensionForFormat(refineTiffFormat(scanFormat, true)), "dng");  // a DNG named .tif
+    EXPECT_EQ(extensionForFormat(refineTiffFormat(scanFormat, false)), "tiff");
+}
+
+struct DateCase {
+    enum Form { Exif, Xmp, Darktable } form;
+    std::string text, subSeconds, offset;
+    std::optional<Foundation::Date> expected;
+};
+
+TEST(PhotoDates, FormsWritersUse) {
+    const int local = kLocalOffsetMinutes;
+    const DateCase cases[] = {
+        {DateCase::Exif, "2024:05:01 14:34:56", "", "", at(2024, 5, 1, 14, 34, 56, local)},
+        {DateCase::Exif, "2024:05:01 14:34:56", "123", "+02:00", at(2024, 5, 1, 14, 34, 56, 120, 123000)},
+        {DateCase::Exif, "2024:05:01 14:34:56", "1234567 ", "-09:30", at(2024, 5, 1, 14, 34, 56, -570, 123456)},
+        {DateCase::Exif, "2024:05:01 14:34:56\0", "x1", "   :  ", at(2024, 5, 1, 14, 34, 56, local)},
+        {DateCase::Exif, "2024-05-01T14:34:56Z", "", "+05:00", at(2024, 5, 1, 14, 34, 56, 0)},
+        {DateCase::Exif, "2024:02:29 00:00:00", "", "", at(2024, 2, 29, 0, 0, 0, local)},
+        {DateCase::Exif, "2023:02:29 00:00:00", "", "", std::nullopt},
+        {DateCase::Exif, "0000:00:00 00:00:00", "", "", std::nullopt},
+        {DateCase::Exif, "    :  :     :  :  ", "", "", std::nullopt},
+        {DateCase::Exif, "2024:05:01 24:00:00", "", "", std::nullopt},
+        {DateCase::Exif, "2024:05:01 14:34:56 trailing", "", "", std::nullopt},
+        {DateCase::Xmp, "2019-03-02T11:12:13Z", "", "", at(2019, 3, 2, 11, 12, 13, 0)},
+        {DateCase::Xmp, "2019-03-02T11:12:13.5+01:00", "", "", at(2019, 3, 2, 11, 12, 13, 60, 500000)},
+        {DateCase::Xmp, "2019-03-02T11:12", "", "", at(2019, 3, 2, 11, 12, 0, local)},
+        {DateCase::Xmp, "2019-03-02", "", "", at(2019, 3, 2, 0, 0, 0, local)},
+        {DateCase::Xmp, "2019-03", "", "", at(2019, 3, 1, 0, 0, 0, local)},
+        {DateCase::Xmp, "2019", "", "", at(2019, 1, 1, 0, 0, 0, local)},
+        {DateCase::Xmp, "2019-13-02", "", "", std::nullopt},
+        {DateCase::Xmp, "yesterday", "", "", std::nullopt},
+        {DateCase::Xmp, "", "", "", std::nullopt},
+        {DateCase::Darktable, "63851000000000000", "", "", at(2024, 5, 11, 4, 53, 20, 0)},
+        {DateCase::Darktable, "1600000000", "", "", at(2020, 9, 13, 12, 26, 40, 0)},
+        {DateCase::Darktable, "2021-01-01T00:00:00Z", "", "", at(2021, 1, 1, 0, 0, 0, 0)},
+        {DateCase::Darktable, "-9223372036854775807", "", "", std::nullopt},
+        {DateCase::Darktable, "9223372036854775807", "", "", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::optional<Foundation::Date> got;
+        switch (c.form) {
+            case DateCase::Exif: got = parseExifDate(c.text, c.subSeconds, c.offset); break;
+            case DateCase::Xmp: got = parseXmpDate(c.text); break;
+            case DateCase::Darktable: got = parseDarktableTimestamp(c.text); break;
+        }
+        ASSERT_EQ(got.has_value(), c.expected.has_value());
+        if (got) {
+            EXPECT_EQ(PhotoTest::utc(*got), PhotoTest::utc(*c.expected));
+        }
+    }
+}
+
+TEST(PhotoText, MetadataTextsBecomeValidUtf8) {
+    struct Case {
+        std::string bytes, asLatin1Fallback, repaired;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"plain", "plain", "plain", true},
+        {"\xC3\xBC \xE6\x9D\xB1 \xF0\x9F\x8C\x85", "\xC3\xBC \xE6\x9D\xB1 \xF0\x9F\x8C\x85",
+         "\xC3\xBC \xE6\x9D\xB1 \xF0\x9F\x8C\x85", true},  // two-, three- and four-byte forms
+        {"Z\xFCrich", "Z\xC3\xBCrich", "Z\xEF\xBF\xBDrich", false},
+        {"\xC0\xAF", "\xC3\x80\xC2\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD", false},        // overlong "/"
+        {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", false},  // surrogate
+        {"\xF4\x90\x80\x80", "\xC3\xB4\xC2\x90\xC2\x80\xC2\x80",
+         "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", false},  // past U+10FFFF
+        {"cut \xE2\x82", "cut \xC3\xA2\xC2\x82", "cut \xEF\xBF\xBD\xEF\xBF\xBD", false},
+        {std::string("nul\0inside", 10), std::string("nul\0inside", 10), std::string("nul\0inside", 10), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(isValidUtf8(c.bytes), c.valid);
+        EXPECT_EQ(utf8OrLatin1(c.bytes), c.asLatin1Fallback);
+        EXPECT_EQ(repairedUtf8(c.bytes), c.repaired);
+    }
+}
+
+TEST(PhotoInfoCodec, RoundTripsExactlyAndRefusesCutOrPaddedBytes) {
+    PhotoInfo full;
+    full.title = std::string("T\xC3\xAFtle\0with nul", 15);
+    full.date = at(2001, 2, 3, 4, 5, 6, 0, 7);
+    full.hasTiffProperties = true;
+    full.importedDate = at(1969, 12, 31, 23, 59, 59, 0, 999999);
+    full.width = 0.1f;
+    full.height = 3.4e38f;
+    full.keywords = {"a", "", "b, c"};
+    full.comments = "line\nbreak";
+    full.rating = -1;
+    full.rotation = 270;
+    full.format = 0x4A504547;
+    full.problem = "why";
+    for (const PhotoInfo& info : {full, PhotoInfo{}}) {
+        std::string bytes;
+        encodePhotoInfo(info, bytes);
+        const auto back = decodePhotoInfo(bytes);
+        ASSERT_TRUE(back);
+        EXPECT_TRUE(*back == info);
+        for (std::size_t cut = 0; cut < bytes.size(); ++cut)
+            EXPECT_FALSE(decodePhotoInfo(std::string_view(bytes).substr(0, cut))) << "cut at " << cut;
+        EXPECT_FALSE(decodePhotoInfo(bytes + "x"));
+    }
+}
+
+}  // namespace

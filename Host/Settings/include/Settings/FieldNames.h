@@ -1,0 +1,46 @@
+// The names a user gives for fields and formats (a front end's --fields and --format), matched
+// against what the settings view offers.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Settings {
+
+/// A row of the available-keys table: the label it shows and the Metadata key behind it.
+struct Field {
+    std::string label;
+    std::string key;
+    bool operator==(const Field&) const = default;
+};
+using FieldList = std::vector<Field>;
+
+/// An item of the format pop-up: its title and the file type the plug-in answers while it is chosen.
+struct Format {
+    std::string description;
+    std::string extension;
+};
+using FormatList = std::vector<Format>;
+
+/// The keys exported when no fields are named, in this order.
+const std::vector<std::string>& defaultFieldKeys();
+
+/// The fields a comma-separated list names, in its order. Each name is a label, a key ("TitleKey")
+/// or a key without its "Key" suffix, ignoring Unicode case (so "HÖHE" names "Höhe") and surrounding
+/// blanks. None, with error set,
+/// for an empty, unknown, ambiguous or repeated name; the error for an unknown name lists the valid ones.
+[[nodiscard]] std::optional<FieldList> fieldsNamed(const FieldList& fields, std::string_view list,
+                                                  std::string* error);
+
+/// The fields with these keys, in this order; none, with error set, when one is not offered.
+[[nodiscard]] std::optional<FieldList> fieldsWithKeys(const FieldList& fields, const std::vector<std::string>& keys,
+                                                      std::string* error);
+
+/// The index of the format named by its extension or its description, ignoring case; none, with
+/// error set to a message that lists the valid names, when there is none.
+[[nodiscard]] std::optional<std::size_t> formatNamed(const FormatList& formats, std::string_view name,
+                                                    std::string* error);
+
+}  // namespace Settings

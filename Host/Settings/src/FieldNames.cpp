@@ -1,0 +1,151 @@
+// Matching field and format names: labels, keys and extensions, ignoring case.
+#include "Settings/FieldNames.h"
+
+#include <locale.h>
+#include <wchar.h>
+#include <wctype.h>
+
+#include <algorithm>
+
+namespace Settings {
+
+namespace {
+
+// glibc's C.UTF-8 carries the Unicode case mappings whatever locale the user runs in.
+locale_t utf8Locale() {
+    static const locale_t theLocale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    return theLocale;
+}
+
+// The text as lower-case code points; bytes that are no valid UTF-8 stand for themselves.
+std::wstring folded(std::string_view text) {
+    std::wstring out;
+    const locale_t locale = utf8Locale();
+    if (locale == static_cast<locale_t>(nullptr)) {
+        for (unsigned char c : text) out.push_back(static_cast<wchar_t>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
+        return out;
+    }
+    const locale_t previous = uselocale(locale);
+    std::mbstate_t state{};
+    for (std::size_t at = 0; at < text.size();) {
+        wchar_t c = 0;
+        const std::size_t used = std::mbrtowc(&c, text.data() + at, text.size() - at, &state);
+        if (used == static_cast<std::size_t>(-1) || used == static_cast<std::size_t>(-2) || used == 0) {
+            state = {};
+            out.push_back(static_cast<wchar_t>(static_cast<unsigned char>(text[at])));
+            ++at;
+            continue;
+        }
+        out.push_back(static_cast<wchar_t>(towlower_l(static_cast<wint_t>(c), locale)));
+        at += used;
+    }
+    uselocale(previous);
+    return out;
+}
+
+std::string_view trimmed(std::string_view text) {
+    constexpr std::string_view kBlanks = " \t";
+    const std::size_t first = text.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+// Whether two texts are equal ignoring case.
+bool equalIgnoringCase(std::string_view a, std::string_view b) { return folded(a) == folded(b); }
+
+// "Path (PathKey), Title (TitleKey), …"
+std::string describeFields(const FieldList& fields) {
+    std::string text;
+    for (const Field& field : fields) {
+        if (!text.empty()) text += ", ";
+        text += field.label + " (" + field.key + ")";
+    }
+    return text;
+}
+
+// "csv (\"CSV (comma-separated values)\"), …"
+std::string describeFormats(const FormatList& formats) {
+    std::string text;
+    for (const Format& format : formats) {
+        if (!text.empty()) text += ", ";
+        text += format.extension + " (\"" + format.description + "\")";
+    }
+    return text;
+}
+
+bool namesField(const Field& field, std::string_view name) {
+    if (equalIgnoringCase(name, field.label) || equalIgnoringCase(name, field.key)) return true;
+    constexpr std::string_view kSuffix = "Key";
+    const std::string_view key = field.key;
+    return key.size() > kSuffix.size() && key.ends_with(kSuffix) &&
+           equalIgnoringCase(name, key.substr(0, key.size() - kSuffix.size()));
+}
+
+}  // namespace
+
+const std::vector<std::string>& defaultFieldKeys() {
+    static const std::vector<std::string> theKeys = {"PathKey",   "TitleKey",    "CreatedDateKey", "WidthKey",
+                                                     "HeightKey", "KeywordsKey", "RatingKey"};
+    return theKeys;
+}
+
+std::optional<FieldList> fieldsNamed(const FieldList& fields, std::string_view list, std::string* error) {
+    FieldList chosen;
+    for (std::size_t at = 0; at <= list.size();) {
+        std::size_t comma = list.find(',', at);
+        if (comma == std::string_view::npos) comma = list.size();
+        const std::string_view name = trimmed(list.substr(at, comma - at));
+        at = comma + 1;
+
+        if (name.empty()) {
+            *error = "--fields: an empty field name in \"" + std::string(list) + "\"";
+            return std::nullopt;
+        }
+        std::vector<const Field*> matches;
+        for (const Field& field : fields) {
+            if (namesField(field, name)) matches.push_back(&field);
+        }
+        if (matches.empty()) {
+            *error = "--fields: unknown field \"" + std::string(name) + "\"; the fields are " + describeFields(fields);
+            return std::nullopt;
+        }
+        if (matches.size() > 1) {
+            *error = "--fields: \"" + std::string(name) +
+                     "\" names several fields: " + describeFields({*matches[0], *matches[1]}) + "; use a key";
+            return std::nullopt;
+        }
+        if (std::find(chosen.begin(), chosen.end(), *matches.front()) != chosen.end()) {
+            *error = "--fields: " + matches.front()->label + " is named twice";
+            return std::nullopt;
+        }
+        chosen.push_back(*matches.front());
+    }
+    return chosen;
+}
+
+std::optional<FieldList> fieldsWithKeys(const FieldList& fields, const std::vector<std::string>& keys,
+                                        std::string* error) {
+    FieldList chosen;
+    for (const std::string& key : keys) {
+        const auto found =
+            std::find_if(fields.begin(), fields.end(), [&](const Field& field) { return field.key == key; });
+        if (found == fields.end()) {
+            *error = "the plug-in offers no field " + key;
+            return std::nullopt;
+        }
+        chosen.push_back(*found);
+    }
+    return chosen;
+}
+
+std::optional<std::size_t> formatNamed(const FormatList& formats, std::string_view name, std::string* error) {
+    const std::string_view wanted = trimmed(name);
+    for (std::size_t i = 0; i < formats.size(); ++i) {
+        if (equalIgnoringCase(wanted, formats[i].extension) || equalIgnoringCase(wanted, formats[i].description))
+            return i;
+    }
+    *error = "--format: unknown format \"" + std::string(name) + "\"; the formats are " + describeFormats(formats);
+    return std::nullopt;
+}
+
+}  // namespace Settings

@@ -1,0 +1,155 @@
+// Naming fields and formats as a user does: labels in the user's language, keys, key stems, any case.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Settings/FieldNames.h"
+#include "Settings/Outcome.h"
+
+namespace {
+
+using Settings::Field;
+using Settings::FieldList;
+using Settings::Format;
+using Settings::FormatList;
+
+// A few rows of the available-keys table as each shipped language labels them.
+const FieldList kEnglish = {{"Created", "CreatedDateKey"}, {"Height", "HeightKey"}, {"Path", "PathKey"},
+                            {"Rotation", "RotationKey"}, {"Title", "TitleKey"}};
+const FieldList kGerman = {{"Aufgenommen", "CreatedDateKey"}, {"Höhe", "HeightKey"}, {"Pfad", "PathKey"},
+                           {"Titel", "TitleKey"}};
+const FieldList kFrench = {{"Hauteur", "HeightKey"}, {"Prise de vue", "CreatedDateKey"}, {"Rotation", "RotationKey"},
+                           {"Titre", "TitleKey"}};
+// A label that is another field's key stem: "Date" names both.
+const FieldList kClashing = {{"Date", "CreatedDateKey"}, {"When", "DateKey"}, {"Path", "PathKey"}};
+
+std::vector<std::string> keysOf(const std::optional<FieldList>& fields) {
+    std::vector<std::string> keys;
+    if (fields) {
+        for (const Field& field : *fields) keys.push_back(field.key);
+    }
+    return keys;
+}
+
+TEST(FieldNames, NamesMatchLabelsKeysAndKeyStemsIgnoringCaseAndKeepTheirOrder) {
+    struct Case {
+        const FieldList* fields;
+        std::string list;
+        std::vector<std::string> keys;
+    };
+    const Case cases[] = {
+        {&kEnglish, "Title", {"TitleKey"}},
+        {&kEnglish, "title,PATH,cReAtEd", {"TitleKey", "PathKey", "CreatedDateKey"}},
+        {&kEnglish, "TitleKey,pathkey", {"TitleKey", "PathKey"}},
+        {&kEnglish, "createddate, height ,\tPath", {"CreatedDateKey", "HeightKey", "PathKey"}},
+        // A label and its own key stem name one field, not two.
+        {&kEnglish, "rotation", {"RotationKey"}},
+        {&kGerman, "HÖHE,titel,Pfad", {"HeightKey", "TitleKey", "PathKey"}},
+        {&kGerman, "aufgenommen,höhe", {"CreatedDateKey", "HeightKey"}},
+        {&kGerman, "height,TitleKey", {"HeightKey", "TitleKey"}},
+        {&kFrench, "PRISE DE VUE,hauteur", {"CreatedDateKey", "HeightKey"}},
+        {&kFrench, "Titre,rotation,createddatekey", {"TitleKey", "RotationKey", "CreatedDateKey"}},
+        {&kClashing, "createddate,datekey", {"CreatedDateKey", "DateKey"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        std::string error;
+        const std::optional<FieldList> named = Settings::fieldsNamed(*c.fields, c.list, &error);
+        ASSERT_TRUE(named.has_value()) << error;
+        EXPECT_EQ(keysOf(named), c.keys);
+    }
+}
+
+TEST(FieldNames, EmptyUnknownAmbiguousAndRepeatedNamesAreRefusedSayingWhy) {
+    struct Case {
+        const FieldList* fields;
+        std::string list;
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        {&kEnglish, "", {"an empty field name"}},
+        {&kEnglish, "title,,path", {"an empty field name", "\"title,,path\""}},
+        {&kEnglish, "title, ", {"an empty field name"}},
+        {&kEnglish, "colour", {"unknown field \"colour\"", "Created (CreatedDateKey)", "Title (TitleKey)"}},
+        // A name is one label or key, never a part of one.
+        {&kEnglish, "Tit", {"unknown field \"Tit\""}},
+        {&kEnglish, "TitleKeyKey", {"unknown field"}},
+        // The English label does not name a field whose table is German.
+        {&kGerman, "Created", {"unknown field \"Created\"", "Aufgenommen (CreatedDateKey)"}},
+        {&kClashing, "date", {"\"date\" names several fields", "Date (CreatedDateKey)", "When (DateKey)", "use a key"}},
+        {&kEnglish, "title,TitleKey", {"Title is named twice"}},
+        {&kGerman, "pfad,PATH", {"Pfad is named twice"}},
+        {&kClashing, "DateKey,when", {"When is named twice"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        std::string error;
+        EXPECT_FALSE(Settings::fieldsNamed(*c.fields, c.list, &error).has_value());
+        for (const std::string& text : c.said) EXPECT_NE(error.find(text), std::string::npos) << error;
+    }
+}
+
+TEST(FieldNames, DefaultKeysAreTakenInTheirOrderAndAMissingOneIsNamed) {
+    std::string error;
+    EXPECT_EQ(keysOf(Settings::fieldsWithKeys(kEnglish, {"PathKey", "TitleKey", "CreatedDateKey"}, &error)),
+              (std::vector<std::string>{"PathKey", "TitleKey", "CreatedDateKey"}));
+    // Keys are matched exactly: they are the front end's own, not the user's.
+    EXPECT_FALSE(Settings::fieldsWithKeys(kEnglish, {"PathKey", "titlekey"}, &error).has_value());
+    EXPECT_EQ(error, "the plug-in offers no field titlekey");
+    EXPECT_EQ(Settings::defaultFieldKeys(), (std::vector<std::string>{"PathKey", "TitleKey", "CreatedDateKey",
+                                                                      "WidthKey", "HeightKey", "KeywordsKey",
+                                                                      "RatingKey"}));
+}
+
+TEST(FieldNames, FormatsAreNamedByExtensionOrDescriptionIgnoringCase) {
+    const FormatList formats = {{"CSV (comma-separated values)", "csv"},
+                                {"Tab-separated text", "txt"},
+                                {"XHTML table", "html"},
+                                {"XML property list", "plist"}};
+    struct Case {
+        std::string name;
+        std::optional<std::size_t> index;
+    };
+    const Case cases[] = {
+        {"csv", 0},         {"CSV", 0},  {" txt ", 1}, {"xhtml TABLE", 2}, {"XML Property List", 3},
+        {"plist", 3},       {"xls", {}}, {"", {}},     {"xhtml", {}},      {"html table", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        EXPECT_EQ(Settings::formatNamed(formats, c.name, &error), c.index);
+        if (!c.index) {
+            EXPECT_NE(error.find("unknown format \"" + c.name + "\""), std::string::npos) << error;
+            EXPECT_NE(error.find("plist (\"XML property list\")"), std::string::npos) << error;
+        }
+    }
+}
+
+TEST(FieldNames, CaseIsUnicodeCaseAndBytesThatAreNoUtf8StandForThemselves) {
+    const FieldList fields = {{"Höhe", "HeightKey"}, {"Mots-clés", "KeywordsKey"}, {"\xFFraw", "RawKey"}};
+    struct Case {
+        std::string name;
+        std::optional<std::string> key;  // none: refused
+    };
+    const Case cases[] = {
+        {"HÖHE", "HeightKey"},      {"höhe", "HeightKey"},         {"Hohe", {}},
+        {"MOTS-CLÉS", "KeywordsKey"}, {"mots-cles", {}},             {"\xFFRAW", "RawKey"},
+        {"\xFEraw", {}},            {"H\xC3he", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        const std::optional<FieldList> named = Settings::fieldsNamed(fields, c.name, &error);
+        EXPECT_EQ(named ? std::optional<std::string>(named->front().key) : std::nullopt, c.key) << error;
+    }
+}
+
+TEST(Outcome, TheClosingLineCountsPhotosInTheSingularAndPlural) {
+    EXPECT_EQ(Settings::closingLine(0, "/tmp/a.csv"), "Exported 0 photos to /tmp/a.csv");
+    EXPECT_EQ(Settings::closingLine(1, "standard output"), "Exported 1 photo to standard output");
+    EXPECT_EQ(Settings::closingLine(7, "/home/me/Gleanery.csv"), "Exported 7 photos to /home/me/Gleanery.csv");
+}
+
+}  // namespace

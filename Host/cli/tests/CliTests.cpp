@@ -1,0 +1,444 @@
+// The gleanery command end to end: the built program run on photos made here, its files read back
+// by readers of their own (Python's csv and plistlib, xmllint and ElementTree for XHTML).
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TestSupport/Command.h"
+#include "TestSupport/Files.h"
+#include "TestSupport/TemporaryDirectory.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+using TestSupport::readFile;
+using TestSupport::shellQuoted;
+using TestSupport::writeFile;
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Each reader prints {"rows": [[cell, …], …], "keys": [[key, …], …]}; keys only for a property list,
+// whose rows are each dictionary's values in document order.
+const char* const kReader = R"(import csv, json, plistlib, subprocess, sys
+import xml.etree.ElementTree as ET
+kind, path = sys.argv[1], sys.argv[2]
+rows, keys = [], []
+if kind in ('csv', 'txt'):
+    with open(path, newline='', encoding='utf-8') as f:
+        rows = list(csv.reader(f, delimiter=',' if kind == 'csv' else '\t'))
+elif kind == 'html':
+    subprocess.run(['xmllint', '--noout', path], check=True)
+    ns = '{http://www.w3.org/1999/xhtml}'
+    rows = [[''.join(c.itertext()) for c in tr if c.tag in (ns + 'td', ns + 'th')]
+            for tr in ET.parse(path).getroot().iter(ns + 'tr')]
+else:
+    with open(path, 'rb') as f:
+        for d in plistlib.load(f):
+            keys.append(list(d.keys()))
+            rows.append([str(v) for v in d.values()])
+print(json.dumps({'rows': rows, 'keys': keys}))
+)";
+
+class CliTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        const char* build = std::getenv("GLEANERY_BUILD_DIR");
+        ASSERT_NE(build, nullptr) << "GLEANERY_BUILD_DIR is not set";
+        sProgram = new std::string((fs::path(build) / "bin" / "gleanery").string());
+        sRoot = new TestSupport::TemporaryDirectory();
+        writeFile(*sRoot / "reader.py", kReader);
+
+        // Four photos whose walk order (byte order, folders in place) is a, b, "sub dir"/c, z.
+        const fs::path photos = *sRoot / "photos";
+        fs::create_directories(photos / "sub dir");
+        struct Photo {
+            std::string name, make, metadata;
+        };
+        const Photo made[] = {
+            {"a.jpg", "-size 32x24 xc:red",
+             R"(-M'set Xmp.dc.title lang="x-default" Hello, "world" <&>' -M'set Xmp.dc.subject one' )"
+             R"(-M'set Xmp.dc.subject two, three' -M'set Xmp.xmp.Rating 4')"},
+            {"b.png", "-size 16x16 xc:blue", ""},
+            {"sub dir/c.jpg", "-size 8x10 xc:green", R"(-M'set Xmp.dc.title lang="x-default" Café')"},
+            {"z.jpg", "-size 10x10 xc:white",
+             "-M'set Xmp.dc.title lang=\"x-default\" tab\there' -M'set Xmp.xmp.Rating 1'"},
+        };
+        for (const Photo& photo : made) {
+            const std::string path = shellQuoted((photos / photo.name).string());
+            ASSERT_EQ(std::system(("convert " + photo.make + " " + path).c_str()), 0) << photo.name;
+            if (!photo.metadata.empty()) {
+                ASSERT_EQ(std::system(("exiv2 " + photo.metadata + " " + path).c_str()), 0) << photo.name;
+            }
+        }
+    }
+
+    static void TearDownTestSuite() {
+        delete sRoot;
+        delete sProgram;
+        sRoot = nullptr;
+        sProgram = nullptr;
+    }
+
+    void SetUp() override {
+        mDir = *sRoot / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::create_directories(mDir / "home");
+    }
+
+    static fs::path photos() { return *sRoot / "photos"; }
+    static std::vector<std::string> photoPaths() {
+        return {(photos() / "a.jpg").string(), (photos() / "b.png").string(), (photos() / "sub dir/c.jpg").string(),
+                (photos() / "z.jpg").string()};
+    }
+
+    /// Variable settings for a command: English (or language), a home folder of the test's own.
+    std::string environment(const std::string& language = "en") const {
+        return "HOME=" + shellQuoted((mDir / "home").string()) + " LANGUAGE=" + language +
+               " LC_ALL=C.UTF-8 GLEANERY_PLUGIN= ";
+    }
+
+    /// The shell words that run gleanery with args.
+    std::string gleanery(const std::vector<std::string>& args, const std::string& language = "en") const {
+        std::string command = environment(language) + shellQuoted(*sProgram);
+        for (const std::string& arg : args) command += " " + shellQuoted(arg);
+        return command;
+    }
+
+    /// Runs a bash command line in the test's folder, capturing what reaches its standard output and error.
+    Outcome shell(const std::string& command) const {
+        const fs::path out = mDir / "stdout", err = mDir / "stderr";
+        const std::string line = "cd " + shellQuoted(mDir.string()) + " && bash -o pipefail -c " +
+                                 shellQuoted(command) + " >" + shellQuoted(out.string()) + " 2>" +
+                                 shellQuoted(err.string());
+        const int result = std::system(line.c_str());
+        Outcome outcome;
+        outcome.status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+        outcome.out = readFile(out).value_or("");
+        outcome.err = readFile(err).value_or("");
+        return outcome;
+    }
+
+    Outcome run(const std::vector<std::string>& args, const std::string& language = "en") const {
+        return shell(gleanery(args, language));
+    }
+
+    /// What the reader of kind makes of the file.
+    json read(const std::string& kind, const fs::path& file) const {
+        const Outcome reading = shell("python3 " + shellQuoted((*sRoot / "reader.py").string()) + " " + kind + " " +
+                                      shellQuoted(file.string()));
+        EXPECT_EQ(reading.status, 0) << reading.err;
+        if (reading.status != 0) return json::object({{"rows", json::array()}, {"keys", json::array()}});
+        return json::parse(reading.out);
+    }
+
+    static std::vector<std::string> column(const json& rows, std::size_t index, std::size_t from = 1) {
+        std::vector<std::string> cells;
+        for (std::size_t r = from; r < rows.size(); ++r) cells.push_back(rows[r].at(index).get<std::string>());
+        return cells;
+    }
+
+    static std::string* sProgram;
+    static TestSupport::TemporaryDirectory* sRoot;
+    fs::path mDir;
+};
+
+std::string* CliTest::sProgram = nullptr;
+TestSupport::TemporaryDirectory* CliTest::sRoot = nullptr;
+
+TEST_F(CliTest, EachFormatHoldsTheChosenColumnsUnderTheirLabelsForEveryPhotoInFolderOrder) {
+    for (const std::string format : {"csv", "txt", "html", "plist"}) {
+        SCOPED_TRACE(format);
+        const fs::path file = mDir / ("out." + format);
+        const Outcome export_ = run({"export", "--fields", "title,path,rating", "--header", "--format", format, "-o",
+                                     file.string(), photos().string()});
+        ASSERT_EQ(export_.status, 0) << export_.err;
+        EXPECT_EQ(export_.out, "Exported 4 photos to " + file.string() + "\n");
+
+        const json read = CliTest::read(format, file);
+        const json& rows = read["rows"];
+        ASSERT_EQ(rows.size(), 5u) << rows.dump();
+        EXPECT_EQ(rows[0], json({"Title", "Path", "Rating"}));
+        EXPECT_EQ(column(rows, 0), (std::vector<std::string>{"Hello, \"world\" <&>", "b", "Café", "tab\there"}));
+        EXPECT_EQ(column(rows, 1), photoPaths());
+        EXPECT_EQ(column(rows, 2), (std::vector<std::string>{"4", "0", "0", "1"}));
+        if (format == "plist") {
+            for (const json& keys : read["keys"]) EXPECT_EQ(keys, json({"TitleKey", "PathKey", "RatingKey"}));
+        }
+    }
+}
+
+TEST_F(CliTest, FieldsAreNamedByLabelKeyOrKeyStemInAnyCaseAndKeepTheirOrder) {
+    struct Case {
+        std::string fields, language;
+        std::vector<std::string> header;
+    };
+    const Case cases[] = {
+        {"path,TITLE,Created", "en", {"Path", "Title", "Created"}},
+        {"RatingKey, widthkey ,createddate", "en", {"Rating", "Width", "Created"}},
+        {"HÖHE,titel,Pfad", "de", {"Höhe", "Titel", "Pfad"}},
+        {"HeightKey,format", "fr", {"Hauteur", "Format"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fields);
+        const fs::path file = mDir / "fields.csv";
+        const Outcome export_ =
+            run({"export", "--fields", c.fields, "--header", "-o", file.string(), photos().string()}, c.language);
+        ASSERT_EQ(export_.status, 0) << export_.err;
+        const json rows = read("csv", file)["rows"];
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ(rows[0], json(c.header));
+    }
+}
+
+TEST_F(CliTest, WithoutFieldsTheDefaultSetAndWithAllFieldsEveryFieldInTheListedOrder) {
+    const fs::path file = mDir / "default.csv";
+    ASSERT_EQ(run({"export", "--header", "-o", file.string(), photos().string()}).status, 0);
+    EXPECT_EQ(read("csv", file)["rows"][0],
+              json({"Path", "Title", "Created", "Width", "Height", "Keywords", "Rating"}));
+
+    const Outcome listing = run({"fields"});
+    ASSERT_EQ(listing.status, 0) << listing.err;
+    std::vector<std::string> labels;
+    std::istringstream lines(listing.out);
+    for (std::string line; std::getline(lines, line);) labels.push_back(line.substr(0, line.find("  ")));
+    // The plug-in lists its fields by label, in the user's language.
+    EXPECT_EQ(labels, (std::vector<std::string>{"Archived", "Comments", "Created", "Format", "Height", "Keywords",
+                                                "Modified", "Path", "Rating", "Rotation", "Title", "Width"}))
+        << listing.out;
+
+    ASSERT_EQ(run({"export", "--all-fields", "--header", "-o", file.string(), photos().string()}).status, 0);
+    const json rows = read("csv", file)["rows"];
+    EXPECT_EQ(rows[0], json(labels));
+    for (std::size_t r = 1; r < rows.size(); ++r) EXPECT_EQ(rows[r].size(), 12u) << rows[r].dump();
+}
+
+TEST_F(CliTest, ListingsShowLabelsWithKeysAndDescriptionsWithExtensions) {
+    const Outcome fields = run({"fields"});
+    ASSERT_EQ(fields.status, 0) << fields.err;
+    EXPECT_NE(fields.out.find("Title     TitleKey\n"), std::string::npos) << fields.out;
+    EXPECT_NE(fields.out.find("Created   CreatedDateKey\n"), std::string::npos) << fields.out;
+
+    const Outcome formats = run({"formats"});
+    ASSERT_EQ(formats.status, 0) << formats.err;
+    std::vector<std::string> extensions;
+    std::istringstream lines(formats.out);
+    for (std::string line; std::getline(lines, line);) extensions.push_back(line.substr(line.rfind(' ') + 1));
+    EXPECT_EQ(extensions, (std::vector<std::string>{"csv", "txt", "html", "plist"})) << formats.out;
+    EXPECT_NE(formats.out.find("XHTML table"), std::string::npos) << formats.out;
+
+    // A description names its format as well as the extension does.
+    const fs::path file = mDir / "table.html";
+    ASSERT_EQ(run({"export", "--format", "xhtml TABLE", "-o", file.string(), photos().string()}).status, 0);
+    EXPECT_EQ(read("html", file)["rows"].size(), 4u);
+}
+
+TEST_F(CliTest, HelpAndVersionSucceedOnStandardOutput) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--help"}, "export"},
+        {{"export", "--help"}, "Examples:"},
+        {{"--version"}, "gleanery 1."},
+    };
+    for (const auto& [args, said] : cases) {
+        SCOPED_TRACE(args.back());
+        const Outcome result = run(args);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_NE(result.out.find(said), std::string::npos) << result.out;
+    }
+}
+
+TEST_F(CliTest, UnknownNamesAndBadOptionsAreUsageErrorsThatWriteNothing) {
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> said;  // what standard error must hold
+    };
+    const std::string file = (mDir / "never.csv").string();
+    const std::string from = photos().string();
+    const Case cases[] = {
+        {{"export", "--fields", "title,colour", "-o", file, from}, {"colour", "Title (TitleKey)", "Width (WidthKey)"}},
+        {{"export", "--fields", "title,,path", "-o", file, from}, {"empty field name"}},
+        {{"export", "--fields", "title,TitleKey", "-o", file, from}, {"Title is named twice"}},
+        {{"export", "--format", "xls", "-o", file, from}, {"xls", "csv", "txt", "html", "plist"}},
+        {{"export", "--fields", "title", "--all-fields", "-o", file, from}, {"--all-fields"}},
+        {{"export", "--jobs", "0", "-o", file, from}, {"--jobs"}},
+        {{"export", "-o", file}, {"PATH"}},
+        {{"import", from}, {"subcommand"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1] + (c.args.size() > 2 ? " " + c.args[2] : ""));
+        const Outcome result = run(c.args);
+        EXPECT_EQ(result.status, 2) << result.err;
+        for (const std::string& text : c.said) EXPECT_NE(result.err.find(text), std::string::npos) << result.err;
+        EXPECT_FALSE(fs::exists(file));
+    }
+}
+
+TEST_F(CliTest, StandardOutputGetsTheBytesThroughAPipeAndIntoTheShellsFile) {
+    const fs::path reference = mDir / "reference.csv";
+    ASSERT_EQ(run({"export", "--header", "-o", reference.string(), photos().string()}).status, 0);
+    const std::string expected = readFile(reference).value_or("");
+    ASSERT_FALSE(expected.empty());
+    // The export is staged in a temporary folder of its own, which must go again.
+    fs::create_directories(mDir / "tmp");
+    const std::string command = "TMPDIR=" + shellQuoted((mDir / "tmp").string()) + " " +
+                                gleanery({"export", "--header", "-o", "-", photos().string()});
+
+    const Outcome piped = shell(command + " | cat");
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, expected);
+    EXPECT_EQ(piped.err, "Exported 4 photos to standard output\n");
+
+    const fs::path file = mDir / "redirected.csv";
+    const Outcome redirected = shell(command + " > " + shellQuoted(file.string()));
+    ASSERT_EQ(redirected.status, 0) << redirected.err;
+    EXPECT_EQ(readFile(file), expected);
+    EXPECT_EQ(redirected.out, "");
+
+    // Appending keeps what the file held; the export follows it.
+    writeFile(file, "before\n");
+    ASSERT_EQ(shell(command + " >> " + shellQuoted(file.string())).status, 0);
+    EXPECT_EQ(readFile(file), "before\n" + expected);
+
+    for (const fs::path& folder : {mDir / "home", mDir / "tmp"}) {
+        for (const auto& entry : fs::directory_iterator(folder)) ADD_FAILURE() << "left behind: " << entry.path();
+    }
+}
+
+TEST_F(CliTest, WithoutOutputTheFileGoesWhereThePluginProposesAndAFolderTakesItsFileName) {
+    const Outcome home = run({"export", "--format", "html", photos().string()});
+    ASSERT_EQ(home.status, 0) << home.err;
+    const fs::path proposed = mDir / "home" / "Gleanery.html";
+    EXPECT_EQ(home.out, "Exported 4 photos to " + proposed.string() + "\n");
+    EXPECT_EQ(read("html", proposed)["rows"].size(), 4u);
+
+    fs::create_directories(mDir / "folder");
+    const Outcome folder = run({"export", "--format", "plist", "-o", (mDir / "folder").string(), photos().string()});
+    ASSERT_EQ(folder.status, 0) << folder.err;
+    EXPECT_EQ(read("plist", mDir / "folder" / "Gleanery.plist")["rows"].size(), 4u);
+}
+
+TEST_F(CliTest, ADestinationThatCannotBeWrittenExitsOneNamingItAndLeavesNoFile) {
+    writeFile(mDir / "plain", "a file, not a folder\n");
+    const fs::path destinations[] = {mDir / "plain" / "out.csv", mDir / "missing" / "out.csv"};
+    for (const fs::path& destination : destinations) {
+        SCOPED_TRACE(destination.string());
+        const Outcome result = run({"export", "-o", destination.string(), photos().string()});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_NE(result.err.find(destination.string()), std::string::npos) << result.err;
+        EXPECT_EQ(result.out, "");
+        EXPECT_FALSE(fs::exists(destination));
+    }
+    EXPECT_EQ(readFile(mDir / "plain"), "a file, not a folder\n");
+}
+
+TEST_F(CliTest, AFailedExportLeavesTheFileThatWasThereAndExitsOneWithTheReason) {
+    // A title (here the file name) holding U+0001, which no XML property list can carry.
+    const fs::path bad = mDir / "bad";
+    fs::create_directories(bad);
+    ASSERT_EQ(std::system(("convert -size 8x8 xc:red " + shellQuoted((bad / "ring\x01tone.jpg").string())).c_str()), 0);
+    const fs::path file = mDir / "kept.plist";
+    writeFile(file, "what was there\n");
+
+    const Outcome result = run({"export", "--fields", "title", "--format", "plist", "-o", file.string(), bad.string()});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("U+0001"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find(file.string()), std::string::npos) << result.err;
+    EXPECT_EQ(readFile(file), "what was there\n");
+    for (const auto& entry : fs::directory_iterator(mDir))
+        EXPECT_NE(entry.path().filename().string().front(), '.') << "left behind: " << entry.path();
+
+    // Bound for standard output, the same failure writes nothing there.
+    const Outcome piped = shell(gleanery({"export", "--format", "plist", "-o", "-", bad.string()}) + " | cat");
+    EXPECT_EQ(piped.status, 1);
+    EXPECT_EQ(piped.out, "");
+    EXPECT_NE(piped.err.find("standard output"), std::string::npos) << piped.err;
+}
+
+TEST_F(CliTest, MissingInputsFailNamingThemAndBadPhotosOnlyWarn) {
+    const fs::path missing = mDir / "no such folder";
+    const Outcome result = run({"export", "-o", (mDir / "x.csv").string(), photos().string(), missing.string()});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find(missing.string()), std::string::npos) << result.err;
+    EXPECT_FALSE(fs::exists(mDir / "x.csv"));
+
+    // A damaged photo and a named file that is no photo: warned about, and the export goes on.
+    const fs::path odd = mDir / "odd";
+    fs::create_directories(odd);
+    writeFile(odd / "broken.jpg", std::string_view("\xFF\xD8\xFF\xE1\x00\x10"
+                                                   "Exif\0\0II*\0",
+                                                   16));
+    writeFile(mDir / "notes.txt", "not a photo\n");
+    const fs::path file = mDir / "odd.csv";
+    const Outcome warned = run({"export", "--fields", "path", "-o", file.string(), odd.string(),
+                                (mDir / "notes.txt").string(), (photos() / "b.png").string()});
+    EXPECT_EQ(warned.status, 0) << warned.err;
+    EXPECT_NE(warned.err.find("warning: " + (mDir / "notes.txt").string() + ": not a photo"), std::string::npos)
+        << warned.err;
+    EXPECT_NE(warned.err.find((odd / "broken.jpg").string()), std::string::npos) << warned.err;
+    const json rows = read("csv", file)["rows"];
+    EXPECT_EQ(column(rows, 0, 0),
+              (std::vector<std::string>{(odd / "broken.jpg").string(), (photos() / "b.png").string()}));
+}
+
+TEST_F(CliTest, ProgressIsDrawnOnlyOnATerminalAndNotWithQuiet) {
+    // Runs the command with standard error on a pseudo-terminal and prints what reached it.
+    const std::string onTerminal = R"(python3 -c '
+import os, pty, subprocess, sys
+master, slave = pty.openpty()
+child = subprocess.Popen(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=slave)
+os.close(slave)
+seen = b""
+while True:
+    try:
+        chunk = os.read(master, 65536)
+    except OSError:
+        break
+    if not chunk:
+        break
+    seen += chunk
+sys.stdout.buffer.write(seen)
+sys.exit(child.wait())
+' )";
+    const std::string file = (mDir / "progress.csv").string();
+    const std::string env = environment();
+
+    const Outcome drawn = shell(env + onTerminal + shellQuoted(*sProgram) + " export -o " + shellQuoted(file) + " " +
+                                shellQuoted(photos().string()));
+    ASSERT_EQ(drawn.status, 0) << drawn.err;
+    EXPECT_NE(drawn.out.find("Reading photo metadata"), std::string::npos) << drawn.out;
+    EXPECT_NE(drawn.out.find("%"), std::string::npos) << drawn.out;
+    EXPECT_TRUE(drawn.out.ends_with("\r\x1b[K")) << "the bar is erased when the sheet closes: " << drawn.out;
+
+    const Outcome quiet = shell(env + onTerminal + shellQuoted(*sProgram) + " export --quiet -o " + shellQuoted(file) +
+                                " " + shellQuoted(photos().string()));
+    ASSERT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.out, "");
+
+    const Outcome plain = run({"export", "-o", file, photos().string()});
+    ASSERT_EQ(plain.status, 0);
+    EXPECT_EQ(plain.err, "");
+}
+
+TEST_F(CliTest, OneWorkerAndManyWriteTheSameFile) {
+    const fs::path one = mDir / "one.txt", many = mDir / "many.txt";
+    ASSERT_EQ(
+        run({"export", "--all-fields", "--format", "txt", "--jobs", "1", "-o", one.string(), photos().string()}).status,
+        0);
+    ASSERT_EQ(run({"export", "--all-fields", "--format", "txt", "--jobs", "3", "-o", many.string(), photos().string()})
+                  .status,
+              0);
+    EXPECT_EQ(readFile(one), readFile(many));
+    EXPECT_EQ(read("txt", one)["rows"].size(), 4u);
+}
+
+}  // namespace
