@@ -10,6 +10,7 @@
 #include "PluginTestSupport.h"
 #include "TestSupport/LogCapture.h"
 #include "Scribant/CSVScribant.h"
+#include "Scribant/JSONScribant.h"
 #include "Scribant/PlistScribant.h"
 #include "Scribant/TabScribant.h"
 #include "Scribant/XHTMLScribant.h"
@@ -33,16 +34,17 @@ std::vector<std::int32_t> tags(const AppKit::PopUpButton& popUp) {
     return found;
 }
 
-TEST(ScribantRegistry, OneListOfTheFourExportersInOrder) {
+TEST(ScribantRegistry, OneListOfTheFiveExportersInOrder) {
     const ScribantList* first = GetScribants();
     const ScribantList* second = GetScribants();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first, second);
-    ASSERT_EQ(first->size(), 4u);
+    ASSERT_EQ(first->size(), 5u);
     EXPECT_NE(dynamic_cast<CSVScribant*>((*first)[0]), nullptr);
     EXPECT_NE(dynamic_cast<TabScribant*>((*first)[1]), nullptr);
     EXPECT_NE(dynamic_cast<PlistScribant*>((*first)[2]), nullptr);
     EXPECT_NE(dynamic_cast<XHTMLScribant*>((*first)[3]), nullptr);
+    EXPECT_NE(dynamic_cast<JSONScribant*>((*first)[4]), nullptr);
 }
 
 TEST(ScribantRegistry, GetScribantFindsEachFormat) {
@@ -52,7 +54,8 @@ TEST(ScribantRegistry, GetScribantFindsEachFormat) {
         {Scribant::kFormatTab, all[1]},
         {Scribant::kFormatPlist, all[2]},
         {Scribant::kFormatXHTML, all[3]},
-        {static_cast<Scribant::Format>(4), nullptr},
+        {Scribant::kFormatJSON, all[4]},
+        {static_cast<Scribant::Format>(5), nullptr},
         {static_cast<Scribant::Format>(0xFFFFFFFFu), nullptr},
     };
     for (const auto& [format, exporter] : cases) EXPECT_EQ(GetScribant(format), exporter) << format;
@@ -70,7 +73,7 @@ TEST(FormatMenu, ListsTheExportersByDescriptionTaggedWithTheirFormat) {
     LoadedPlugin loaded(&source);
     const AppKit::PopUpButton& popUp = loaded.formatPopUp();
 
-    ASSERT_EQ(popUp.numberOfItems(), 4);
+    ASSERT_EQ(popUp.numberOfItems(), 5);
     for (const auto& item : popUp.items()) {
         const Scribant* exporter = GetScribant(static_cast<Scribant::Format>(item.tag));
         ASSERT_NE(exporter, nullptr) << item.title;
@@ -85,11 +88,11 @@ TEST(FormatMenu, ListsTheExportersByDescriptionTaggedWithTheirFormat) {
     EXPECT_EQ(loaded.plugin().currentScribant(), GetScribant(static_cast<Scribant::Format>(popUp.items()[0].tag)));
 }
 
-TEST(FormatMenu, SettingUpTwiceKeepsFourItems) {
+TEST(FormatMenu, SettingUpTwiceKeepsFiveItems) {
     TestImageSource source;
     LoadedPlugin loaded(&source);
     loaded.plugin().setUpExportFormatMenu();
-    EXPECT_EQ(loaded.formatPopUp().numberOfItems(), 4);
+    EXPECT_EQ(loaded.formatPopUp().numberOfItems(), 5);
 }
 
 TEST(FormatMenu, SortsByDescriptionIgnoringCase) {
