@@ -1,4 +1,4 @@
-// Throughput of the four exporters on a large Record list of the twelve photo fields.
+// Throughput of the five exporters on a large Record list of the twelve photo fields.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Scribant/CSVScribant.h"
+#include "Scribant/JSONScribant.h"
 #include "Scribant/PlistScribant.h"
 #include "Scribant/TabScribant.h"
 #include "Scribant/XHTMLScribant.h"
@@ -77,11 +78,13 @@ void BM_CSV(benchmark::State& state) { Run(state, CSVScribant()); }
 void BM_Tab(benchmark::State& state) { Run(state, TabScribant()); }
 void BM_XHTML(benchmark::State& state) { Run(state, XHTMLScribant()); }
 void BM_Plist(benchmark::State& state) { Run(state, PlistScribant()); }
+void BM_JSON(benchmark::State& state) { Run(state, JSONScribant()); }
 
 BENCHMARK(BM_CSV)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Tab)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XHTML)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Plist)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JSON)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 
 #include "Foundation/Bundle.h"
 #include "Scribant/CSVScribant.h"
+#include "Scribant/JSONScribant.h"
 #include "Scribant/PlistScribant.h"
 #include "Scribant/TabScribant.h"
 #include "Scribant/XHTMLScribant.h"
@@ -40,6 +41,7 @@ const std::vector<ExporterCase>& ExporterCases() {
         {"Plist", [] { return std::make_unique<PlistScribant>(); }, "plist", 1, false},
         {"Tab", [] { return std::make_unique<TabScribant>(); }, "txt", 2, true},
         {"XHTML", [] { return std::make_unique<XHTMLScribant>(); }, "html", 3, true},
+        {"JSON", [] { return std::make_unique<JSONScribant>(); }, "json", 4, true},
     };
     return cases;
 }
@@ -57,6 +59,7 @@ TEST(ScribantInterface, ExtensionAndFormatOfEachExporter) {
     EXPECT_EQ(Scribant::kFormatPlist, 1u);
     EXPECT_EQ(Scribant::kFormatTab, 2u);
     EXPECT_EQ(Scribant::kFormatXHTML, 3u);
+    EXPECT_EQ(Scribant::kFormatJSON, 4u);
     for (const ExporterCase& c : ExporterCases()) {
         SCOPED_TRACE(c.name);
         const std::unique_ptr<Scribant> exporter = c.make();
@@ -82,13 +85,14 @@ TEST(ScribantInterface, DescriptionsComeFromTheStringTableInTheUsersLanguage) {
         std::vector<std::string> descriptions;  // in the order of ExporterCases
     };
     const Case cases[] = {
-        {"en", {"CSV (comma-separated values)", "XML property list", "Tab-separated text", "XHTML table"}},
-        {"de", {"CSV (kommagetrennte Werte)", "XML-Eigenschaftsliste", "Tabulatorgetrennter Text", "XHTML-Tabelle"}},
+        {"en", {"CSV (comma-separated values)", "XML property list", "Tab-separated text", "XHTML table", "JSON"}},
+        {"de",
+         {"CSV (kommagetrennte Werte)", "XML-Eigenschaftsliste", "Tabulatorgetrennter Text", "XHTML-Tabelle", "JSON"}},
         {"fr",
          {"CSV (valeurs séparées par des virgules)", "Liste de propriétés XML", "Texte séparé par des tabulations",
-          "Tableau XHTML"}},
+          "Tableau XHTML", "JSON"}},
         // A language without a table falls back to English.
-        {"sv", {"CSV (comma-separated values)", "XML property list", "Tab-separated text", "XHTML table"}},
+        {"sv", {"CSV (comma-separated values)", "XML property list", "Tab-separated text", "XHTML table", "JSON"}},
     };
     for (const Case& c : cases) {
         const TestSupport::ScopedEnvironment language("LANGUAGE", c.language);

@@ -1,8 +1,9 @@
-// The exporter registry: the four exporters as function-local statics, and the order of the menu.
+// The exporter registry: the five exporters as function-local statics, and the order of the menu.
 #include "ScribantRegistry.h"
 
 #include "GleaneryText.h"
 #include "Scribant/CSVScribant.h"
+#include "Scribant/JSONScribant.h"
 #include "Scribant/PlistScribant.h"
 #include "Scribant/TabScribant.h"
 #include "Scribant/XHTMLScribant.h"
@@ -14,9 +15,10 @@ const ScribantList* GetScribants() {
     static TabScribant theTabScribant;
     static PlistScribant thePlistScribant;
     static XHTMLScribant theXHTMLScribant;
+    static JSONScribant theJSONScribant;
     // Never freed, so that nothing run at exit finds it gone.
     static const ScribantList* const sScribantsArray =
-        new ScribantList{&theCSVScribant, &theTabScribant, &thePlistScribant, &theXHTMLScribant};
+        new ScribantList{&theCSVScribant, &theTabScribant, &thePlistScribant, &theXHTMLScribant, &theJSONScribant};
     return sScribantsArray;
 }
 

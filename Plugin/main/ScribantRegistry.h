@@ -8,7 +8,7 @@
 
 using ScribantList = std::vector<Scribant*>;
 
-/// The four exporters in the order CSV, Tab, Plist, XHTML, built on the first call and kept until
+/// The five exporters in the order CSV, Tab, Plist, XHTML, JSON, built on the first call and kept until
 /// the process ends; the same list at every call.
 const ScribantList* GetScribants();
 /// The registry's exporter of that Format, or none.

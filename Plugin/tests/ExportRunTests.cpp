@@ -246,6 +246,28 @@ TEST_F(ExportRun, RecordListHandedToTheExporter) {
     }
 }
 
+// The JSON item of the pop-up is a real exporter: the run writes its array, header object first.
+TEST_F(ExportRun, TheJSONItemWritesTheHeaderAndOneObjectPerPhoto) {
+    TestImageSource source = TestImageSource::withSamplePhotos(2);
+    LoadedPlugin loaded(&source);
+    ASSERT_TRUE(loaded.chooseFormat(Scribant::kFormatJSON));
+    EXPECT_EQ(loaded.formatPopUp().selectedItem()->title, "JSON");
+    EXPECT_EQ(loaded.plugin().defaultFileName(), "Gleanery.json");
+    loaded.plugin().addKeysFromArray({kTitleKey, kWidthKey, kKeywordsKey, kRatingKey});
+    loaded.headerCheck().performClick();
+    const auto path = mDir.path() / "out.json";
+
+    loaded.plugin().startExport(path.string());
+
+    EXPECT_EQ(TestSupport::readFile(path),
+              "[\n"
+              "{\"TitleKey\":\"Title\",\"WidthKey\":\"Width\",\"KeywordsKey\":\"Keywords\",\"RatingKey\":\"Rating\"},\n"
+              "{\"TitleKey\":\"Photo 1\",\"WidthKey\":4032,\"KeywordsKey\":\"beach summer\",\"RatingKey\":0},\n"
+              "{\"TitleKey\":\"Photo 2\",\"WidthKey\":4033,\"KeywordsKey\":\"beach summer\",\"RatingKey\":1}\n"
+              "]\n");
+    EXPECT_TRUE(mLog.messages().empty());
+}
+
 TEST_F(ExportRun, CancelInsideAPumpClosesTheSheetAndTheFileIsStillComplete) {
     TestImageSource source = TestImageSource::withSamplePhotos(10);
     LinkedPlugin loaded(&source);

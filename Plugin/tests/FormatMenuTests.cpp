@@ -10,6 +10,7 @@
 #include "TestSupport/LogCapture.h"
 #include "TestSupport/TemporaryDirectory.h"
 #include "Scribant/CSVScribant.h"
+#include "Scribant/JSONScribant.h"
 #include "Scribant/PlistScribant.h"
 #include "Scribant/TabScribant.h"
 #include "Scribant/XHTMLScribant.h"
@@ -34,16 +35,17 @@ std::vector<std::int32_t> tags(const AppKit::PopUpButton& popUp) {
     return found;
 }
 
-TEST(ScribantRegistry, OneListOfTheFourExportersInOrder) {
+TEST(ScribantRegistry, OneListOfTheFiveExportersInOrder) {
     const ScribantList* first = GetScribants();
     const ScribantList* second = GetScribants();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first, second);
-    ASSERT_EQ(first->size(), 4u);
+    ASSERT_EQ(first->size(), 5u);
     EXPECT_NE(dynamic_cast<CSVScribant*>((*first)[0]), nullptr);
     EXPECT_NE(dynamic_cast<TabScribant*>((*first)[1]), nullptr);
     EXPECT_NE(dynamic_cast<PlistScribant*>((*first)[2]), nullptr);
     EXPECT_NE(dynamic_cast<XHTMLScribant*>((*first)[3]), nullptr);
+    EXPECT_NE(dynamic_cast<JSONScribant*>((*first)[4]), nullptr);
 }
 
 TEST(ScribantRegistry, GetScribantFindsEachFormat) {
@@ -53,7 +55,8 @@ TEST(ScribantRegistry, GetScribantFindsEachFormat) {
         {Scribant::kFormatTab, all[1]},
         {Scribant::kFormatPlist, all[2]},
         {Scribant::kFormatXHTML, all[3]},
-        {static_cast<Scribant::Format>(4), nullptr},
+        {Scribant::kFormatJSON, all[4]},
+        {static_cast<Scribant::Format>(5), nullptr},
         {static_cast<Scribant::Format>(0xFFFFFFFFu), nullptr},
     };
     for (const auto& [format, exporter] : cases) EXPECT_EQ(GetScribant(format), exporter) << format;
@@ -72,9 +75,9 @@ TEST(FormatMenu, ListsTheExportersByDescriptionTaggedWithTheirFormat) {
     LinkedPlugin loaded(&source);
     const AppKit::PopUpButton& popUp = loaded.formatPopUp();
 
-    EXPECT_EQ(titles(popUp), (std::vector<std::string>{"CSV (comma-separated values)", "Tab-separated text",
+    EXPECT_EQ(titles(popUp), (std::vector<std::string>{"CSV (comma-separated values)", "JSON", "Tab-separated text",
                                                        "XHTML table", "XML property list"}));
-    EXPECT_EQ(tags(popUp), (std::vector<std::int32_t>{Scribant::kFormatCSV, Scribant::kFormatTab,
+    EXPECT_EQ(tags(popUp), (std::vector<std::int32_t>{Scribant::kFormatCSV, Scribant::kFormatJSON, Scribant::kFormatTab,
                                                       Scribant::kFormatXHTML, Scribant::kFormatPlist}));
     EXPECT_EQ(popUp.indexOfSelectedItem(), 0);
     EXPECT_EQ(popUp.title(), "CSV (comma-separated values)");
@@ -82,11 +85,11 @@ TEST(FormatMenu, ListsTheExportersByDescriptionTaggedWithTheirFormat) {
     EXPECT_EQ(loaded.plugin().requiredFileType(), "csv");
 }
 
-TEST(FormatMenu, SettingUpTwiceKeepsFourItems) {
+TEST(FormatMenu, SettingUpTwiceKeepsFiveItems) {
     TestImageSource source;
     LinkedPlugin loaded(&source);
     loaded.plugin().setUpExportFormatMenu();
-    EXPECT_EQ(loaded.formatPopUp().numberOfItems(), 4);
+    EXPECT_EQ(loaded.formatPopUp().numberOfItems(), 5);
 }
 
 TEST(FormatMenu, SortsByDescriptionIgnoringCase) {

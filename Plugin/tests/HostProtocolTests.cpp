@@ -74,6 +74,7 @@ TEST(HostProtocol, FileNamesFollowTheFormatPopUp) {
         {Scribant::kFormatCSV, "csv"},
         {Scribant::kFormatPlist, "plist"},
         {Scribant::kFormatTab, "txt"},
+        {Scribant::kFormatJSON, "json"},
     };
     TestSupport::TemporaryDirectory home;
     const ScopedEnvironment homeVariable("HOME", home.path().string());
@@ -236,7 +237,7 @@ TEST(Connections, AwakeFromNibDisablesTheCopyClearButton) {
     loaded.copyClearButton().setEnabled(true);
     loaded.plugin().awakeFromNib();
     EXPECT_FALSE(loaded.copyClearButton().isEnabled());
-    EXPECT_EQ(loaded.formatPopUp().numberOfItems(), 4);
+    EXPECT_EQ(loaded.formatPopUp().numberOfItems(), 5);
 }
 
 TEST(Strings, NameAndDescriptionWithoutAStringTableAnswerTheirKeys) {

@@ -27,6 +27,7 @@ public:
         kFormatPlist = 1,
         kFormatTab = 2,
         kFormatXHTML = 3,
+        kFormatJSON = 4,
     };
 
     /// The identifier of the library's own bundle (a build setting of the library).

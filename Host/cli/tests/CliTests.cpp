@@ -234,7 +234,7 @@ TEST_F(CliTest, ListingsShowLabelsWithKeysAndDescriptionsWithExtensions) {
     std::vector<std::string> extensions;
     std::istringstream lines(formats.out);
     for (std::string line; std::getline(lines, line);) extensions.push_back(line.substr(line.rfind(' ') + 1));
-    EXPECT_EQ(extensions, (std::vector<std::string>{"csv", "txt", "html", "plist"})) << formats.out;
+    EXPECT_EQ(extensions, (std::vector<std::string>{"csv", "json", "txt", "html", "plist"})) << formats.out;
     EXPECT_NE(formats.out.find("XHTML table"), std::string::npos) << formats.out;
 
     // A description names its format as well as the extension does.
