@@ -246,6 +246,35 @@ TEST(PhotoSourceDamage, DamagedFilesStayPhotosWithOneWarningEach) {
     }
 }
 
+// A sidecar beyond the size limit is not read: the photo answers from its own XMP, and a warning names
+// the sidecar. One just below the limit is still read.
+TEST(PhotoSourceDamage, AnOversizedSidecarIsPassedOver) {
+    TemporaryDirectory dir;
+    struct Case {
+        std::string name;
+        std::size_t padding;
+        std::string title;
+    };
+    const Case cases[] = {{"huge", 5u << 20, "inside"}, {"large", 3u << 20, "outside"}};
+    for (const Case& c : cases) {
+        makePhoto(dir / (c.name + ".jpg"), Kind::Jpeg);
+        applyMetadata(dir / (c.name + ".jpg"), {"set Xmp.dc.title inside"});
+        writeSidecar(dir / (c.name + ".jpg.xmp"),
+                     "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>outside</rdf:li></rdf:Alt></dc:title>");
+        // Whitespace after the packet keeps it valid XMP.
+        writeFile(dir / (c.name + ".jpg.xmp"), readFile(dir / (c.name + ".jpg.xmp")).value() + std::string(c.padding, ' '));
+    }
+    auto opened = openSource({dir.path()}, 2);
+    ASSERT_TRUE(opened);
+    const auto all = opened->readAll();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].title, "inside");
+    EXPECT_EQ(all[1].title, "outside");
+    const std::string sidecar = (dir / "huge.jpg.xmp").string();
+    EXPECT_EQ(opened->warnings, (std::vector<std::string>{(dir / "huge.jpg").string() + ": XMP sidecar " + sidecar +
+                                                          ": larger than 4 MiB; the embedded XMP is used"}));
+}
+
 TEST(PhotoSourceDamage, NamedFileThatIsNoPhotoWarns) {
     TemporaryDirectory dir;
     writeFile(dir / "notes.txt", "just text\n");
