@@ -1,23 +1,27 @@
 // Worker processes that read metadata, the pipe protocol they speak, and the table that collects it.
 //
 // A worker sends frames: a 32-bit length (of what follows), a type byte, the payload. First one 'C'
-// frame with a byte per file of its share (1: a photo), then one 'P' frame per photo in share order:
-// the 32-bit position, then the encoded PhotoInfo. It writes each frame as soon as it has it, so the
-// first photo that it has not answered when it dies is the one it died on.
+// frame per file of its share, in order (one byte, 1: a photo), then one 'P' frame per photo in share
+// order: the 32-bit position, then the encoded PhotoInfo. It writes each frame as soon as it has it,
+// so the first file that it has not answered when it dies or stalls is the one it is stuck on.
 #include "MetadataWorkers.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <shared_mutex>
+#include <string_view>
 
+#include "ImageFormats.h"
 #include "PhotoInfoCodec.h"
 
 namespace PhotoFolder {
@@ -64,30 +68,66 @@ void closeOtherDescriptors(int keep) {
     ::close_range(static_cast<unsigned>(keep + 1), ~0u, 0);
 }
 
+// What a worker can tell without reading: the name's extension, as isPhoto falls back to.
+bool hasPhotoName(const WalkedFile& file) {
+    const auto slash = file.path.rfind('/');
+    return hasImageExtension(slash == std::string::npos ? file.path : std::string_view(file.path).substr(slash + 1));
+}
+
+bool classify(const WalkedFile& file) {
+    try {
+        return isPhoto(file);
+    } catch (...) {
+        return hasPhotoName(file);
+    }
+}
+
+// Nothing thrown while one photo is read (by Exiv2, by the hook, out of memory) ends the others.
+PhotoInfo readGuarded(const WalkedFile& file, const ReadHook& beforeRead) {
+    try {
+        if (beforeRead) beforeRead(file.path);
+        return readPhotoInfo(file);
+    } catch (const std::bad_alloc&) {
+        return basicPhotoInfo(file, "out of memory while reading its metadata");
+    } catch (const std::exception& error) {
+        return basicPhotoInfo(file, std::string("unreadable metadata: ") + error.what());
+    } catch (...) {
+        return basicPhotoInfo(file, "unreadable metadata");
+    }
+}
+
 [[noreturn]] void runWorker(const std::vector<WalkedFile>& files, const std::vector<std::uint32_t>& share, int fd,
-                            const ReadHook& beforeRead) {
+                            const ReadHook& beforeRead, pid_t parent) {
+    // Dies with the host however it ends; a host already gone before this call is caught by the check.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(1);
+    // Its own group: the host ends it and anything it started with one kill, and a terminal's ^C goes
+    // to the host, which decides.
+    ::setpgid(0, 0);
     closeOtherDescriptors(fd);
     for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) ::signal(number, SIG_DFL);
 
-    std::string frame;
-    std::vector<bool> photo(share.size());
-    beginFrame(frame, kClassifiedFrame);
-    for (std::size_t i = 0; i < share.size(); ++i) {
-        photo[i] = isPhoto(files[share[i]]);
-        frame.push_back(photo[i] ? 1 : 0);
-    }
-    endFrame(frame);
-    if (!writeAll(fd, frame)) ::_exit(1);
-
-    for (std::size_t i = 0; i < share.size(); ++i) {
-        if (!photo[i]) continue;
-        const WalkedFile& file = files[share[i]];
-        if (beforeRead) beforeRead(file.path);
-        beginFrame(frame, kPhotoFrame);
-        appendRaw<std::uint32_t>(frame, share[i]);
-        encodePhotoInfo(readPhotoInfo(file), frame);
-        endFrame(frame);
-        if (!writeAll(fd, frame)) ::_exit(1);
+    try {
+        std::string frame;
+        std::vector<bool> photo(share.size());
+        for (std::size_t i = 0; i < share.size(); ++i) {
+            photo[i] = classify(files[share[i]]);
+            beginFrame(frame, kClassifiedFrame);
+            frame.push_back(photo[i] ? 1 : 0);
+            endFrame(frame);
+            if (!writeAll(fd, frame)) ::_exit(1);
+        }
+        for (std::size_t i = 0; i < share.size(); ++i) {
+            if (!photo[i]) continue;
+            const WalkedFile& file = files[share[i]];
+            beginFrame(frame, kPhotoFrame);
+            appendRaw<std::uint32_t>(frame, share[i]);
+            encodePhotoInfo(readGuarded(file, beforeRead), frame);
+            endFrame(frame);
+            if (!writeAll(fd, frame)) ::_exit(1);
+        }
+    } catch (...) {
+        ::_exit(2);  // out of memory even for the little that is left: the host sorts it out
     }
     ::_exit(0);
 }
@@ -114,12 +154,12 @@ std::shared_mutex& forkGuard() {
 
 bool isPhotoHere(const WalkedFile& file) {
     std::shared_lock reading(forkGuard());
-    return isPhoto(file);
+    return classify(file);
 }
 
 PhotoInfo readPhotoInfoHere(const WalkedFile& file) {
     std::shared_lock reading(forkGuard());
-    return readPhotoInfo(file);
+    return readGuarded(file, {});
 }
 
 std::string describeEnd(int status) {
@@ -128,21 +168,37 @@ std::string describeEnd(int status) {
     return "unknown end";
 }
 
+std::string describeDuration(std::chrono::milliseconds duration) {
+    const auto ms = duration.count();
+    return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+}
+
 }  // namespace
 
-MetadataReader::MetadataReader(const std::vector<WalkedFile>& files, unsigned workers, ReadHook beforeRead)
+MetadataReader::MetadataReader(const std::vector<WalkedFile>& files, unsigned workers, ReadHook beforeRead,
+                               std::chrono::milliseconds timeout)
     : mFiles(files),
+      mBeforeRead(std::move(beforeRead)),
+      mTimeout(timeout),
       mKinds(files.size(), -1),
       mUnknownKinds(files.size()),
       mInfos(files.size()),
       mReady(files.size(), 0) {
     initializeMetadataReading();
     if (files.empty()) return;
-    if (workers > 1) startProcesses(workers, beforeRead);
-    if (mWorkers.empty())
-        mThread = std::thread([this] { readInProcess(); });
-    else
-        mThread = std::thread([this] { collect(); });
+    std::vector<std::uint32_t> unstarted;
+    mWakeFd = ::eventfd(0, EFD_CLOEXEC);
+    for (auto& share : splitIntoShares(files.size(), std::max(1u, workers))) {
+        if (mWakeFd >= 0 && startWorker(share)) continue;
+        unstarted.insert(unstarted.end(), share.begin(), share.end());
+    }
+    mThread = std::thread([this, unstarted = std::move(unstarted)]() mutable {
+        collect();
+        if (mStop) return;
+        unstarted.insert(unstarted.end(), mUnread.begin(), mUnread.end());
+        readInProcess(std::move(unstarted));
+        answerUnanswered();
+    });
 }
 
 MetadataReader::~MetadataReader() {
@@ -155,6 +211,7 @@ MetadataReader::~MetadataReader() {
     for (auto& worker : mWorkers) {
         if (worker.fd >= 0) ::close(worker.fd);
         if (worker.pid > 0) {
+            ::kill(-worker.pid, SIGKILL);
             ::kill(worker.pid, SIGKILL);
             int status = 0;
             while (::waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
@@ -164,33 +221,34 @@ MetadataReader::~MetadataReader() {
     if (mWakeFd >= 0) ::close(mWakeFd);
 }
 
-void MetadataReader::startProcesses(unsigned count, const ReadHook& beforeRead) {
-    mWakeFd = ::eventfd(0, EFD_CLOEXEC);
-    if (mWakeFd < 0) return;  // read in this process instead
-    auto shares = splitIntoShares(mFiles.size(), count);
+bool MetadataReader::startWorker(std::vector<std::uint32_t> share) {
     std::unique_lock forking(forkGuard());
-    for (auto& share : shares) {
-        Worker worker;
-        worker.share = std::move(share);
-        int ends[2];
-        if (::pipe2(ends, O_CLOEXEC) == 0) {
-            worker.pid = ::fork();
-            if (worker.pid == 0) {
-                ::close(ends[0]);
-                runWorker(mFiles, worker.share, ends[1], beforeRead);
-            }
-            ::close(ends[1]);
-            if (worker.pid > 0)
-                worker.fd = ends[0];
-            else
-                ::close(ends[0]);
-        }
-        // A worker that could not be started leaves its share to be read here.
-        mWorkers.push_back(std::move(worker));
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return false;
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(ends[0]);
+        runWorker(mFiles, share, ends[1], mBeforeRead, parent);
     }
+    ::close(ends[1]);
+    if (pid < 0) {
+        ::close(ends[0]);
+        return false;
+    }
+    ::setpgid(pid, pid);  // here too, so that no kill of its group can come before the worker's own call
+    Worker worker;
+    worker.pid = pid;
+    worker.fd = ends[0];
+    worker.share = std::move(share);
+    worker.lastHeard = Clock::now();
+    mWorkers.push_back(std::move(worker));
+    ++mStarted;
+    return true;
 }
 
 void MetadataReader::publishKinds(const std::vector<std::uint32_t>& positions, const std::vector<std::uint8_t>& kinds) {
+    if (positions.empty()) return;
     std::lock_guard lock(mMutex);
     for (std::size_t i = 0; i < positions.size(); ++i) {
         if (mKinds[positions[i]] >= 0) continue;
@@ -212,35 +270,54 @@ void MetadataReader::publish(std::vector<std::pair<std::uint32_t, PhotoInfo>>& d
     mChanged.notify_all();
 }
 
-void MetadataReader::readInProcess() {
-    std::vector<std::uint32_t> positions(mFiles.size());
-    std::vector<std::uint8_t> kinds(mFiles.size());
-    for (std::uint32_t at = 0; at < mFiles.size(); ++at) {
+// The last resort when no process can be started: the files are read on this thread.
+void MetadataReader::readInProcess(std::vector<std::uint32_t> positions) {
+    std::sort(positions.begin(), positions.end());
+    std::vector<std::uint8_t> kinds(positions.size());
+    for (std::size_t i = 0; i < positions.size(); ++i) {
         if (mStop) return;
-        positions[at] = at;
-        kinds[at] = isPhotoHere(mFiles[at]) ? 1 : 0;
+        kinds[i] = isPhotoHere(mFiles[positions[i]]) ? 1 : 0;
     }
     publishKinds(positions, kinds);
-    std::vector<std::uint32_t> photos;
-    for (std::uint32_t at = 0; at < mFiles.size(); ++at)
-        if (kinds[at]) photos.push_back(at);
-    reread(std::move(photos));
-}
-
-void MetadataReader::reread(std::vector<std::uint32_t> positions) {
-    std::sort(positions.begin(), positions.end());
     std::vector<std::pair<std::uint32_t, PhotoInfo>> done;
     for (const auto position : positions) {
         if (mStop) return;
+        {
+            std::lock_guard lock(mMutex);
+            if (mKinds[position] != 1 || mReady[position]) continue;
+        }
         done.emplace_back(position, readPhotoInfoHere(mFiles[position]));
         publish(done);
     }
+}
+
+// Whatever no worker answered (a file that changed between two workers' looks) still gets an answer,
+// so that no caller waits for ever.
+void MetadataReader::answerUnanswered() {
+    std::vector<std::pair<std::uint32_t, PhotoInfo>> done;
+    std::vector<std::uint32_t> unknown;
+    std::vector<std::uint8_t> kinds;
+    {
+        std::lock_guard lock(mMutex);
+        for (std::uint32_t at = 0; at < mFiles.size(); ++at) {
+            if (mKinds[at] < 0) {
+                unknown.push_back(at);
+                kinds.push_back(hasPhotoName(mFiles[at]) ? 1 : 0);
+            }
+            if ((mKinds[at] == 1 || (mKinds[at] < 0 && kinds.back())) && !mReady[at])
+                done.emplace_back(at, basicPhotoInfo(mFiles[at], "no answer from the metadata reader"));
+        }
+    }
+    publishKinds(unknown, kinds);
+    publish(done);
 }
 
 // Takes the complete frames out of worker.pending; false when one is malformed or out of order.
 bool MetadataReader::takeFrames(Worker& worker, std::vector<std::pair<std::uint32_t, PhotoInfo>>& done) {
     std::size_t at = 0;
     const std::string& bytes = worker.pending;
+    std::vector<std::uint32_t> classified;
+    std::vector<std::uint8_t> kinds;
     bool good = true;
     while (good && bytes.size() - at >= sizeof(std::uint32_t)) {
         std::uint32_t length = 0;
@@ -254,15 +331,15 @@ bool MetadataReader::takeFrames(Worker& worker, std::vector<std::pair<std::uint3
         at += sizeof length + length;
         const auto type = static_cast<std::uint8_t>(frame[0]);
         const std::string_view payload = frame.substr(1);
-        if (type == kClassifiedFrame && !worker.classified && payload.size() == worker.share.size()) {
-            worker.kinds.assign(payload.begin(), payload.end());
-            publishKinds(worker.share, worker.kinds);
-            worker.classified = true;
-            skipNonPhotos(worker);
+        if (type == kClassifiedFrame && payload.size() == 1 && worker.kinds.size() < worker.share.size()) {
+            classified.push_back(worker.share[worker.kinds.size()]);
+            kinds.push_back(payload[0] ? 1 : 0);
+            worker.kinds.push_back(kinds.back());
+            if (worker.kinds.size() == worker.share.size()) skipNonPhotos(worker);
             continue;
         }
         std::uint32_t position = 0;
-        if (type != kPhotoFrame || !worker.classified || payload.size() < sizeof position) {
+        if (type != kPhotoFrame || worker.kinds.size() < worker.share.size() || payload.size() < sizeof position) {
             good = false;
             break;
         }
@@ -277,46 +354,61 @@ bool MetadataReader::takeFrames(Worker& worker, std::vector<std::pair<std::uint3
         skipNonPhotos(worker);
     }
     worker.pending.erase(0, at);
+    publishKinds(classified, kinds);
     return good;
 }
 
-// Reaps an ended worker (stopping it first when it failed) and sorts out what it left undone: the photo
-// it was reading keeps what is known of it, the rest are read here.
-void MetadataReader::finishWorker(Worker& worker, bool failed, std::vector<std::uint32_t>& rereads) {
+// Reaps an ended worker (stopping it first unless it finished) and sorts out what it left undone: the
+// file it was on keeps what is known of it, the rest goes to a fresh worker (when restart is set and
+// one can be started) or is left in mUnread.
+void MetadataReader::finishWorker(Worker& worker, End end, bool restart) {
     if (worker.fd >= 0) {
         ::close(worker.fd);
         worker.fd = -1;
     }
-    std::string end = "no answer";
+    std::string why = "no answer";
     if (worker.pid > 0) {
-        if (failed) ::kill(worker.pid, SIGKILL);
+        if (end != End::Finished) {
+            ::kill(-worker.pid, SIGKILL);
+            ::kill(worker.pid, SIGKILL);
+        }
         int status = 0;
         pid_t reaped;
         while ((reaped = ::waitpid(worker.pid, &status, 0)) < 0 && errno == EINTR) {
         }
-        if (reaped == worker.pid && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) end = describeEnd(status);
+        if (reaped == worker.pid) why = describeEnd(status);
         worker.pid = -1;
     }
-    if (!worker.classified) {
-        // Ended before it said which files are photos (or never started): all of it is read here.
-        worker.kinds.resize(worker.share.size());
-        for (std::size_t i = 0; i < worker.share.size(); ++i)
-            worker.kinds[i] = isPhotoHere(mFiles[worker.share[i]]) ? 1 : 0;
-        publishKinds(worker.share, worker.kinds);
-        worker.classified = true;
-        skipNonPhotos(worker);
+    why = end == End::TimedOut ? "the metadata reader timed out on this file (no answer for " +
+                                     describeDuration(mTimeout) + ")"
+                               : "the metadata reader stopped on this file (" + why + ")";
+
+    // A worker that ends with files unanswered has failed, whatever its status said (or when a host
+    // that ignores SIGCHLD leaves none to read).
+    std::vector<std::uint32_t> rest;
+    std::vector<std::pair<std::uint32_t, PhotoInfo>> done;
+    const std::size_t classified = worker.kinds.size();
+    if (classified < worker.share.size()) {
+        // Stuck while telling photos from other files: judge this one by its name.
+        const std::uint32_t suspect = worker.share[classified];
+        const std::uint8_t photo = hasPhotoName(mFiles[suspect]) ? 1 : 0;
+        publishKinds({suspect}, {photo});
+        if (photo) done.emplace_back(suspect, basicPhotoInfo(mFiles[suspect], why));
+        for (std::size_t i = 0; i < classified; ++i)
+            if (worker.kinds[i]) rest.push_back(worker.share[i]);
+        rest.insert(rest.end(), worker.share.begin() + static_cast<std::ptrdiff_t>(classified) + 1,
+                    worker.share.end());
     } else if (worker.next < worker.share.size()) {
-        // A worker that ends with photos unanswered has failed, whatever its status said (or when a
-        // host that ignores SIGCHLD leaves none to read).
-        const std::uint32_t suspect = worker.share[worker.next++];
-        std::vector<std::pair<std::uint32_t, PhotoInfo>> done;
-        const std::string why = "the metadata reader stopped on this file (" + end + ")";
+        const std::uint32_t suspect = worker.share[worker.next];
         done.emplace_back(suspect, basicPhotoInfo(mFiles[suspect], why));
-        publish(done);
+        for (std::size_t i = worker.next + 1; i < worker.share.size(); ++i)
+            if (worker.kinds[i]) rest.push_back(worker.share[i]);
     }
-    for (std::size_t i = worker.next; i < worker.share.size(); ++i)
-        if (worker.kinds[i]) rereads.push_back(worker.share[i]);
+    publish(done);
+    worker.kinds.resize(worker.share.size());
     worker.next = worker.share.size();
+    if (rest.empty()) return;
+    if (!restart || !startWorker(rest)) mUnread.insert(mUnread.end(), rest.begin(), rest.end());
 }
 
 void MetadataReader::skipNonPhotos(Worker& worker) {
@@ -324,49 +416,53 @@ void MetadataReader::skipNonPhotos(Worker& worker) {
 }
 
 void MetadataReader::collect() {
-    std::vector<std::uint32_t> rereads;
     std::vector<std::pair<std::uint32_t, PhotoInfo>> done;
-    for (auto& worker : mWorkers)
-        if (worker.fd < 0) finishWorker(worker, true, rereads);
-
     std::vector<pollfd> polled;
     std::vector<Worker*> owners;
     std::vector<char> chunk(1 << 16);
+    const bool deadlines = mTimeout.count() > 0;
     for (;;) {
         polled.clear();
         owners.clear();
         polled.push_back({mWakeFd, POLLIN, 0});
+        auto now = Clock::now();
+        int wait = -1;  // until the nearest deadline
         for (auto& worker : mWorkers) {
             if (worker.fd < 0) continue;
             polled.push_back({worker.fd, POLLIN, 0});
             owners.push_back(&worker);
+            if (!deadlines) continue;
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(worker.lastHeard + mTimeout - now).count();
+            const int bounded = static_cast<int>(std::clamp<long long>(left, 0, 60000));
+            wait = wait < 0 ? bounded : std::min(wait, bounded);
         }
         if (owners.empty()) break;
-        if (::poll(polled.data(), polled.size(), -1) < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        if (mStop || polled[0].revents) return;
-        for (std::size_t i = 0; i < owners.size(); ++i) {
+        const int ready = ::poll(polled.data(), polled.size(), wait);
+        if (ready < 0 && errno != EINTR) break;
+        if (mStop || (ready > 0 && polled[0].revents)) return;
+        now = Clock::now();
+        for (std::size_t i = 0; ready > 0 && i < owners.size(); ++i) {
             if (polled[i + 1].revents == 0) continue;
             Worker& worker = *owners[i];
             const ssize_t n = ::read(worker.fd, chunk.data(), chunk.size());
             if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
             if (n > 0) {
+                worker.lastHeard = now;
                 worker.pending.append(chunk.data(), static_cast<std::size_t>(n));
                 const bool good = takeFrames(worker, done);
                 publish(done);
-                if (!good) finishWorker(worker, true, rereads);
+                if (!good) finishWorker(worker, End::Failed, true);
                 continue;
             }
             // The end of the pipe is the worker's exit; an error on it is not, so that one is stopped.
-            finishWorker(worker, n < 0, rereads);
+            finishWorker(worker, n < 0 ? End::Failed : End::Finished, true);
         }
+        if (!deadlines) continue;
+        for (Worker* worker : owners)
+            if (worker->fd >= 0 && now - worker->lastHeard >= mTimeout) finishWorker(*worker, End::TimedOut, true);
     }
-    if (mStop) return;
     for (auto& worker : mWorkers)
-        if (worker.fd >= 0 || worker.pid > 0) finishWorker(worker, true, rereads);
-    reread(std::move(rereads));
+        if (worker.fd >= 0 || worker.pid > 0) finishWorker(worker, End::Failed, false);
 }
 
 const std::vector<std::uint32_t>& MetadataReader::photoPositions() {

@@ -1,12 +1,14 @@
-// Reading ahead in forked worker processes (or on one thread) into a table that answers per photo.
+// Reading ahead in forked worker processes into a table that answers per photo.
 #pragma once
 
 #include <sys/types.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -17,17 +19,19 @@
 
 namespace PhotoFolder {
 
-/// Runs in a worker process before each photo is read there (tests make a worker die with it).
+/// Runs in a worker process before each photo is read there (tests make a worker die or stall with it).
 using ReadHook = std::function<void(const std::string& path)>;
 
 class MetadataReader {
 public:
-    /// Starts reading files (which must outlive the reader). With one worker the reading runs on a
-    /// thread of this process; with more, in that many processes, all forked here before the reader
-    /// starts its own thread. Each process takes every workers-th chunk of the file list and sends its
-    /// results in order; the photos of a process that dies are read again here, except the one it
-    /// died on, which keeps what is known of it and says why.
-    MetadataReader(const std::vector<WalkedFile>& files, unsigned workers, ReadHook beforeRead);
+    /// Starts reading files (which must outlive the reader) in that many worker processes (at least
+    /// one), forked here before the reader starts its own thread. Each process takes every workers-th
+    /// chunk of the file list and sends its results in order. A worker that dies, or goes longer than
+    /// timeout without an answer (zero: no limit), is killed; the file it was on keeps what is known of
+    /// it and says why, and the rest of its share goes to a fresh worker. Only when no process can be
+    /// started are files read on a thread here.
+    MetadataReader(const std::vector<WalkedFile>& files, unsigned workers, ReadHook beforeRead,
+                   std::chrono::milliseconds timeout);
     /// Stops reading: worker processes are killed and reaped, the thread joined.
     ~MetadataReader();
 
@@ -40,32 +44,38 @@ public:
     /// Blocks until the photo at that position of the file list is read.
     const PhotoInfo& info(std::uint32_t position);
 
-    /// How many worker processes were started (0 when reading in this process).
-    std::size_t processCount() const { return mWorkers.size(); }
+    /// How many worker processes were started so far, fresh ones included.
+    std::size_t processCount() const { return mStarted.load(); }
 
 private:
+    using Clock = std::chrono::steady_clock;
     struct Worker {
         pid_t pid = -1;
         int fd = -1;
         std::vector<std::uint32_t> share;  // positions, in the order the worker takes them
-        std::vector<std::uint8_t> kinds;   // per share entry, once classified: 1 for a photo
-        std::size_t next = 0;              // in share: the first photo not yet answered
-        bool classified = false;
+        std::vector<std::uint8_t> kinds;   // per share entry classified so far: 1 for a photo
+        std::size_t next = 0;              // in share, once all are classified: the first photo not yet answered
         std::string pending;               // bytes of a frame not yet complete
+        Clock::time_point lastHeard;       // the start, or the last bytes received
     };
+    enum class End { Finished, Failed, TimedOut };
 
-    void startProcesses(unsigned count, const ReadHook& beforeRead);
-    void readInProcess();
+    bool startWorker(std::vector<std::uint32_t> share);
+    void readInProcess(std::vector<std::uint32_t> positions);
     void collect();
     bool takeFrames(Worker& worker, std::vector<std::pair<std::uint32_t, PhotoInfo>>& done);
-    void finishWorker(Worker& worker, bool failed, std::vector<std::uint32_t>& rereads);
+    void finishWorker(Worker& worker, End end, bool restart);
+    void answerUnanswered();
     static void skipNonPhotos(Worker& worker);
-    void reread(std::vector<std::uint32_t> positions);
     void publishKinds(const std::vector<std::uint32_t>& positions, const std::vector<std::uint8_t>& kinds);
     void publish(std::vector<std::pair<std::uint32_t, PhotoInfo>>& done);
 
     const std::vector<WalkedFile>& mFiles;
-    std::vector<Worker> mWorkers;
+    ReadHook mBeforeRead;
+    std::chrono::milliseconds mTimeout;
+    std::list<Worker> mWorkers;  // stable addresses: fresh workers join while others are polled
+    std::atomic<std::size_t> mStarted{0};
+    std::vector<std::uint32_t> mUnread;  // what no process could be started for: read on mThread at the end
     int mWakeFd = -1;
     std::atomic<bool> mStop{false};
     std::thread mThread;

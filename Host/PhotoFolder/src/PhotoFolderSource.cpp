@@ -1,8 +1,12 @@
 // PhotoFolderSource: the walk, the reader that reads ahead, and the host's answers from its table.
 #include "PhotoFolder/PhotoFolderSource.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <limits>
+#include <system_error>
 #include <thread>
 
 #include "Foundation/Log.h"
@@ -14,6 +18,22 @@
 namespace PhotoFolder {
 
 unsigned PhotoFolderSourceOptions::defaultWorkers() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+unsigned PhotoFolderSourceOptions::workerLimit() {
+    // Room for what the host opens besides (the plug-in, the destination, Exiv2 in the fallback).
+    constexpr std::size_t kReserved = 32;
+    constexpr std::size_t kPerWorker = 2;  // both ends of its pipe while it is forked
+    unsigned limit = defaultWorkers();
+    rlimit descriptors{};
+    if (::getrlimit(RLIMIT_NOFILE, &descriptors) != 0 || descriptors.rlim_cur == RLIM_INFINITY) return limit;
+    std::size_t open = 0;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it("/proc/self/fd", error), end; !error && it != end; it.increment(error))
+        ++open;
+    const std::size_t used = open + kReserved;
+    const std::size_t room = descriptors.rlim_cur > used ? (descriptors.rlim_cur - used) / kPerWorker : 0;
+    return static_cast<unsigned>(std::clamp<std::size_t>(room, 1, limit));
+}
 
 std::unique_ptr<PhotoFolderSource> PhotoFolderSource::open(std::vector<std::filesystem::path> paths, Options options,
                                                            std::string* error) {
@@ -30,8 +50,8 @@ std::unique_ptr<PhotoFolderSource> PhotoFolderSource::open(std::vector<std::file
 
 PhotoFolderSource::PhotoFolderSource(std::vector<WalkedFile> files, Options options)
     : mFiles(std::move(files)), mOptions(std::move(options)) {
-    mReader = std::make_unique<MetadataReader>(mFiles, std::max(1u, mOptions.workers),
-                                                            mOptions.beforeRead);
+    const unsigned workers = std::clamp(mOptions.workers, 1u, PhotoFolderSourceOptions::workerLimit());
+    mReader = std::make_unique<MetadataReader>(mFiles, workers, mOptions.beforeRead, mOptions.timeout);
 }
 
 PhotoFolderSource::~PhotoFolderSource() = default;

@@ -377,9 +377,27 @@ std::optional<Exiv2::XmpData> readSidecar(const std::string& path, std::string& 
         addProblem(problems, "XMP sidecar " + path + ": " + error);
         return std::nullopt;
     }
+    // A sidecar is a few KiB of XML; anything far larger, or no regular file, is not read at all.
+    constexpr std::size_t kSidecarLimit = 4 << 20;
+    struct stat facts {};
+    const char* refusal = ::fstat(fd, &facts) != 0   ? std::strerror(errno)
+                          : !S_ISREG(facts.st_mode) ? "not a regular file; the embedded XMP is used"
+                          : static_cast<std::size_t>(facts.st_size) > kSidecarLimit
+                              ? "larger than 4 MiB; the embedded XMP is used"
+                              : nullptr;
+    if (refusal != nullptr) {
+        addProblem(problems, "XMP sidecar " + path + ": " + refusal);
+        ::close(fd);
+        return std::nullopt;
+    }
     std::string packet;
     char chunk[16384];
     for (;;) {
+        if (packet.size() > kSidecarLimit) {  // grown since fstat
+            addProblem(problems, "XMP sidecar " + path + ": larger than 4 MiB; the embedded XMP is used");
+            ::close(fd);
+            return std::nullopt;
+        }
         const ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {

@@ -1,10 +1,16 @@
-// PhotoFolderSource as a host uses it: the walk, damaged files and warnings, bad paths, dying workers.
+// PhotoFolderSource as a host uses it: the walk, damaged files and warnings, bad paths, failing workers.
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
+#include <new>
 #include <random>
+#include <sstream>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -240,6 +246,35 @@ TEST(PhotoSourceDamage, DamagedFilesStayPhotosWithOneWarningEach) {
     }
 }
 
+// A sidecar beyond the size limit is not read: the photo answers from its own XMP, and a warning names
+// the sidecar. One just below the limit is still read.
+TEST(PhotoSourceDamage, AnOversizedSidecarIsPassedOver) {
+    TemporaryDirectory dir;
+    struct Case {
+        std::string name;
+        std::size_t padding;
+        std::string title;
+    };
+    const Case cases[] = {{"huge", 5u << 20, "inside"}, {"large", 3u << 20, "outside"}};
+    for (const Case& c : cases) {
+        makePhoto(dir / (c.name + ".jpg"), Kind::Jpeg);
+        applyMetadata(dir / (c.name + ".jpg"), {"set Xmp.dc.title inside"});
+        writeSidecar(dir / (c.name + ".jpg.xmp"),
+                     "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>outside</rdf:li></rdf:Alt></dc:title>");
+        // Whitespace after the packet keeps it valid XMP.
+        writeFile(dir / (c.name + ".jpg.xmp"), readFile(dir / (c.name + ".jpg.xmp")).value() + std::string(c.padding, ' '));
+    }
+    auto opened = openSource({dir.path()}, 2);
+    ASSERT_TRUE(opened);
+    const auto all = opened->readAll();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].title, "inside");
+    EXPECT_EQ(all[1].title, "outside");
+    const std::string sidecar = (dir / "huge.jpg.xmp").string();
+    EXPECT_EQ(opened->warnings, (std::vector<std::string>{(dir / "huge.jpg").string() + ": XMP sidecar " + sidecar +
+                                                          ": larger than 4 MiB; the embedded XMP is used"}));
+}
+
 TEST(PhotoSourceDamage, NamedFileThatIsNoPhotoWarns) {
     TemporaryDirectory dir;
     writeFile(dir / "notes.txt", "just text\n");
@@ -250,47 +285,60 @@ TEST(PhotoSourceDamage, NamedFileThatIsNoPhotoWarns) {
     EXPECT_EQ(opened->warnings, (std::vector<std::string>{(dir / "notes.txt").string() + ": not a photo"}));
 }
 
-// A worker process that dies gives up only the photo it died on; the rest are read in the host.
-TEST(PhotoSourceWorkers, AWorkerThatDiesLosesOnlyThePhotoItWasReading) {
+// A worker that dies, stalls or throws gives up only the photo it was on; the rest of its share goes to
+// a fresh worker, never to the host, so two bad photos in a row cost two photos, whatever the worker count.
+TEST(PhotoSourceWorkers, AWorkerThatFailsLosesOnlyThePhotoItWasOn) {
     TemporaryDirectory dir;
     for (int i = 0; i < 12; ++i) {
         const auto photo = dir / ("photo-" + std::to_string(10 + i) + ".jpg");
         makePhoto(photo, Kind::Jpeg);
         applyMetadata(photo, {"set Xmp.dc.title Title " + std::to_string(i), "set Xmp.xmp.Rating 3"});
     }
-    const std::string victim = (dir / "photo-15.jpg").string();
+    const std::vector<std::string> victims = {(dir / "photo-15.jpg").string(), (dir / "photo-16.jpg").string()};
     auto reference = openSource({dir.path()}, 1);
     ASSERT_TRUE(reference);
     const auto expected = reference->readAll();
 
-    struct Death {
+    struct Failure {
         const char* how;
-        std::function<void()> die;
+        std::function<void()> fail;
         std::string reason;
     };
-    const Death deaths[] = {
-        {"killed", [] { ::kill(::getpid(), SIGKILL); }, "signal 9"},
-        {"exits", [] { ::_exit(3); }, "exit status 3"},
+    const Failure failures[] = {
+        {"killed", [] { ::kill(::getpid(), SIGKILL); }, "(signal 9)"},
+        {"exits", [] { ::_exit(3); }, "(exit status 3)"},
+        {"stalls", [] { ::sleep(3); }, "timed out"},  // long enough to tell, short enough not to hang
+        {"runs out of memory", [] { throw std::bad_alloc(); }, "out of memory"},
+        {"throws", [] { throw std::runtime_error("parser gave up"); }, "parser gave up"},
     };
-    for (const auto& death : deaths) {
-        SCOPED_TRACE(death.how);
-        auto opened = openSource({dir.path()}, 4, [&](const std::string& path) {
-            if (path == victim) death.die();
-        });
-        ASSERT_TRUE(opened);
-        const auto all = opened->readAll();
-        ASSERT_EQ(all.size(), expected.size());
-        for (std::size_t i = 0; i < all.size(); ++i) {
-            if (all[i].path != victim) {
-                EXPECT_EQ(all[i], expected[i]);
-                continue;
+    for (const unsigned workers : {1u, 2u, 4u}) {
+        for (const auto& failure : failures) {
+            SCOPED_TRACE(std::string(failure.how) + ", " + std::to_string(workers) + " workers");
+            PhotoFolderSource::Options options;
+            options.workers = workers;
+            options.timeout = std::chrono::milliseconds(300);
+            options.beforeRead = [&](const std::string& path) {
+                if (std::find(victims.begin(), victims.end(), path) != victims.end()) failure.fail();
+            };
+            auto opened = openSource({dir.path()}, std::move(options));
+            ASSERT_TRUE(opened);
+            const auto all = opened->readAll();
+            ASSERT_EQ(all.size(), expected.size());
+            for (std::size_t i = 0; i < all.size(); ++i) {
+                if (std::find(victims.begin(), victims.end(), all[i].path) == victims.end()) {
+                    EXPECT_EQ(all[i], expected[i]);
+                    continue;
+                }
+                EXPECT_EQ(all[i].title, std::filesystem::path(all[i].path).stem().string());
+                EXPECT_EQ(all[i].rating, "0");
+                EXPECT_EQ(all[i].date, expected[i].date);  // the file's own time
             }
-            EXPECT_EQ(all[i].title, "photo-15");
-            EXPECT_EQ(all[i].rating, "0");
+            ASSERT_EQ(opened->warnings.size(), 2u);
+            for (std::size_t v = 0; v < victims.size(); ++v) {
+                EXPECT_EQ(opened->warnings[v].rfind(victims[v] + ": ", 0), 0u) << opened->warnings[v];
+                EXPECT_NE(opened->warnings[v].find(failure.reason), std::string::npos) << opened->warnings[v];
+            }
         }
-        ASSERT_EQ(opened->warnings.size(), 1u);
-        EXPECT_EQ(opened->warnings[0].rfind(victim + ": ", 0), 0u) << opened->warnings[0];
-        EXPECT_NE(opened->warnings[0].find(death.reason), std::string::npos) << opened->warnings[0];
     }
 }
 
@@ -307,6 +355,101 @@ TEST(PhotoSourceWorkers, DestroyedWhileReadingStopsCleanly) {
     int status = 0;
     EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD);
+}
+
+// The processes whose parent is pid, from the process table.
+std::vector<pid_t> childrenOf(pid_t pid) {
+    std::vector<pid_t> children;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const auto stat = readFile(entry.path() / "stat");
+        if (!stat) continue;
+        // "pid (command) state ppid …": the command may hold spaces and parentheses.
+        std::istringstream fields(stat->substr(stat->rfind(')') + 1));
+        char state = 0;
+        pid_t parent = 0;
+        if (fields >> state >> parent && parent == pid) children.push_back(std::stoi(name));
+    }
+    return children;
+}
+
+// Alive: listed in the process table and not a zombie.
+bool isAlive(pid_t pid) {
+    const auto stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    if (!stat) return false;
+    const auto close = stat->rfind(')');
+    return close != std::string::npos && close + 2 < stat->size() && (*stat)[close + 2] != 'Z';
+}
+
+// A host ended by SIGTERM or SIGINT, never getting to destroy its source, leaves no worker behind.
+TEST(PhotoSourceWorkers, WorkersDieWithTheirHost) {
+    TemporaryDirectory dir;
+    for (int i = 0; i < 8; ++i) makePhoto(dir / ("p" + std::to_string(i) + ".jpg"), Kind::Jpeg);
+    for (const int number : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(::strsignal(number));
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t host = ::fork();
+        ASSERT_GE(host, 0);
+        if (host == 0) {
+            ::close(ready[0]);
+            PhotoFolderSource::Options options;
+            options.workers = 2;
+            options.timeout = std::chrono::milliseconds(0);
+            options.beforeRead = [](const std::string&) { ::pause(); };
+            options.warn = [](const std::string&) {};
+            std::string error;
+            auto source = PhotoFolderSource::open({dir.path()}, std::move(options), &error);
+            if (!source || source->imageCount() != 8) ::_exit(10);
+            if (::write(ready[1], "r", 1) != 1) ::_exit(11);
+            source->imageTitleAtIndex(0);  // waits on a stalled worker
+            ::_exit(12);
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the host could not open its source";
+        ::close(ready[0]);
+        const std::vector<pid_t> workers = childrenOf(host);
+        EXPECT_FALSE(workers.empty());
+        ASSERT_EQ(::kill(host, number), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(host, &status, 0), host);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == number) << "status " << status;
+        std::vector<pid_t> living;
+        for (int tries = 0; tries < 500; ++tries) {
+            living.clear();
+            for (const pid_t worker : workers)
+                if (isAlive(worker)) living.push_back(worker);
+            if (living.empty()) break;
+            ::usleep(10000);
+        }
+        EXPECT_TRUE(living.empty()) << living.size() << " workers outlived their host";
+        for (const pid_t worker : living) ::kill(worker, SIGKILL);
+    }
+}
+
+// Each worker holds a pipe: with few descriptors left there are fewer workers, never none.
+TEST(PhotoSourceWorkers, TheWorkerLimitFollowsTheDescriptorLimit) {
+    EXPECT_GE(PhotoFolderSource::Options::workerLimit(), 1u);
+    EXPECT_LE(PhotoFolderSource::Options::workerLimit(), PhotoFolderSource::Options::defaultWorkers());
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    std::size_t open = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++open;
+    struct Case {
+        rlim_t spare;  // descriptors above those open
+        unsigned most;
+    };
+    for (const Case c : {Case{40, 4}, Case{10, 1}}) {
+        rlimit lowered = saved;
+        lowered.rlim_cur = open + c.spare;
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+        const unsigned limit = PhotoFolderSource::Options::workerLimit();
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+        EXPECT_GE(limit, 1u);
+        EXPECT_LE(limit, c.most) << c.spare << " spare descriptors";
+    }
 }
 
 class CountingController : public ExportHost::ExportController {

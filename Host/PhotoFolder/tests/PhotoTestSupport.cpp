@@ -148,11 +148,16 @@ std::vector<Answers> OpenedSource::readAll() {
 
 std::unique_ptr<OpenedSource> openSource(const std::vector<std::filesystem::path>& paths, unsigned workers,
                                          std::function<void(const std::string&)> beforeRead) {
-    auto opened = std::make_unique<OpenedSource>();
     PhotoFolderSource::Options options;
     options.workers = workers;
-    options.warn = [warnings = &opened->warnings](const std::string& warning) { warnings->push_back(warning); };
     options.beforeRead = std::move(beforeRead);
+    return openSource(paths, std::move(options));
+}
+
+std::unique_ptr<OpenedSource> openSource(const std::vector<std::filesystem::path>& paths,
+                                         PhotoFolderSource::Options options) {
+    auto opened = std::make_unique<OpenedSource>();
+    options.warn = [warnings = &opened->warnings](const std::string& warning) { warnings->push_back(warning); };
     std::string error;
     opened->source = PhotoFolderSource::open(paths, std::move(options), &error);
     EXPECT_TRUE(opened->source) << error;

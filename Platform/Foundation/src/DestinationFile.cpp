@@ -1,16 +1,22 @@
-// Writing an output file beside its destination and renaming it into place once it is complete.
+// Writing an output file beside its destination and putting it in place once it is complete.
 #include "Foundation/DestinationFile.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
-#include <iterator>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <utility>
+
+#include "Foundation/FileOperations.h"
+#include "PendingRemovals.h"
 
 namespace Foundation {
 
@@ -20,27 +26,56 @@ namespace {
 
 std::string reason(const fs::path& path, int code) { return path.string() + ": " + std::strerror(code); }
 
-// A link in /proc/<pid>/fd (what /dev/stdout and /dev/fd/N lead to) names a file that is already
-// open, such as a pipe or a shell's redirection; its text ("pipe:[123]") is no path to follow.
-bool isOpenFileLink(const fs::path& link) {
+// Where a link in /proc/<pid>/fd (what /dev/stdout and /dev/fd/N lead to) points: an open file,
+// whose link text ("pipe:[123]", "socket:[4]") is no path to follow.
+struct OpenFileLink {
+    bool isOne = false;
+    bool ours = false;  // a descriptor of this process
+    int fd = -1;
+};
+
+OpenFileLink openFileLink(const fs::path& link) {
+    OpenFileLink found;
     char* dir = ::realpath(link.parent_path().c_str(), nullptr);
-    if (dir == nullptr) return false;
+    if (dir == nullptr) return found;
     const fs::path parent(dir);
     std::free(dir);
-    auto part = parent.begin();
-    if (part == parent.end() || *part != "/" || ++part == parent.end() || *part != "proc") return false;
-    const auto last = std::prev(parent.end());
-    return *last == "fd" && std::distance(parent.begin(), last) >= 3;
+    // /proc/<pid>/fd, or /proc/<pid>/task/<tid>/fd for /proc/thread-self.
+    std::vector<std::string> parts;
+    for (const auto& part : parent) parts.push_back(part.string());
+    if (parts.size() < 4 || parts[0] != "/" || parts[1] != "proc" || parts.back() != "fd") return found;
+    if (parts.size() != 4 && !(parts.size() == 6 && parts[3] == "task")) return found;
+    found.isOne = true;
+    long pid = 0;
+    const std::string& pidText = parts[2];
+    const auto parsed = std::from_chars(pidText.data(), pidText.data() + pidText.size(), pid);
+    found.ours = parsed.ec == std::errc() && parsed.ptr == pidText.data() + pidText.size() && pid == ::getpid();
+    const std::string name = link.filename().string();
+    const auto number = std::from_chars(name.data(), name.data() + name.size(), found.fd);
+    if (number.ec != std::errc() || number.ptr != name.data() + name.size()) found.fd = -1;
+    return found;
 }
 
-enum class Resolution { File, OpenFile, Failed };
+enum class Resolution { File, OurDescriptor, OtherOpenFile, Failed };
 
 // Follows symbolic links to the file they finally name, which need not exist yet.
-Resolution resolveLinks(fs::path& path, int& code) {
+Resolution resolveLinks(fs::path& path, int& descriptor, int& code) {
     for (int hops = 0; hops < 40; ++hops) {
+        const OpenFileLink open = openFileLink(path);
+        if (open.isOne && open.ours) {
+            descriptor = open.fd;
+            return Resolution::OurDescriptor;
+        }
         struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return Resolution::File;
-        if (isOpenFileLink(path)) return Resolution::OpenFile;
+        if (::lstat(path.c_str(), &info) != 0) {
+            if (errno != ENOENT) {
+                code = errno;
+                return Resolution::Failed;
+            }
+            return Resolution::File;
+        }
+        if (!S_ISLNK(info.st_mode)) return Resolution::File;
+        if (open.isOne) return Resolution::OtherOpenFile;
         std::string link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 256) + 1, '\0');
         ssize_t length = ::readlink(path.c_str(), link.data(), link.size());
         if (length < 0) {
@@ -55,13 +90,15 @@ Resolution resolveLinks(fs::path& path, int& code) {
     return Resolution::Failed;
 }
 
-// Opens a file for writing in place, retrying when interrupted.
-int openDirectly(const fs::path& path, int flags) {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | flags);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
+// A copy of this process's descriptor that shares its offset, so that the bytes land where the next
+// write through fd would; fails with EBADF unless it is open for writing.
+int duplicateForWriting(int fd) {
+    const int flags = fd < 0 ? -1 : ::fcntl(fd, F_GETFL);
+    if (flags < 0 || (flags & O_PATH) || (flags & O_ACCMODE) == O_RDONLY) {
+        errno = EBADF;
+        return -1;
+    }
+    return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
 }
 
 std::string randomSuffix() {
@@ -73,21 +110,9 @@ std::string randomSuffix() {
     return suffix;
 }
 
-// Creates ".<name>.XXXXXX" beside target; mode 0666 lets the umask apply, as fopen does.
-int createTemporary(const fs::path& target, fs::path& temporary, int& code) {
-    fs::path dir = target.parent_path();
-    if (dir.empty()) dir = ".";
-    // Room for the dot and the suffix within the usual 255-byte name limit.
-    std::string name = target.filename().string().substr(0, 240);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = dir / ("." + name + "." + randomSuffix());
-        int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) return fd;
-        if (errno != EEXIST && errno != EINTR) break;
-    }
-    code = errno;
-    temporary.clear();
-    return -1;
+// ".<name>.XXXXXX", cut so that it stays within the name limit.
+std::string temporaryNameFor(const std::string& name) {
+    return "." + name.substr(0, NAME_MAX - 8) + "." + randomSuffix();
 }
 
 // Gives the new file the owner and permissions of the one it replaces. A file system that cannot
@@ -107,55 +132,144 @@ bool copyAttributes(int fd, const struct stat& old) {
     return false;
 }
 
+// What writing to a destination takes, found out without creating anything.
+struct Plan {
+    enum class Kind { OurDescriptor, OtherOpenFile, Direct, Replace } kind = Kind::Replace;
+    fs::path target;     // the file that symbolic links lead to
+    int descriptor = -1; // for OurDescriptor
+    int dirFd = -1;      // for Replace: the target's folder
+    std::string name;    // for Replace: the target's name in it
+    bool exists = false;
+    struct stat existing {};
+};
+
+void closeDir(Plan& plan) {
+    if (plan.dirFd >= 0) ::close(std::exchange(plan.dirFd, -1));
+}
+
+// Resolves the destination and checks what can be checked; 0, else the errno that open would give.
+int prepare(const fs::path& destination, Plan& plan) {
+    if (destination.empty()) return ENOENT;
+    plan.target = destination;
+    int code = 0;
+    switch (resolveLinks(plan.target, plan.descriptor, code)) {
+        case Resolution::Failed: return code;
+        case Resolution::OurDescriptor: plan.kind = Plan::Kind::OurDescriptor; return 0;
+        case Resolution::OtherOpenFile: plan.kind = Plan::Kind::OtherOpenFile; return 0;
+        case Resolution::File: break;
+    }
+    plan.name = plan.target.filename().string();
+    if (plan.name.empty() || plan.name == "." || plan.name == "..") return EISDIR;
+    if (plan.name.size() > NAME_MAX) return ENAMETOOLONG;
+    fs::path folder = plan.target.parent_path();
+    if (folder.empty()) folder = ".";
+    // O_PATH needs only search permission, as creating a file in the folder does.
+    do {
+        plan.dirFd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    } while (plan.dirFd < 0 && errno == EINTR);
+    if (plan.dirFd < 0) return errno;
+
+    plan.exists = ::fstatat(plan.dirFd, plan.name.c_str(), &plan.existing, 0) == 0;
+    if (!plan.exists && errno != ENOENT) return errno;
+    if (plan.exists && S_ISDIR(plan.existing.st_mode)) return EISDIR;
+    if (plan.exists && !S_ISREG(plan.existing.st_mode)) {
+        // A pipe or a terminal: nothing to keep, and nothing could be renamed over it.
+        plan.kind = Plan::Kind::Direct;
+        return 0;
+    }
+    // fopen would refuse a file the user may not write; replacing it must not get round that.
+    if (plan.exists && ::faccessat(plan.dirFd, plan.name.c_str(), W_OK, AT_EACCESS) != 0) return errno;
+    if (::faccessat(plan.dirFd, ".", W_OK | X_OK, AT_EACCESS) != 0) return errno;
+    plan.kind = Plan::Kind::Replace;
+    return 0;
+}
+
+// A file system without O_TMPFILE answers one of these; /proc is needed to give the file a name.
+bool canMakeUnnamedFiles() { return ::access("/proc/self/fd", X_OK) == 0; }
+bool lacksUnnamedFiles(int code) { return code == EOPNOTSUPP || code == EISDIR || code == EINVAL; }
+
 }  // namespace
 
-DestinationFile::DestinationFile(fs::path destination, fs::path target, fs::path temporary, int fd)
-    : mDestination(std::move(destination)), mTarget(std::move(target)), mTemporary(std::move(temporary)), mFd(fd) {}
+DestinationFile::DestinationFile(fs::path destination, FileOperations& operations)
+    : mDestination(std::move(destination)), mOperations(&operations) {}
 
 DestinationFile::DestinationFile(DestinationFile&& other) noexcept
     : mDestination(std::move(other.mDestination)),
-      mTarget(std::move(other.mTarget)),
-      mTemporary(std::exchange(other.mTemporary, {})),
-      mFd(std::exchange(other.mFd, -1)) {}
+      mOperations(other.mOperations),
+      mFd(std::exchange(other.mFd, -1)),
+      mDirFd(std::exchange(other.mDirFd, -1)),
+      mName(std::move(other.mName)),
+      mTemporaryName(std::exchange(other.mTemporaryName, {})),
+      mPendingSlot(std::exchange(other.mPendingSlot, -1)) {}
 
 DestinationFile::~DestinationFile() { abandon(); }
 
+bool DestinationFile::check(const fs::path& destination, std::string* error) {
+    Plan plan;
+    int code = prepare(destination, plan);
+    if (code == 0 && plan.kind == Plan::Kind::OurDescriptor) {
+        const int fd = duplicateForWriting(plan.descriptor);
+        if (fd < 0) code = errno;
+        else ::close(fd);
+    } else if (code == 0 && plan.kind == Plan::Kind::Direct) {
+        if (::faccessat(plan.dirFd, plan.name.c_str(), W_OK, AT_EACCESS) != 0) code = errno;
+    } else if (code == 0 && plan.kind == Plan::Kind::OtherOpenFile) {
+        if (::access(plan.target.c_str(), W_OK) != 0) code = errno;
+    }
+    closeDir(plan);
+    if (code != 0 && error != nullptr) *error = reason(destination, code);
+    return code == 0;
+}
+
 std::optional<DestinationFile> DestinationFile::open(const fs::path& destination, std::string* error) {
+    Plan plan;
     auto failed = [&](int code) -> std::optional<DestinationFile> {
+        closeDir(plan);
         if (error != nullptr) *error = reason(destination, code);
         return std::nullopt;
     };
-    if (destination.empty()) return failed(ENOENT);
+    if (const int code = prepare(destination, plan); code != 0) return failed(code);
 
-    fs::path target = destination;
-    int code = 0;
-    const Resolution resolution = resolveLinks(target, code);
-    if (resolution == Resolution::Failed) return failed(code);
-    if (resolution == Resolution::OpenFile) {
-        // Whoever opened it chose how (a shell's > has truncated, >> appends): add to it, replace nothing.
-        const int fd = openDirectly(target, O_APPEND);
-        if (fd < 0) return failed(errno);
-        return DestinationFile(destination, target, {}, fd);
+    FileOperations& operations = FileOperations::defaultOperations();
+    DestinationFile file(destination, operations);
+    switch (plan.kind) {
+        case Plan::Kind::OurDescriptor:
+            file.mFd = duplicateForWriting(plan.descriptor);
+            if (file.mFd < 0) return failed(errno);
+            return file;
+        case Plan::Kind::OtherOpenFile:
+            // Another process's descriptor can only be reached by opening it; add to it, replace nothing.
+            file.mFd = operations.openAt(AT_FDCWD, plan.target.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC, 0);
+            if (file.mFd < 0) return failed(errno);
+            return file;
+        case Plan::Kind::Direct:
+            file.mFd = operations.openAt(plan.dirFd, plan.name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC, 0);
+            if (file.mFd < 0) return failed(errno);
+            closeDir(plan);
+            return file;
+        case Plan::Kind::Replace: break;
     }
 
-    struct stat info {};
-    const bool exists = ::stat(target.c_str(), &info) == 0;
-    if (!exists && errno != ENOENT) return failed(errno);
-
-    if (exists && !S_ISREG(info.st_mode)) {
-        // A pipe or a terminal: nothing to keep, and nothing could be renamed over it.
-        const int fd = openDirectly(target, 0);
-        if (fd < 0) return failed(errno);
-        return DestinationFile(destination, target, {}, fd);
+    file.mDirFd = std::exchange(plan.dirFd, -1);
+    file.mName = plan.name;
+    // Mode 0666 lets the umask apply, as fopen does.
+    if (canMakeUnnamedFiles()) {
+        file.mFd = operations.openAt(file.mDirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (file.mFd < 0 && !lacksUnnamedFiles(errno)) return failed(errno);
     }
-    // fopen would refuse a file the user may not write; renaming over it must not get round that.
-    if (exists && ::access(target.c_str(), W_OK) != 0) return failed(errno);
-
-    fs::path temporary;
-    int fd = createTemporary(target, temporary, code);
-    if (fd < 0) return failed(code);
-    DestinationFile file(destination, target, temporary, fd);
-    if (exists && !copyAttributes(fd, info)) return failed(errno);  // file's destructor removes the temporary
+    for (int attempt = 0; file.mFd < 0 && attempt < 100; ++attempt) {
+        file.mTemporaryName = temporaryNameFor(file.mName);
+        file.mPendingSlot = detail::rememberPendingFile(file.mDirFd, file.mTemporaryName.c_str());
+        file.mFd = operations.openAt(file.mDirFd, file.mTemporaryName.c_str(),
+                                     O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (file.mFd >= 0) break;
+        const int code = errno;
+        file.mTemporaryName.clear();  // someone else's file, or none
+        file.forgetTemporary();
+        if (code != EEXIST) return failed(code);
+    }
+    if (file.mFd < 0) return failed(EEXIST);
+    if (plan.exists && !copyAttributes(file.mFd, plan.existing)) return failed(errno);  // file removes its own
     return file;
 }
 
@@ -170,9 +284,14 @@ bool DestinationFile::write(std::string_view bytes, std::string* error) {
     const char* data = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
-        ssize_t written = ::write(mFd, data, left);
+        const ssize_t written = mOperations->write(mFd, data, left);
         if (written < 0) {
             if (errno == EINTR) continue;
+            if (errno == EAGAIN) {
+                // A descriptor handed over non-blocking (a socket): wait until it takes more.
+                pollfd ready{mFd, POLLOUT, 0};
+                if (::poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
+            }
             return fail(error, errno);
         }
         data += written;
@@ -181,24 +300,51 @@ bool DestinationFile::write(std::string_view bytes, std::string* error) {
     return true;
 }
 
+// Names the unnamed file beside the destination, so that renaming it over the destination is the one
+// step that changes what is there (linking over an existing name would fail).
+bool DestinationFile::linkUnnamed(int& code) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        mTemporaryName = temporaryNameFor(mName);
+        mPendingSlot = detail::rememberPendingFile(mDirFd, mTemporaryName.c_str());
+        if (mOperations->linkAt(mFd, mDirFd, mTemporaryName.c_str()) == 0) return true;
+        code = errno;
+        mTemporaryName.clear();
+        forgetTemporary();
+        if (code != EEXIST) return false;
+    }
+    return false;
+}
+
 bool DestinationFile::commit(std::string* error) {
     if (mFd < 0) return fail(error, EBADF);
-    if (!mTemporary.empty() && ::fsync(mFd) != 0) return fail(error, errno);
-    // Linux releases the descriptor even when close reports EINTR.
-    const int closed = ::close(std::exchange(mFd, -1));
-    if (closed != 0 && errno != EINTR) return fail(error, errno);
-    if (mTemporary.empty()) return true;
-    if (::rename(mTemporary.c_str(), mTarget.c_str()) != 0) return fail(error, errno);
-    mTemporary.clear();
+    if (mDirFd < 0) {
+        // Written directly: the close is the last step; Linux releases the descriptor even on EINTR.
+        if (mOperations->close(std::exchange(mFd, -1)) != 0 && errno != EINTR) return fail(error, errno);
+        return true;
+    }
+    if (mOperations->fsync(mFd) != 0) return fail(error, errno);
+    int code = 0;
+    if (mTemporaryName.empty() && !linkUnnamed(code)) return fail(error, code);
+    if (mOperations->close(std::exchange(mFd, -1)) != 0 && errno != EINTR) return fail(error, errno);
+    if (mOperations->renameAt(mDirFd, mTemporaryName.c_str(), mName.c_str()) != 0) return fail(error, errno);
+    mTemporaryName.clear();
+    forgetTemporary();
+    ::close(std::exchange(mDirFd, -1));
     return true;
 }
 
+void DestinationFile::forgetTemporary() {
+    detail::forgetPendingFile(std::exchange(mPendingSlot, -1));
+}
+
 void DestinationFile::abandon() {
-    if (mFd >= 0) ::close(std::exchange(mFd, -1));
-    if (!mTemporary.empty()) {
-        ::unlink(mTemporary.c_str());
-        mTemporary.clear();
+    if (mFd >= 0) mOperations->close(std::exchange(mFd, -1));
+    if (!mTemporaryName.empty()) {
+        mOperations->unlinkAt(mDirFd, mTemporaryName.c_str());
+        mTemporaryName.clear();
     }
+    forgetTemporary();
+    if (mDirFd >= 0) ::close(std::exchange(mDirFd, -1));
 }
 
 }  // namespace Foundation

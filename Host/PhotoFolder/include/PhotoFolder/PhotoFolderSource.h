@@ -1,6 +1,7 @@
 // PhotoFolderSource: the host image source over photo files and folders on disk, read with Exiv2.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -18,8 +19,11 @@ struct WalkedFile;
 
 /// How a PhotoFolderSource reads.
 struct PhotoFolderSourceOptions {
-    /// Processes that read metadata ahead; 1 reads on a thread of this process. 0 counts as 1.
+    /// Processes that read metadata ahead, at most workerLimit(); 0 counts as 1.
     unsigned workers = defaultWorkers();
+    /// How long a worker may go without an answer (one file) before it is killed; the photo it is on
+    /// is kept with what is known and a warning that it timed out. Zero: no limit.
+    std::chrono::milliseconds timeout = std::chrono::seconds(10);
     /// Where warnings about single files and folders go, one line "<path>: <reason>" each;
     /// empty means Foundation::Log.
     std::function<void(const std::string&)> warn;
@@ -28,6 +32,9 @@ struct PhotoFolderSourceOptions {
 
     /// The machine's hardware threads (at least 1).
     static unsigned defaultWorkers();
+    /// The most workers worth starting: no more than the hardware threads, nor than the descriptors
+    /// left under RLIMIT_NOFILE allow (each worker holds a pipe), and at least 1.
+    static unsigned workerLimit();
 };
 
 /// The photos of the given paths, in the order walked, answered from metadata read ahead in parallel.
@@ -40,7 +47,8 @@ public:
 
     /// Walks paths (files or folders, in the order given) and starts reading; none, with error set to
     /// "<path>: <reason>", when a path is missing, unreadable or neither a file nor a folder. Forks the
-    /// worker processes here: create sources before starting threads that could hold locks.
+    /// worker processes here: create sources before starting threads that could hold locks, on a
+    /// thread that outlives the source (a worker dies with the thread that forked it).
     [[nodiscard]] static std::unique_ptr<PhotoFolderSource> open(std::vector<std::filesystem::path> paths,
                                                                  Options options, std::string* error);
     ~PhotoFolderSource() override;
