@@ -249,7 +249,7 @@ TEST_F(ExportRun, RecordListHandedToTheExporter) {
 // The JSON item of the pop-up is a real exporter: the run writes its array, header object first.
 TEST_F(ExportRun, TheJSONItemWritesTheHeaderAndOneObjectPerPhoto) {
     TestImageSource source = TestImageSource::withSamplePhotos(2);
-    LoadedPlugin loaded(&source);
+    LinkedPlugin loaded(&source);
     ASSERT_TRUE(loaded.chooseFormat(Scribant::kFormatJSON));
     EXPECT_EQ(loaded.formatPopUp().selectedItem()->title, "JSON");
     EXPECT_EQ(loaded.plugin().defaultFileName(), "Gleanery.json");

@@ -130,7 +130,7 @@ TEST(FormatMenu, ChoosingAnItemMakesItsFormatCurrent) {
         std::size_t registryIndex;
         const char* extension;
     };
-    const Case cases[] = {{3, 2, "plist"}, {2, 3, "html"}, {1, 1, "txt"}, {0, 0, "csv"}};
+    const Case cases[] = {{4, 2, "plist"}, {3, 3, "html"}, {2, 1, "txt"}, {1, 4, "json"}, {0, 0, "csv"}};
     TestImageSource source;
     LinkedPlugin loaded(&source);
     for (const Case& c : cases) {

@@ -221,7 +221,7 @@ TEST(Connections, ActionsAreDispatchedBySelector) {
     EXPECT_TRUE(plugin.performAction("clickedCopyClear:", &loaded.copyClearButton()));
     EXPECT_EQ(willKeys(plugin), Gleanery::KeyList{kArchivedDateKey});
 
-    loaded.formatPopUp().selectItemAtIndex(3);
+    loaded.formatPopUp().selectItemAtIndex(4);
     EXPECT_TRUE(plugin.performAction("exportFormatAction:", &loaded.formatPopUp()));
     EXPECT_EQ(plugin.requiredFileType(), "plist");
 
