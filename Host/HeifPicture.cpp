@@ -123,8 +123,8 @@ std::int32_t heifRotation(const std::uint8_t* bytes, std::size_t length) {
         const Boxes::Box& property = listed[index - 1];
         if (property.length < 1) continue;
         if (property.is("irot")) transform.turnCounterClockwise(property.body[0] & 3);
-        // axis 0 is a vertical axis (left and right swap), 1 a horizontal one (top and bottom swap).
-        if (property.is("imir")) transform.mirror(property.body[0] & 1);
+        // axis 0 exchanges top and bottom, 1 left and right (as the amended standard and libheif say).
+        if (property.is("imir")) transform.mirror((property.body[0] & 1) == 0);
     }
     return transform.clockwise;
 }

@@ -53,8 +53,13 @@ std::optional<RawPicture> readRawPicture(const std::string& path, const OpenedFi
     }
     const auto& sizes = raw->imgdata.sizes;
     RawPicture picture;
-    picture.width = sizes.width;
-    picture.height = sizes.height;
+    // The maker's own crop where the file states one (Canon's sensor borders, for one); else the
+    // area LibRaw itself takes as visible, which keeps a few border pixels more.
+    const auto& crop = sizes.raw_inset_crop;
+    const bool cropStated = crop.cwidth > 0 && crop.cheight > 0 && crop.cwidth <= sizes.raw_width &&
+                            crop.cheight <= sizes.raw_height && crop.cleft != 0xFFFF && crop.ctop != 0xFFFF;
+    picture.width = cropStated ? crop.cwidth : sizes.width;
+    picture.height = cropStated ? crop.cheight : sizes.height;
     picture.rotation = degreesForFlip(sizes.flip);
     picture.created = capturedAt(raw->imgdata.other.timestamp, file);
     if (picture.width <= 0 || picture.height <= 0) {
