@@ -1,4 +1,4 @@
-// UTF-8 checks and repairs for metadata texts.
+// Metadata texts made UTF-8 by their declared character set, and what XML 1.0 can carry.
 #include "PhotoText.h"
 
 #include <iconv.h>
@@ -8,38 +8,10 @@
 #include <cstring>
 #include <optional>
 
+#include "Foundation/UTF8.h"
+
 namespace PhotoSource {
 namespace {
-
-// The length of the well-formed sequence at bytes[at], or 0 when it is ill-formed (Unicode table 3-7).
-std::size_t sequenceLength(std::string_view bytes, std::size_t at) {
-    auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
-    const std::uint8_t lead = byte(at);
-    if (lead < 0x80) return 1;
-    std::size_t length = 0;
-    std::uint8_t low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;  // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;  // nothing past U+10FFFF
-    } else {
-        return 0;
-    }
-    if (at + length > bytes.size()) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        const std::uint8_t next = byte(at + i);
-        if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) return 0;
-    }
-    return length;
-}
-
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 // bytes in charset converted to UTF-8 by iconv, or none when any of it does not convert.
 std::optional<std::string> convertedToUtf8(std::string_view bytes, const char* charset) {
@@ -56,24 +28,6 @@ std::optional<std::string> convertedToUtf8(std::string_view bytes, const char* c
     if (result == static_cast<std::size_t>(-1) || inLeft != 0) return std::nullopt;
     out.resize(out.size() - outLeft);
     return out;
-}
-
-void appendUtf8(std::string& out, std::uint32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | c >> 6);
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | c >> 12);
-        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | c >> 18);
-        out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 // UTF-16 up to its first U+0000, in the order its byte-order mark says, else in the order where
@@ -103,15 +57,15 @@ std::string fromUtf16(std::string_view bytes) {
         if (first >= 0xD800 && first <= 0xDBFF && at + 3 < bytes.size()) {
             const std::uint32_t second = unit(at + 2);
             if (second >= 0xDC00 && second <= 0xDFFF) {
-                appendUtf8(out, 0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00));
+                Foundation::UTF8::append(out, 0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00));
                 at += 2;
                 continue;
             }
         }
         if (first >= 0xD800 && first <= 0xDFFF)
-            out += kReplacement;
+            Foundation::UTF8::append(out, Foundation::UTF8::kReplacementCharacter);
         else
-            appendUtf8(out, first);
+            Foundation::UTF8::append(out, first);
     }
     return out;
 }
@@ -127,65 +81,19 @@ std::string fromJis(std::string_view bytes) {
 
 std::string_view untilNul(std::string_view text) { return text.substr(0, text.find('\0')); }
 
-// The code point at text[at], of the given well-formed length.
-std::uint32_t codePoint(std::string_view text, std::size_t at, std::size_t length) {
-    auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<std::uint8_t>(text[at + i])); };
-    switch (length) {
-        case 1: return byte(0);
-        case 2: return (byte(0) & 0x1F) << 6 | (byte(1) & 0x3F);
-        case 3: return (byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
-        default: return (byte(0) & 0x07) << 18 | (byte(1) & 0x3F) << 12 | (byte(2) & 0x3F) << 6 | (byte(3) & 0x3F);
-    }
-}
-
-bool xmlCarries(std::uint32_t c) {
-    if (c < 0x20) return c == 0x09 || c == 0x0A || c == 0x0D;
-    return c != 0xFFFE && c != 0xFFFF;
-}
-
 }  // namespace
 
-bool isValidUtf8(std::string_view bytes) {
-    for (std::size_t at = 0; at < bytes.size();) {
-        const std::size_t length = sequenceLength(bytes, at);
-        if (length == 0) return false;
-        at += length;
-    }
-    return true;
-}
+bool isValidUtf8(std::string_view bytes) { return Foundation::UTF8::isValid(bytes); }
 
 std::string utf8OrLatin1(std::string_view bytes) {
-    if (isValidUtf8(bytes)) return std::string(bytes);
+    if (Foundation::UTF8::isValid(bytes)) return std::string(bytes);
     std::string out;
     out.reserve(bytes.size() * 2);
-    for (const char c : bytes) {
-        const auto value = static_cast<std::uint8_t>(c);
-        if (value < 0x80) {
-            out += c;
-        } else {
-            out += static_cast<char>(0xC0 | value >> 6);
-            out += static_cast<char>(0x80 | (value & 0x3F));
-        }
-    }
+    for (const char c : bytes) Foundation::UTF8::append(out, static_cast<unsigned char>(c));
     return out;
 }
 
-std::string repairedUtf8(std::string_view bytes) {
-    if (isValidUtf8(bytes)) return std::string(bytes);
-    std::string out;
-    out.reserve(bytes.size() + 8);
-    for (std::size_t at = 0; at < bytes.size();) {
-        const std::size_t length = sequenceLength(bytes, at);
-        if (length == 0) {
-            out += "\xEF\xBF\xBD";
-            ++at;
-        } else {
-            out.append(bytes.substr(at, length));
-            at += length;
-        }
-    }
-    return out;
-}
+std::string repairedUtf8(std::string_view bytes) { return Foundation::UTF8::makeValid(bytes); }
 
 std::string decodeUserComment(std::string_view bytes) {
     static constexpr std::string_view kAscii("ASCII\0\0\0", 8), kUnicode("UNICODE\0", 8), kJis("JIS\0\0\0\0\0", 8),
@@ -210,25 +118,19 @@ std::string_view withoutPadding(std::string_view text) {
 }
 
 bool makeXmlSafe(std::string& text) {
-    bool replaced = false;
-    std::string out;
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t length = sequenceLength(text, at);
-        const bool keep = length != 0 && xmlCarries(codePoint(text, at, length));
-        if (!keep && !replaced) {
-            out.assign(text, 0, at);
-            replaced = true;
-        }
-        if (replaced) {
-            if (keep)
-                out.append(text, at, length);
-            else
-                out += kReplacement;
-        }
-        at += length == 0 ? 1 : length;
+    auto found = Foundation::UTF8::findNonXMLText(text);
+    if (!found) return false;
+    std::string out(text, 0, found->offset);
+    for (std::size_t at = found->offset; at < text.size();) {
+        const auto decoded = Foundation::UTF8::decode(text, at);
+        if (decoded.wellFormed && Foundation::UTF8::isXMLChar(decoded.codePoint))
+            out.append(text, at, decoded.length);
+        else
+            Foundation::UTF8::append(out, Foundation::UTF8::kReplacementCharacter);
+        at += decoded.length;
     }
-    if (replaced) text = std::move(out);
-    return replaced;
+    text = std::move(out);
+    return true;
 }
 
 }  // namespace PhotoSource

@@ -113,4 +113,17 @@ TEST(RealPhotoFiles, EveryFieldAsTheFilesOwnBytesSay) {
     EXPECT_TRUE(differences.empty()) << differing << " of " << expectations.size() << " files differ:\n" << differences;
 }
 
+TEST(RealPhotoFiles, VideosAndAudioAreNoPhotos) {
+    const std::filesystem::path folder = GLEANERY_REAL_PHOTOS;
+    if (!std::filesystem::is_directory(folder))
+        GTEST_SKIP() << "no real photo files at " << folder << " (set GLEANERY_REAL_PHOTOS when configuring)";
+    std::vector<std::filesystem::path> paths;
+    for (const char* name : {"small_video.mp4", "sample_640x360.mov", "flame.avi", "Free_Test_Data_500KB_WAV.wav"})
+        if (std::filesystem::exists(folder / name)) paths.push_back(folder / name);
+    ASSERT_FALSE(paths.empty());
+    auto opened = openSource(paths, 1);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->source->imageCount(), 0);
+}
+
 }  // namespace
