@@ -202,6 +202,41 @@ TEST(IsoMedia, OnlyImageBrandsMakePhotos) {
     for (const auto& warning : read.warnings) EXPECT_NE(warning.find(".jxl: unreadable metadata"), std::string::npos) << warning;
 }
 
+TEST(UnreadByExiv2, RowsStayWithAPreciseWarning) {
+    TemporaryDirectory folder;
+    // A GIF whose XMP sits in its application extension, as XMP's GIF embedding puts it.
+    const auto plain = folder / "plain.gif";
+    makePhoto(plain, Kind::Png, 8, 8);
+    ASSERT_EQ(std::system(("convert " + plain.string() + " " + plain.string() + ".gif 2>/dev/null").c_str()), 0);
+    std::string gif = TestSupport::readFile(plain.string() + ".gif").value_or("");
+    ASSERT_EQ(gif.back(), ';');
+    gif.pop_back();
+    std::string magicTrailer = "\x01";
+    for (int b = 0xFF; b >= 0; --b) magicTrailer += static_cast<char>(b);
+    gif += "\x21\xFF\x0BXMP DataXMP<x:xmpmeta xmlns:x='adobe:ns:meta/'/>" + magicTrailer + '\0' + ';';
+    std::filesystem::remove(plain);
+    std::filesystem::remove(plain.string() + ".gif");
+    struct Case {
+        std::string name, bytes, reason;
+    };
+    const Case cases[] = {
+        {"xmp.gif", gif, ": Exiv2 0.27 reads no XMP from GIF files"},
+        {"bare.jxl", "\xFF\x0A" + std::string(64, '\0'), ": unreadable metadata: Exiv2 0.27 does not read jxl files"},
+        {"IMG_0001.X3F", "FOVb" + std::string(256, '\0'), ": unreadable metadata: Exiv2 0.27 does not read x3f files; LibRaw: "},
+    };
+    for (const auto& c : cases) writeFile(folder / c.name, c.bytes);
+    const Read read = readFolder(folder.path());
+    ASSERT_EQ(read.photos.size(), std::size(cases));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (folder / c.name).string();
+        const auto warning = std::find_if(read.warnings.begin(), read.warnings.end(),
+                                          [&](const std::string& w) { return w.rfind(path + ": ", 0) == 0; });
+        ASSERT_NE(warning, read.warnings.end());
+        EXPECT_EQ(warning->rfind(path + c.reason, 0), 0u) << *warning;
+    }
+}
+
 TEST(ZonelessTimes, AreTheCamerasClockInTheProcesssZone) {
     struct Case {
         std::string name, timeCommand;
