@@ -11,6 +11,9 @@
 #include "TestSupport/Files.h"
 #include "TestSupport/TemporaryDirectory.h"
 
+// x265 keeps some of its encoder's memory until exit; the sanitizer build leaves that out of leak reports.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libx265.so\n"; }
+
 namespace {
 
 using namespace PhotoTest;
