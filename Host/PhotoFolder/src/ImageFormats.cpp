@@ -38,7 +38,7 @@ constexpr FormatEntry kFormats[] = {
     {fourCC("SRF "), "srf"},  {fourCC("SRW "), "srw"},  {fourCC("PEF "), "pef"},
     {fourCC("3FR "), "3fr"},  {fourCC("ERF "), "erf"},  {fourCC("KDC "), "kdc"},
     {fourCC("DCR "), "dcr"},  {fourCC("MOS "), "mos"},  {fourCC("IIQ "), "iiq"},
-    {fourCC("RWL "), "rwl"},  {fourCC("MEF "), "mef"},
+    {fourCC("RWL "), "rwl"},  {fourCC("MEF "), "mef"},  {fourCC("X3F "), "x3f"},
 };
 
 // Raw formats that are TIFF files underneath; Exiv2 reports them all as TIFF.
@@ -68,24 +68,43 @@ std::string lowerExtension(std::string_view fileName) {
 
 bool brandIs(const std::uint8_t* brand, const char* name) { return std::memcmp(brand, name, 4) == 0; }
 
-// The ftyp box names a major brand and compatible ones; HEIF files with a generic major brand
-// ("mif1") say in a compatible brand what they hold.
+// What one ftyp brand says the file holds: a photo's format, or 0 for brands that name no image
+// (mp41, isom, M4A, 3gp4, qt: they describe videos and audio, or nothing specific).
+ExportHost::ImageFormat brandFormat(const std::uint8_t* brand) {
+    for (const char* heic : {"heic", "heix", "heim", "heis", "hevc", "hevx", "hevm", "hevs"})
+        if (brandIs(brand, heic)) return codeFor("heic");
+    for (const char* avif : {"avif", "avis", "avio"})
+        if (brandIs(brand, avif)) return codeFor("avif");
+    if (brandIs(brand, "crx ")) return codeFor("cr3");
+    if (brandIs(brand, "jxl ")) return codeFor("jxl");
+    // Generic image brands: the structure (mif1, msf1, miaf) or another codec (JPEG, JPEG 2000).
+    for (const char* image : {"mif1", "mif2", "msf1", "miaf", "jpeg", "jpgs", "j2ki", "j2is"})
+        if (brandIs(brand, image)) return codeFor("heif");
+    return 0;
+}
+
+// The ftyp box names a major brand and compatible ones; a file with a generic major brand ("mif1")
+// says in a compatible brand what it holds. A specific brand wins over a generic one; none at all
+// means a video, audio or another kind of ISO media.
 ExportHost::ImageFormat bmffFormat(const std::uint8_t* head, std::size_t length) {
-    if (length < 16 || std::memcmp(head + 4, "ftyp", 4) != 0) return codeFor("heif");
+    if (length < 16 || std::memcmp(head + 4, "ftyp", 4) != 0) return 0;
     const std::size_t boxSize = std::min<std::size_t>(
         length, std::size_t{head[0]} << 24 | std::size_t{head[1]} << 16 | std::size_t{head[2]} << 8 | head[3]);
-    auto formatOf = [](const std::uint8_t* brand) -> ExportHost::ImageFormat {
-        for (const char* heic : {"heic", "heix", "heim", "heis", "hevc", "hevx"})
-            if (brandIs(brand, heic)) return codeFor("heic");
-        if (brandIs(brand, "avif") || brandIs(brand, "avis")) return codeFor("avif");
-        if (brandIs(brand, "crx ")) return codeFor("cr3");
-        if (brandIs(brand, "jxl ")) return codeFor("jxl");
-        return 0;
-    };
-    if (auto format = formatOf(head + 8)) return format;
-    for (std::size_t at = 16; at + 4 <= boxSize; at += 4)
-        if (auto format = formatOf(head + at)) return format;
-    return codeFor("heif");
+    ExportHost::ImageFormat found = brandFormat(head + 8);
+    for (std::size_t at = 16; at + 4 <= boxSize && (found == 0 || found == codeFor("heif")); at += 4)
+        if (const auto format = brandFormat(head + at); format != 0) found = format;
+    return found;
+}
+
+// Formats Exiv2 0.27 does not know by their content: JPEG XL (its container and its bare
+// codestream) and Sigma's X3F.
+ExportHost::ImageFormat ownSignatureFormat(const std::uint8_t* head, std::size_t length) {
+    static constexpr std::uint8_t kJxlContainer[] = {0, 0, 0, 0x0C, 'J', 'X', 'L', ' ', 0x0D, 0x0A, 0x87, 0x0A};
+    if (length >= sizeof kJxlContainer && std::memcmp(head, kJxlContainer, sizeof kJxlContainer) == 0)
+        return codeFor("jxl");
+    if (length >= 2 && head[0] == 0xFF && head[1] == 0x0A) return codeFor("jxl");
+    if (length >= 4 && std::memcmp(head, "FOVb", 4) == 0) return codeFor("x3f");
+    return 0;
 }
 
 ExportHost::ImageFormat tiffFormat(std::string_view fileName) {
@@ -100,6 +119,20 @@ ExportHost::ImageFormat tiffFormat(std::string_view fileName) {
 Detection detectContent(const std::uint8_t* head, std::size_t length, std::string_view fileName) {
     Detection detection;
     if (length == 0) return detection;
+    if (const auto own = ownSignatureFormat(head, length); own != 0) {
+        detection.kind = ContentKind::Image;
+        detection.format = own;
+        // Exiv2 reads the JPEG XL container's Exif and XMP boxes as ISO media.
+        if (own == codeFor("jxl") && head[0] == 0) detection.exiv2Type = Exiv2::ImageType::bmff;
+        return detection;
+    }
+    // ISO media by its brands alone, whatever Exiv2 makes of it: a video named .heic is still a video.
+    if (length >= 8 && std::memcmp(head + 4, "ftyp", 4) == 0) {
+        detection.format = bmffFormat(head, length);
+        detection.kind = detection.format != 0 ? ContentKind::Image : ContentKind::Other;
+        detection.exiv2Type = Exiv2::ImageType::bmff;
+        return detection;
+    }
     int type = Exiv2::ImageType::none;
     try {
         type = Exiv2::ImageFactory::getType(head, static_cast<long>(length));
@@ -157,5 +190,17 @@ bool hasImageExtension(std::string_view fileName) {
 }
 
 bool hasSidecarExtension(std::string_view fileName) { return lowerExtension(fileName) == "xmp"; }
+
+bool isRawFormat(ExportHost::ImageFormat format) {
+    for (const char* raw : {"cr3", "cr2", "crw", "mrw", "raf", "orf", "rw2", "x3f"})
+        if (format == codeFor(raw)) return true;
+    for (auto raw : kTiffRawExtensions)
+        if (format == codeFor(raw)) return true;
+    return false;
+}
+
+bool isHeifFormat(ExportHost::ImageFormat format) {
+    return format == codeFor("heic") || format == codeFor("heif") || format == codeFor("avif");
+}
 
 }  // namespace PhotoFolder

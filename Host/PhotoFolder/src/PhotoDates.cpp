@@ -188,6 +188,25 @@ std::optional<Foundation::Date> parseDarktableTimestamp(std::string_view text) {
     return fromSeconds(micro / 1'000'000, micro % 1'000'000);
 }
 
+std::optional<bool> iptcTimeHasZone(const std::uint8_t* bytes, std::size_t length) {
+    auto digits = [&](std::size_t at, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i)
+            if (bytes[at + i] < '0' || bytes[at + i] > '9') return false;
+        return true;
+    };
+    // Tag marker, record, dataset, then a two-byte length: 6 or 11 bytes of digits and sign.
+    for (std::size_t at = 0; at + 5 + 6 <= length; ++at) {
+        if (bytes[at] != 0x1C || bytes[at + 1] != 2 || bytes[at + 2] != 60 || bytes[at + 3] != 0) continue;
+        const std::size_t size = bytes[at + 4];
+        const std::size_t value = at + 5;
+        if (size == 6 && digits(value, 6)) return false;
+        if (size == 11 && value + 11 <= length && digits(value, 6) &&
+            (bytes[value + 6] == '+' || bytes[value + 6] == '-') && digits(value + 7, 4))
+            return true;
+    }
+    return std::nullopt;
+}
+
 Foundation::Date instantOf(std::time_t seconds, long nanoseconds) {
     return Foundation::Date(microseconds(static_cast<std::int64_t>(seconds) * 1'000'000 + nanoseconds / 1000));
 }

@@ -1,6 +1,8 @@
 // Dates as photo metadata writes them (Exif, XMP, IPTC, darktable), turned into instants.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <ctime>
 #include <optional>
 #include <string_view>
@@ -31,6 +33,11 @@ std::optional<Foundation::Date> parseXmpDate(std::string_view text);
 /// darktable's import timestamp: microseconds since 0001-01-01 UTC (darktable 3.6 on), seconds since
 /// 1970 (before), or an XMP date.
 std::optional<Foundation::Date> parseDarktableTimestamp(std::string_view text);
+
+/// Whether the first IPTC TimeCreated dataset (record 2, dataset 60) in bytes gives a zone: false for
+/// "HHMMSS", true for "HHMMSS±HHMM", none when bytes hold no such dataset. Exiv2 reports +00:00 for both
+/// a time without a zone and one at UTC.
+std::optional<bool> iptcTimeHasZone(const std::uint8_t* bytes, std::size_t length);
 
 /// A file-system time, to the microsecond.
 Foundation::Date instantOf(std::time_t seconds, long nanoseconds);

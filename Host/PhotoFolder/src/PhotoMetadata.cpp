@@ -1,13 +1,11 @@
-// Reading one photo with Exiv2 (its Exif, IPTC and XMP or sidecar) and the order of each answer's sources.
+// Reading one photo with Exiv2 (its Exif, IPTC and XMP or sidecar), libheif and LibRaw, and the
+// order of each answer's sources.
 #include "PhotoMetadata.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstdlib>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -20,10 +18,12 @@
 #include <exiv2/bmffimage.hpp>
 #include <exiv2/exiv2.hpp>
 
-#include "Foundation/FileManager.h"
+#include "HeifPicture.h"
 #include "ImageFormats.h"
 #include "PhotoDates.h"
+#include "PhotoFile.h"
 #include "PhotoText.h"
+#include "RawPicture.h"
 
 namespace PhotoFolder {
 namespace {
@@ -31,8 +31,8 @@ namespace {
 // Files up to this size are read whole and handed to Exiv2 from memory (no mmap per file); larger
 // ones are opened by path, so that Exiv2 reads only the parts that hold metadata.
 constexpr std::size_t kWholeReadLimit = 4 << 20;
-// Enough for every content check Exiv2 makes on a file's start.
-constexpr std::size_t kHeadLength = 4096;
+// How far into a large file an IPTC time's own bytes are looked for.
+constexpr std::size_t kIptcSearchLength = 1 << 20;
 
 struct Keys {
     Exiv2::ExifKey dateTimeOriginal{"Exif.Photo.DateTimeOriginal"};
@@ -166,7 +166,8 @@ std::optional<std::string> exifText(const ExifIndex& exif, const Exiv2::ExifKey&
     if (datum == nullptr) return std::nullopt;
     std::string text = datum->toString();
     if (const auto nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
-    return nonEmpty(utf8OrLatin1(text));
+    // Cameras pad fixed-size fields with blanks: "OLYMPUS DIGITAL CAMERA   ", or only blanks.
+    return nonEmpty(utf8OrLatin1(withoutPadding(text)));
 }
 
 std::optional<long> exifNumber(const ExifIndex& exif, const Exiv2::ExifKey& key) {
@@ -177,21 +178,20 @@ std::optional<long> exifNumber(const ExifIndex& exif, const Exiv2::ExifKey& key)
     return number;
 }
 
+// Exiv2 passes the comment's bytes on when it does not know the character-set code; its own
+// bytes say what they are.
 std::optional<std::string> userComment(const ExifIndex& exif) {
     const auto* datum = exif.find(sKeys->userComment);
     if (datum == nullptr) return std::nullopt;
-    std::string text;
-    if (const auto* comment = dynamic_cast<const Exiv2::CommentValue*>(&datum->value()))
-        text = comment->comment();
-    else
-        text = datum->toString();
-    while (!text.empty() && (text.back() == '\0' || text.back() == ' ')) text.pop_back();
-    return nonEmpty(utf8OrLatin1(text));
+    std::string bytes(static_cast<std::size_t>(datum->size()), '\0');
+    datum->copy(reinterpret_cast<Exiv2::byte*>(bytes.data()), Exiv2::invalidByteOrder);
+    return nonEmpty(decodeUserComment(bytes));
 }
 
 class IptcTexts {
 public:
-    explicit IptcTexts(const Exiv2::IptcData& iptc) : mIptc(iptc) {
+    /// timeHasZone: what the IPTC time's own bytes say, none when they were not found.
+    IptcTexts(const Exiv2::IptcData& iptc, std::optional<bool> timeHasZone) : mIptc(iptc), mTimeHasZone(timeHasZone) {
         const auto marker = iptc.findKey(sKeys->characterSet);
         mUtf8 = marker != iptc.end() && marker->toString() == "\x1b%G";
     }
@@ -231,7 +231,9 @@ public:
                 civil.hour = clock.hour;
                 civil.minute = clock.minute;
                 civil.second = clock.second;
-                civil.offsetMinutes = clock.tzHour * 60 + clock.tzMinute;
+                // Without a zone it is the camera's clock, read in the process's zone.
+                if (mTimeHasZone.value_or(clock.tzHour != 0 || clock.tzMinute != 0))
+                    civil.offsetMinutes = clock.tzHour * 60 + clock.tzMinute;
             }
         }
         return instantOf(civil);
@@ -239,6 +241,7 @@ public:
 
 private:
     const Exiv2::IptcData& mIptc;
+    std::optional<bool> mTimeHasZone;
     bool mUtf8 = false;
 };
 
@@ -274,94 +277,15 @@ std::optional<long> parseInteger(std::string_view text) {
     return std::lround(number);
 }
 
-// One open file: its bytes (whole when small, else its start) and its file-system facts.
-struct OpenedFile {
-    std::string error;  // why it could not be read, empty when it could
-    std::size_t size = 0;
-    std::optional<Foundation::Date> modified;
-    std::optional<Foundation::Date> born;
-    std::vector<std::uint8_t>* bytes = nullptr;
-    std::size_t length = 0;  // bytes held
-    bool whole = false;
-};
-
-std::vector<std::uint8_t>& scratch() {
-    thread_local std::vector<std::uint8_t> buffer;
-    return buffer;
-}
-
-// Reads up to wanted bytes; a short read once expected bytes are in is taken as the end of the file,
-// which saves the extra read that would only confirm it.
-bool readFully(int fd, std::uint8_t* into, std::size_t wanted, std::size_t expected, std::size_t& got) {
-    got = 0;
-    while (got < wanted) {
-        const std::size_t asked = wanted - got;
-        const ssize_t n = ::read(fd, into + got, asked);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-        if (got >= expected && static_cast<std::size_t>(n) < asked) break;
-    }
-    return true;
-}
-
-// Opens the file without blocking on anything that is not a regular file; readable as the file
-// manager says, so that tests can refuse a file even to root.
-int openForReading(const std::string& path, std::string& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return -1;
-    }
-    if (!Foundation::FileManager::defaultManager().isReadableFileAtPath(path)) {
-        ::close(fd);
-        error = std::strerror(EACCES);
-        return -1;
-    }
-    return fd;
-}
-
-OpenedFile openFile(const std::string& path, std::size_t wholeLimit) {
-    OpenedFile file;
-    const int fd = openForReading(path, file.error);
-    if (fd < 0) return file;
-    struct statx facts {};
-    if (::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &facts) != 0) {
-        file.error = std::strerror(errno);
-        ::close(fd);
-        return file;
-    }
-    if (!S_ISREG(facts.stx_mode)) {
-        file.error = "not a regular file";
-        ::close(fd);
-        return file;
-    }
-    file.size = facts.stx_size;
-    file.modified = instantOf(facts.stx_mtime.tv_sec, facts.stx_mtime.tv_nsec);
-    if (facts.stx_mask & STATX_BTIME) file.born = instantOf(facts.stx_btime.tv_sec, facts.stx_btime.tv_nsec);
-    file.whole = file.size <= wholeLimit;
-    // One byte more than statx said: a file that grew meanwhile is then read by path, in full.
-    const std::size_t wanted = file.whole ? file.size + 1 : kHeadLength;
-    auto& buffer = scratch();
-    if (buffer.size() < wanted) buffer.resize(wanted);
-    if (!readFully(fd, buffer.data(), wanted, file.whole ? file.size : wanted, file.length))
-        file.error = std::strerror(errno);
-    if (file.whole && file.length > file.size) {
-        file.whole = false;
-        file.length = file.size;
-    }
-    file.bytes = &buffer;
-    ::close(fd);
-    return file;
-}
-
 std::string fileNameOf(const std::string& path) {
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string titleFromName(const std::string& path) { return std::filesystem::path(path).stem().string(); }
+// A name that is not UTF-8 still gives a readable title; the path keeps the bytes.
+std::string titleFromName(const std::string& path) {
+    return utf8OrLatin1(std::filesystem::path(path).stem().string());
+}
 
 void addProblem(std::string& problems, const std::string& problem) {
     if (problem.empty()) return;
@@ -371,59 +295,93 @@ void addProblem(std::string& problems, const std::string& problem) {
 
 // The sidecar's XMP, or none (with the reason added to problems) when it cannot be used.
 std::optional<Exiv2::XmpData> readSidecar(const std::string& path, std::string& problems) {
-    std::string error;
-    const int fd = openForReading(path, error);
-    if (fd < 0) {
-        addProblem(problems, "XMP sidecar " + path + ": " + error);
-        return std::nullopt;
-    }
     // A sidecar is a few KiB of XML; anything far larger, or no regular file, is not read at all.
     constexpr std::size_t kSidecarLimit = 4 << 20;
-    struct stat facts {};
-    const char* refusal = ::fstat(fd, &facts) != 0   ? std::strerror(errno)
-                          : !S_ISREG(facts.st_mode) ? "not a regular file; the embedded XMP is used"
-                          : static_cast<std::size_t>(facts.st_size) > kSidecarLimit
-                              ? "larger than 4 MiB; the embedded XMP is used"
-                              : nullptr;
-    if (refusal != nullptr) {
-        addProblem(problems, "XMP sidecar " + path + ": " + refusal);
-        ::close(fd);
+    std::string error;
+    const auto packet = readSmallFile(path, kSidecarLimit, error);
+    if (!packet) {
+        addProblem(problems, "XMP sidecar " + path + ": " + error + "; the embedded XMP is used");
         return std::nullopt;
     }
-    std::string packet;
-    char chunk[16384];
-    for (;;) {
-        if (packet.size() > kSidecarLimit) {  // grown since fstat
-            addProblem(problems, "XMP sidecar " + path + ": larger than 4 MiB; the embedded XMP is used");
-            ::close(fd);
-            return std::nullopt;
-        }
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            addProblem(problems, "XMP sidecar " + path + ": " + std::strerror(errno));
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        packet.append(chunk, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
     Exiv2::XmpData xmp;
-    if (packet.find_first_not_of(" \t\r\n") == std::string::npos || Exiv2::XmpParser::decode(xmp, packet) != 0) {
+    if (packet->find_first_not_of(" \t\r\n") == std::string::npos || Exiv2::XmpParser::decode(xmp, *packet) != 0) {
         addProblem(problems, "XMP sidecar " + path + " is not valid XMP");
         return std::nullopt;
     }
     return xmp;
 }
 
+// What libheif or LibRaw says of the picture itself, beside the metadata.
+struct Picture {
+    int width = 0, height = 0;                    ///< over the metadata's pixel size
+    std::optional<std::int32_t> rotation;         ///< where the metadata gives no orientation
+    std::optional<Foundation::Date> created;      ///< where the metadata gives no capture date
+    bool createdOverMetadata = false;             ///< the metadata's capture date is known to be wrong
+};
+
+// The picture's facts from the reader that knows the format, or none (with why in error).
+std::optional<Picture> readPicture(const std::string& path, const OpenedFile& file, ExportHost::ImageFormat format,
+                                   std::string& error) {
+    Picture picture;
+    if (isHeifFormat(format)) {
+        const auto heif = readHeifPicture(path, file, error);
+        if (!heif) return std::nullopt;
+        picture.width = heif->width;
+        picture.height = heif->height;
+        picture.rotation = heif->rotation;
+        return picture;
+    }
+    if (isRawFormat(format)) {
+        const auto raw = readRawPicture(path, file, error);
+        if (!raw) return std::nullopt;
+        picture.width = raw->width;
+        picture.height = raw->height;
+        picture.rotation = raw->rotation;
+        picture.created = raw->created;
+        // Exiv2 converts a CRW's capture time with the local zone, moving it by the zone's offset.
+        picture.createdOverMetadata = extensionForFormat(format) == "crw";
+        return picture;
+    }
+    return std::nullopt;
+}
+
+// Whether the IPTC time gives a zone, from its own bytes: in what was read, or in the start of a
+// large file (IPTC sits with the other metadata, ahead of the picture).
+std::optional<bool> iptcTimeZoned(const std::string& path, const OpenedFile& file, const Exiv2::IptcData& iptc) {
+    if (iptc.findKey(sKeys->timeCreated) == iptc.end()) return std::nullopt;
+    if (auto zoned = iptcTimeHasZone(file.bytes, file.length); zoned || file.whole) return zoned;
+    std::string ignored;
+    const auto start = readRange(path, 0, kIptcSearchLength, ignored);
+    return start ? iptcTimeHasZone(start->data(), start->size()) : std::nullopt;
+}
+
+// What Exiv2 0.27 cannot read though the file may hold it, said precisely.
+std::string unreadMetadata(const OpenedFile& file, ExportHost::ImageFormat format) {
+    const auto extension = extensionForFormat(format).value_or("");
+    if (extension == "gif") {
+        static constexpr std::string_view kXmpApplication = "XMP DataXMP";
+        const std::string_view bytes(reinterpret_cast<const char*>(file.bytes), file.length);
+        if (bytes.find(kXmpApplication) != std::string_view::npos) return "Exiv2 0.27 reads no XMP from GIF files";
+    }
+    return {};
+}
+
+// Texts the host promises a property list can hold; one warning a photo however many changed.
+void makeTextsXmlSafe(PhotoInfo& info, std::string& problems) {
+    bool replaced = makeXmlSafe(info.title);
+    replaced |= makeXmlSafe(info.comments);
+    for (auto& keyword : info.keywords) replaced |= makeXmlSafe(keyword);
+    if (replaced)
+        addProblem(problems, "characters that XML cannot carry in its title, comments or keywords are replaced by U+FFFD");
+}
+
 void fillFromMetadata(PhotoInfo& info, const Exiv2::Image* image, const Exiv2::ExifData& exifData,
-                      const Exiv2::IptcData& iptc, const Exiv2::XmpData& xmp,
-                      const std::optional<Foundation::Date>& born) {
+                      const Exiv2::IptcData& iptc, const Exiv2::XmpData& xmp, const std::optional<Foundation::Date>& born,
+                      std::optional<bool> iptcTimeZoned, const std::optional<Picture>& picture) {
     const Keys& k = *sKeys;
     const ExifIndex exif(exifData);
     const XmpFields x = collectXmp(xmp);
-    const IptcTexts iptcTexts(iptc);
+    const IptcTexts iptcTexts(iptc, iptcTimeZoned);
 
     if (auto title = xmpText(x.title))
         info.title = std::move(*title);
@@ -432,6 +390,7 @@ void fillFromMetadata(PhotoInfo& info, const Exiv2::Image* image, const Exiv2::E
 
     const auto modified = exifDate(exif, k.dateTime, k.subSecTime, k.offsetTime);
     auto date = exifDate(exif, k.dateTimeOriginal, k.subSecTimeOriginal, k.offsetTimeOriginal);
+    if (picture && picture->created && (picture->createdOverMetadata || !date)) date = picture->created;
     if (!date) date = xmpDate(x.exifDateTimeOriginal);
     if (!date) date = xmpDate(x.photoshopDateCreated);
     if (!date) date = iptcTexts.created();
@@ -445,8 +404,10 @@ void fillFromMetadata(PhotoInfo& info, const Exiv2::Image* image, const Exiv2::E
         if (!info.importedDate) info.importedDate = born;
     }
 
-    const int pixelWidth = image ? image->pixelWidth() : 0;
-    const int pixelHeight = image ? image->pixelHeight() : 0;
+    // For HEIF and raw files Exiv2's size is an Exif value, a tile or a preview: the reader of the
+    // picture itself knows better.
+    const int pixelWidth = picture ? picture->width : image ? image->pixelWidth() : 0;
+    const int pixelHeight = picture ? picture->height : image ? image->pixelHeight() : 0;
     if (pixelWidth > 0 && pixelHeight > 0) {
         info.width = static_cast<float>(pixelWidth);
         info.height = static_cast<float>(pixelHeight);
@@ -481,6 +442,7 @@ void fillFromMetadata(PhotoInfo& info, const Exiv2::Image* image, const Exiv2::E
     else if (const auto text = xmpText(x.tiffOrientation))
         orientation = parseInteger(*text).value_or(0);
     info.rotation = degreesForOrientation(orientation);
+    if (orientation < 1 || orientation > 8) info.rotation = picture && picture->rotation ? *picture->rotation : 0;
 
     info.format = refineTiffFormat(info.format, exif.find(k.dngVersion) != nullptr);
 }
@@ -505,15 +467,9 @@ void initializeMetadataReading() {
 bool isPhoto(const WalkedFile& file) {
     const std::string name = fileNameOf(file.path);
     if (hasSidecarExtension(name)) return false;
-    // Three system calls a file: this runs over every file before the first answer.
-    const int fd = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return hasImageExtension(name);
-    std::array<std::uint8_t, kHeadLength> head{};
-    std::size_t length = 0;
-    const bool read = readFully(fd, head.data(), head.size(), 0, length);
-    ::close(fd);
-    if (!read || length == 0) return hasImageExtension(name);
-    switch (detectContent(head.data(), length, name).kind) {
+    thread_local std::vector<std::uint8_t> head;
+    if (!readHead(file.path, head) || head.empty()) return hasImageExtension(name);
+    switch (detectContent(head.data(), head.size(), name).kind) {
         case ContentKind::Image: return true;
         case ContentKind::Other: return false;
         case ContentKind::Unknown: break;
@@ -527,6 +483,7 @@ PhotoInfo basicPhotoInfo(const WalkedFile& file, std::string problem) {
     struct stat st {};
     if (::stat(file.path.c_str(), &st) == 0 || ::lstat(file.path.c_str(), &st) == 0)
         info.date = instantOf(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    makeTextsXmlSafe(info, problem);
     info.problem = std::move(problem);
     return info;
 }
@@ -540,25 +497,32 @@ PhotoInfo readPhotoInfo(const WalkedFile& file) {
     info.title = titleFromName(file.path);
     info.date = opened.modified;
     const std::string name = fileNameOf(file.path);
-    const Detection detection = detectContent(opened.bytes->data(), opened.length, name);
+    const Detection detection = detectContent(opened.bytes, opened.length, name);
+    std::string problems;
     if (detection.kind != ContentKind::Image) {
-        info.problem = opened.size == 0 ? "empty file"
-                       : detection.kind == ContentKind::Other ? "not an image"
-                                                              : "not a recognised image format";
+        addProblem(problems, opened.size == 0                            ? "empty file"
+                             : detection.kind == ContentKind::Other ? "not an image"
+                                                                    : "not a recognised image format");
+        makeTextsXmlSafe(info, problems);
+        info.problem = std::move(problems);
         return info;
     }
     info.format = detection.format;
 
-    std::string problems;
     std::optional<Exiv2::XmpData> sidecar;
     if (!file.sidecar.empty()) sidecar = readSidecar(file.sidecar, problems);
+    std::string pictureError;
+    const std::optional<Picture> picture = readPicture(file.path, opened, info.format, pictureError);
 
     const Exiv2::ExifData noExif;
     const Exiv2::IptcData noIptc;
     const Exiv2::XmpData noXmp;
     Exiv2::Image::AutoPtr image;
     try {
-        image = opened.whole ? Exiv2::ImageFactory::open(opened.bytes->data(), static_cast<long>(opened.length))
+        if (detection.exiv2Type == Exiv2::ImageType::none)
+            throw std::runtime_error("Exiv2 0.27 does not read " + extensionForFormat(info.format).value_or("these") +
+                                     " files");
+        image = opened.whole ? Exiv2::ImageFactory::open(opened.bytes, static_cast<long>(opened.length))
                              : Exiv2::ImageFactory::open(file.path, false);
         if (image.get() == nullptr) throw std::runtime_error("not a recognised image format");
         image->readMetadata();
@@ -568,11 +532,14 @@ PhotoInfo readPhotoInfo(const WalkedFile& file) {
             if (Exiv2::XmpParser::decode(check, image->xmpPacket()) != 0)
                 addProblem(problems, "its XMP packet is not valid XMP");
         }
+        if (embedded.empty() && image->exifData().empty() && image->iptcData().empty())
+            addProblem(problems, unreadMetadata(opened, info.format));
         fillFromMetadata(info, image.get(), image->exifData(), image->iptcData(), sidecar ? *sidecar : embedded,
-                         opened.born);
+                         opened.born, iptcTimeZoned(file.path, opened, image->iptcData()), picture);
     } catch (...) {
-        // Exiv2 gives up on the whole file (a bad Exif IFD, cut data): keep what the name, the file
-        // system, a readable sidecar and the image header (its pixel size, once read) say.
+        // Exiv2 gives up on the whole file (a bad Exif IFD, cut data, an unknown format): keep what the
+        // name, the file system, a readable sidecar, the picture's reader and the image header (its
+        // pixel size, once read) say.
         try {
             throw;
         } catch (const std::exception& error) {
@@ -580,8 +547,11 @@ PhotoInfo readPhotoInfo(const WalkedFile& file) {
         } catch (...) {
             addProblem(problems, "unreadable metadata");
         }
-        fillFromMetadata(info, image.get(), noExif, noIptc, sidecar ? *sidecar : noXmp, opened.born);
+        if (!picture) addProblem(problems, pictureError);
+        fillFromMetadata(info, image.get(), noExif, noIptc, sidecar ? *sidecar : noXmp, opened.born, std::nullopt,
+                         picture);
     }
+    makeTextsXmlSafe(info, problems);
     info.problem = std::move(problems);
     return info;
 }

@@ -1,4 +1,4 @@
-// One photo's answers as the host gives them, and reading them from the file with Exiv2.
+// One photo's answers as the host gives them, and reading them from the file with Exiv2, libheif and LibRaw.
 #pragma once
 
 #include <cstdint>
@@ -35,11 +35,13 @@ struct PhotoInfo {
 /// does it, before any reading thread or process exists.
 void initializeMetadataReading();
 
-/// Whether the file is a photo: content of an image or raw format Exiv2 reads, or, when the content
-/// says nothing (unreadable, empty, unknown), a name with an image extension. Sidecars never are.
+/// Whether the file is a photo: content of an image or raw format Exiv2, LibRaw or libheif reads (ISO
+/// media only with an image brand), or, when the content says nothing (unreadable, empty, unknown), a
+/// name with an image extension. Sidecars never are.
 bool isPhoto(const WalkedFile& file);
 
 /// Reads the photo's metadata; never throws. What cannot be read is left out and said in problem.
+/// Texts come out valid UTF-8 that XML 1.0 can carry (replacements said in problem); the path is not here.
 PhotoInfo readPhotoInfo(const WalkedFile& file);
 
 /// What is known of a photo without reading it: the title from its name and its file-system dates.

@@ -16,4 +16,17 @@ std::string utf8OrLatin1(std::string_view bytes);
 /// bytes that claim to be UTF-8, with each ill-formed sequence replaced by U+FFFD.
 std::string repairedUtf8(std::string_view bytes);
 
+/// An Exif UserComment's bytes (its 8-byte character-set code, then the text) as UTF-8: ASCII and
+/// undefined codes as utf8OrLatin1, Unicode as UTF-16 of either byte order, JIS as JIS X 0208;
+/// without a known code the whole as 8-bit text. The text ends at its first NUL; trailing blanks go.
+std::string decodeUserComment(std::string_view bytes);
+
+/// text without the blanks and NULs that cameras pad fixed-size fields with, at its end.
+std::string_view withoutPadding(std::string_view text);
+
+/// Makes text valid UTF-8 holding only characters XML 1.0 can carry: each ill-formed sequence and
+/// each other character (C0 controls but tab, LF and CR; U+FFFE, U+FFFF) becomes U+FFFD. Answers
+/// whether anything was replaced.
+bool makeXmlSafe(std::string& text);
+
 }  // namespace PhotoFolder

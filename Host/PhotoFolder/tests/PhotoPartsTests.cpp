@@ -1,6 +1,7 @@
 // The parts under the photo source: content detection, dates, charset repair, the workers' binary form.
 #include <gtest/gtest.h>
 
+#include "HeifPicture.h"
 #include "ImageFormats.h"
 #include "PhotoDates.h"
 #include "PhotoInfoCodec.h"
@@ -41,6 +42,12 @@ TEST(ImageFormats, ContentDecidesNotTheName) {
         {ftyp("crx ", "crx isom"), "IMG_0001.CR3", ContentKind::Image, "cr3"},
         {"<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">", "a.jpg",
          ContentKind::Other, std::nullopt},
+        {ftyp("mif1", "mif1miaf"), "photo.heif", ContentKind::Image, "heif"},
+        {ftyp("mp42", "isommp42"), "clip.heic", ContentKind::Other, std::nullopt},
+        {ftyp("M4A ", "M4A mp42isom"), "song.m4a", ContentKind::Other, std::nullopt},
+        {std::string("\0\0\0\x0CJXL \x0D\x0A\x87\x0A", 12), "photo.heic", ContentKind::Image, "jxl"},
+        {"\xFF\x0A\xFA", "photo", ContentKind::Image, "jxl"},
+        {"FOVb\x04\x00\x02\x00", "IMG_0001.X3F", ContentKind::Image, "x3f"},
         {"hello, world", "notes.jpg", ContentKind::Unknown, std::nullopt},
         {"", "empty.jpg", ContentKind::Unknown, std::nullopt},
     };
@@ -58,6 +65,46 @@ TEST(ImageFormats, ContentDecidesNotTheName) {
     const auto scanFormat = detectContent(scanBytes, scan.size(), "scan.tif").format;
     EXPECT_EQ(extensionForFormat(refineTiffFormat(scanFormat, true)), "dng");  // a DNG named .tif
     EXPECT_EQ(extensionForFormat(refineTiffFormat(scanFormat, false)), "tiff");
+}
+
+std::string box(const std::string& type, const std::string& body) {
+    const auto size = static_cast<std::uint32_t>(8 + body.size());
+    return std::string{static_cast<char>(size >> 24), static_cast<char>(size >> 16), static_cast<char>(size >> 8),
+                       static_cast<char>(size)} +
+           type + body;
+}
+
+TEST(HeifRotation, IrotAndImirInTheirOrderAndNothingPastTheBytes) {
+    const std::string fullBox(4, '\0');
+    const std::string irot90 = box("irot", "\x01"), imirLeftRight = box("imir", "\x01"), ispe = box("ispe", fullBox + std::string(8, '\0'));
+    auto meta = [&](const std::string& properties, const std::string& indexes) {
+        const std::string ipma = box("ipma", fullBox + std::string("\0\0\0\x02", 4) + std::string("\0\x02\x01\x01", 4) +
+                                                 std::string("\0\x01", 2) + static_cast<char>(indexes.size()) + indexes);
+        return box("meta", fullBox + box("pitm", fullBox + std::string("\0\x01", 2)) +
+                               box("iprp", box("ipco", properties) + ipma));
+    };
+    struct Case {
+        std::string name, meta;
+        std::int32_t clockwise;
+    };
+    const Case cases[] = {
+        {"none", meta(ispe, "\x01"), 0},
+        {"irot", meta(ispe + irot90, "\x01\x02"), 270},
+        {"irot then imir", meta(ispe + irot90 + imirLeftRight, "\x01\x02\x03"), 90},
+        {"imir then irot", meta(ispe + irot90 + imirLeftRight, "\x01\x03\x02"), 270},
+        {"irot of no item", meta(ispe + irot90, "\x01"), 0},
+        {"index past ipco", meta(ispe, "\x01\x07"), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(c.meta.data());
+        EXPECT_EQ(heifRotation(bytes, c.meta.size()), c.clockwise);
+        // Cut anywhere, the box is read only as far as it goes (the sanitizer build checks the reads).
+        for (std::size_t cut = 0; cut < c.meta.size(); ++cut) {
+            const std::vector<std::uint8_t> head(bytes, bytes + cut);
+            EXPECT_EQ(heifRotation(head.data(), head.size()), 0) << "cut at " << cut;
+        }
+    }
 }
 
 struct DateCase {

@@ -342,14 +342,14 @@ TEST_F(CliTest, ADestinationThatCannotBeWrittenExitsOneNamingItAndLeavesNoFile) 
 }
 
 TEST_F(CliTest, AFailedExportLeavesTheFileThatWasThereAndExitsOneWithTheReason) {
-    // A title (here the file name) holding U+0001, which no XML property list can carry.
+    // A path holding U+0001, which no XML property list can carry: the host keeps paths byte for byte.
     const fs::path bad = mDir / "bad";
     fs::create_directories(bad);
     ASSERT_EQ(std::system(("convert -size 8x8 xc:red " + shellQuoted((bad / "ring\x01tone.jpg").string())).c_str()), 0);
     const fs::path file = mDir / "kept.plist";
     writeFile(file, "what was there\n");
 
-    const Outcome result = run({"export", "--fields", "title", "--format", "plist", "-o", file.string(), bad.string()});
+    const Outcome result = run({"export", "--fields", "path", "--format", "plist", "-o", file.string(), bad.string()});
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.err.find("U+0001"), std::string::npos) << result.err;
     EXPECT_NE(result.err.find(file.string()), std::string::npos) << result.err;

@@ -1,0 +1,185 @@
+// HEIF pictures: sizes through libheif; irot and imir read from the meta box, which libheif 1.15
+// applies but does not report.
+#include "HeifPicture.h"
+
+#include <libheif/heif.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace PhotoFolder {
+namespace {
+
+// A byte range read as ISO media: big-endian numbers and boxes, every read checked against the end.
+class Boxes {
+public:
+    Boxes(const std::uint8_t* bytes, std::size_t length) : mAt(bytes), mEnd(bytes + length) {}
+
+    struct Box {
+        char type[4];
+        const std::uint8_t* body;
+        std::size_t length;
+        bool is(const char* name) const { return std::memcmp(type, name, 4) == 0; }
+    };
+
+    // The next box, or none at the end or when its size runs past the range.
+    std::optional<Box> next() {
+        if (left() < 8) return std::nullopt;
+        std::uint64_t size = number(mAt, 4);
+        std::size_t header = 8;
+        if (size == 1) {
+            if (left() < 16) return std::nullopt;
+            size = number(mAt + 8, 8);
+            header = 16;
+        } else if (size == 0) {
+            size = left();
+        }
+        if (size < header || size > left()) return std::nullopt;
+        Box box{{}, mAt + header, static_cast<std::size_t>(size) - header};
+        std::memcpy(box.type, mAt + 4, 4);
+        mAt += size;
+        return box;
+    }
+
+    static std::uint64_t number(const std::uint8_t* at, int bytes) {
+        std::uint64_t value = 0;
+        for (int i = 0; i < bytes; ++i) value = value << 8 | at[i];
+        return value;
+    }
+
+private:
+    std::size_t left() const { return static_cast<std::size_t>(mEnd - mAt); }
+    const std::uint8_t* mAt;
+    const std::uint8_t* mEnd;
+};
+
+// Mirror-then-turn: any sequence of quarter turns and mirrors is a horizontal mirror (or none)
+// followed by a clockwise turn, which is what an Exif orientation says.
+struct Transform {
+    bool mirrored = false;
+    int clockwise = 0;
+
+    void turnCounterClockwise(int quarters) { clockwise = (clockwise + 360 - 90 * (quarters & 3)) % 360; }
+    void mirror(bool topToBottom) {
+        mirrored = !mirrored;
+        clockwise = ((topToBottom ? 180 : 0) + 360 - clockwise) % 360;
+    }
+};
+
+// The property indexes (1-based into ipco) that ipma associates with item, in order.
+std::vector<unsigned> associations(const Boxes::Box& ipma, std::uint32_t item) {
+    std::vector<unsigned> found;
+    if (ipma.length < 8) return found;
+    const int version = ipma.body[0];
+    const bool wideIndex = ipma.body[3] & 1;
+    const std::uint8_t* at = ipma.body + 8;
+    const std::uint8_t* end = ipma.body + ipma.length;
+    for (std::uint64_t entries = Boxes::number(ipma.body + 4, 4); entries > 0; --entries) {
+        const int idBytes = version < 1 ? 2 : 4;
+        if (end - at < idBytes + 1) break;
+        const auto id = Boxes::number(at, idBytes);
+        at += idBytes;
+        const int count = *at++;
+        const int entryBytes = wideIndex ? 2 : 1;
+        if (end - at < count * entryBytes) break;
+        for (int i = 0; i < count; ++i, at += entryBytes) {
+            const auto entry = Boxes::number(at, entryBytes);
+            if (id == item) found.push_back(static_cast<unsigned>(entry & (wideIndex ? 0x7FFF : 0x7F)));
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+std::int32_t heifRotation(const std::uint8_t* bytes, std::size_t length) {
+    Boxes top(bytes, length);
+    const auto meta = top.next();
+    if (!meta || !meta->is("meta") || meta->length < 4) return 0;
+    std::optional<std::uint32_t> primary;
+    std::optional<Boxes::Box> ipco, ipma;
+    Boxes children(meta->body + 4, meta->length - 4);
+    while (const auto child = children.next()) {
+        if (child->is("pitm") && child->length >= 6)
+            primary = static_cast<std::uint32_t>(child->body[0] == 0 ? Boxes::number(child->body + 4, 2)
+                                                 : child->length >= 8 ? Boxes::number(child->body + 4, 4)
+                                                                      : 0);
+        if (child->is("iprp")) {
+            Boxes properties(child->body, child->length);
+            while (const auto property = properties.next()) {
+                if (property->is("ipco")) ipco = property;
+                if (property->is("ipma") && !ipma) ipma = property;
+            }
+        }
+    }
+    if (!primary || !ipco || !ipma) return 0;
+    std::vector<Boxes::Box> listed;
+    Boxes properties(ipco->body, ipco->length);
+    while (const auto property = properties.next()) listed.push_back(*property);
+    Transform transform;
+    for (const unsigned index : associations(*ipma, *primary)) {
+        if (index == 0 || index > listed.size()) continue;
+        const Boxes::Box& property = listed[index - 1];
+        if (property.length < 1) continue;
+        if (property.is("irot")) transform.turnCounterClockwise(property.body[0] & 3);
+        // axis 0 exchanges top and bottom, 1 left and right (as the amended standard and libheif say).
+        if (property.is("imir")) transform.mirror((property.body[0] & 1) == 0);
+    }
+    return transform.clockwise;
+}
+
+std::optional<HeifPicture> readHeifPicture(const std::string& path, const OpenedFile& file, std::string& error) {
+    const std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(),
+                                                                               &heif_context_free);
+    if (!context) {
+        error = "libheif: out of memory";
+        return std::nullopt;
+    }
+    // By path for a large file: libheif then reads its boxes and skips the coded picture.
+    const heif_error opened =
+        file.whole ? heif_context_read_from_memory_without_copy(context.get(), file.bytes, file.length, nullptr)
+                   : heif_context_read_from_file(context.get(), path.c_str(), nullptr);
+    if (opened.code != heif_error_Ok) {
+        error = std::string("libheif: ") + opened.message;
+        return std::nullopt;
+    }
+    heif_image_handle* primary = nullptr;
+    const heif_error found = heif_context_get_primary_image_handle(context.get(), &primary);
+    if (found.code != heif_error_Ok) {
+        error = std::string("libheif: ") + found.message;
+        return std::nullopt;
+    }
+    HeifPicture picture;
+    picture.width = heif_image_handle_get_ispe_width(primary);
+    picture.height = heif_image_handle_get_ispe_height(primary);
+    // Without an ispe property libheif knows only the size after the transforms.
+    const int shownWidth = heif_image_handle_get_width(primary);
+    const int shownHeight = heif_image_handle_get_height(primary);
+    heif_image_handle_release(primary);
+
+    // The meta box follows the ftyp box in every HEIF file libheif opens.
+    const std::size_t ftypLength = file.length >= 4 ? static_cast<std::size_t>(Boxes::number(file.bytes, 4)) : 0;
+    if (ftypLength >= 8 && ftypLength + 8 <= file.length) {
+        const std::uint64_t metaLength = Boxes::number(file.bytes + ftypLength, 4);
+        if (ftypLength + metaLength <= file.length) {
+            picture.rotation = heifRotation(file.bytes + ftypLength, static_cast<std::size_t>(metaLength));
+        } else if (metaLength <= (std::size_t{16} << 20)) {
+            std::string ignored;
+            if (const auto meta = readRange(path, ftypLength, static_cast<std::size_t>(metaLength), ignored))
+                picture.rotation = heifRotation(meta->data(), meta->size());
+        }
+    }
+    if (picture.width <= 0 || picture.height <= 0) {
+        const bool quarterTurn = picture.rotation % 180 != 0;
+        picture.width = quarterTurn ? shownHeight : shownWidth;
+        picture.height = quarterTurn ? shownWidth : shownHeight;
+    }
+    if (picture.width <= 0 || picture.height <= 0) {
+        error = "libheif: the primary item has no size";
+        return std::nullopt;
+    }
+    return picture;
+}
+
+}  // namespace PhotoFolder

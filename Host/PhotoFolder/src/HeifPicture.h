@@ -1,0 +1,26 @@
+// The picture of a HEIF or AVIF file as libheif knows it: the primary item's size and turn.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "PhotoFile.h"
+
+namespace PhotoFolder {
+
+struct HeifPicture {
+    int width = 0;   ///< the primary item's stored size, before its irot and imir apply
+    int height = 0;
+    std::int32_t rotation = 0;  ///< clockwise degrees that irot and imir ask for, as an Exif orientation would
+};
+
+/// The primary item of the HEIF file at path (file holds its start or all of it); none, with error
+/// set, when libheif cannot read it.
+std::optional<HeifPicture> readHeifPicture(const std::string& path, const OpenedFile& file, std::string& error);
+
+/// The clockwise degrees of the primary item's irot and imir properties, found in the bytes of the
+/// file's meta box (starting at its header); 0 when it has none or the box is malformed.
+std::int32_t heifRotation(const std::uint8_t* meta, std::size_t length);
+
+}  // namespace PhotoFolder
