@@ -538,7 +538,8 @@ PhotoInfo readPhotoInfo(const WalkedFile& file) {
     const Exiv2::ExifData noExif;
     const Exiv2::IptcData noIptc;
     const Exiv2::XmpData noXmp;
-    Exiv2::Image::AutoPtr image;
+    // Named through open: Exiv2 0.27 calls it AutoPtr (a deprecated auto_ptr), later ones UniquePtr.
+    decltype(Exiv2::ImageFactory::open(file.path, false)) image;
     try {
         image = opened.whole ? Exiv2::ImageFactory::open(opened.bytes->data(), static_cast<long>(opened.length))
                              : Exiv2::ImageFactory::open(file.path, false);
