@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -93,7 +94,18 @@ public:
     bool operator==(const Value& other) const { return mStorage == other.mStorage; }
 
 private:
-    std::variant<std::string, float, std::int32_t, Date, List, Record> mStorage;
+    using Storage = std::variant<std::string, float, std::int32_t, Date, List, Record>;
+    template <Kind K, class T>
+    static constexpr bool kStoresAt =
+        std::is_same_v<std::variant_alternative_t<static_cast<std::size_t>(K), Storage>, T>;
+    // kind() reads the variant's index as a Kind.
+    static_assert(std::variant_size_v<Storage> == static_cast<std::size_t>(Kind::Dictionary) + 1 &&
+                      kStoresAt<Kind::Text, std::string> && kStoresAt<Kind::Float, float> &&
+                      kStoresAt<Kind::Integer, std::int32_t> && kStoresAt<Kind::Date, Date> &&
+                      kStoresAt<Kind::List, List> && kStoresAt<Kind::Dictionary, Record>,
+                  "Kind must list the kinds in the order of Storage's alternatives");
+
+    Storage mStorage;
 };
 
 inline std::size_t Record::size() const { return mEntries.size(); }
