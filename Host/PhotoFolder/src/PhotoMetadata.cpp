@@ -517,7 +517,8 @@ PhotoInfo readPhotoInfo(const WalkedFile& file) {
     const Exiv2::ExifData noExif;
     const Exiv2::IptcData noIptc;
     const Exiv2::XmpData noXmp;
-    Exiv2::Image::AutoPtr image;
+    // Named through open: Exiv2 0.27 calls it AutoPtr (a deprecated auto_ptr), later ones UniquePtr.
+    decltype(Exiv2::ImageFactory::open(file.path, false)) image;
     try {
         if (detection.exiv2Type == Exiv2::ImageType::none)
             throw std::runtime_error("Exiv2 0.27 does not read " + extensionForFormat(info.format).value_or("these") +

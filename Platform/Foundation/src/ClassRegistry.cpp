@@ -58,10 +58,4 @@ const std::any* ClassRegistry::findErased(std::string_view name, std::type_index
     return nullptr;
 }
 
-bool ClassRegistry::contains(std::string_view name) {
-    Registry& r = registry();
-    std::shared_lock lock(r.mutex);
-    return r.byName.find(name) != r.byName.end();
-}
-
 }  // namespace Foundation

@@ -11,6 +11,6 @@ namespace Foundation::detail {
 
 /// Parses an XML or binary property list. Strictly, any node without a value kind (booleans,
 /// data, wider integers) makes it fail with error set; leniently such nodes are left out.
-std::optional<Value> parsePropertyList(std::string_view data, bool lenient, std::string* error);
+[[nodiscard]] std::optional<Value> parsePropertyList(std::string_view data, bool lenient, std::string* error);
 
 }  // namespace Foundation::detail

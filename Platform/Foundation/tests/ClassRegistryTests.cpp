@@ -40,8 +40,6 @@ TEST(ClassRegistryTest, FindsOnlyTheRegisteredBaseAndArguments) {
     EXPECT_EQ(ClassRegistry::make<Other>("RegistryTestCircle"), nullptr);
     EXPECT_EQ((ClassRegistry::make<Shape, long>("RegistryTestCircle", 5L)), nullptr);
     EXPECT_EQ(ClassRegistry::make<Shape>("RegistryTestNothing"), nullptr);
-    EXPECT_TRUE(ClassRegistry::contains("RegistryTestCircle"));
-    EXPECT_FALSE(ClassRegistry::contains("RegistryTestNothing"));
 }
 
 TEST(ClassRegistryTest, LaterRegistrationReplaces) {

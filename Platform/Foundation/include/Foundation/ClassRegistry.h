@@ -39,9 +39,6 @@ public:
         return std::any_cast<const Factory<Base, Args...>&>(*found)(std::forward<Args>(args)...);
     }
 
-    /// Whether any class called name is registered.
-    static bool contains(std::string_view name);
-
 private:
     static void addErased(std::string name, std::type_index signature, std::any factory);
     static const std::any* findErased(std::string_view name, std::type_index signature);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -32,11 +33,12 @@ public:
     const Value* find(std::string_view key) const;
     bool contains(std::string_view key) const { return find(key) != nullptr; }
 
-    std::size_t size() const { return mEntries.size(); }
-    bool empty() const { return mEntries.empty(); }
-    void reserve(std::size_t n) { mEntries.reserve(n); }
-    const_iterator begin() const { return mEntries.begin(); }
-    const_iterator end() const { return mEntries.end(); }
+    // Defined below Value: a pair holding Value cannot be instantiated before Value is complete.
+    std::size_t size() const;
+    bool empty() const;
+    void reserve(std::size_t n);
+    const_iterator begin() const;
+    const_iterator end() const;
 
     bool operator==(const Record& other) const;
 
@@ -92,8 +94,25 @@ public:
     bool operator==(const Value& other) const { return mStorage == other.mStorage; }
 
 private:
-    std::variant<std::string, float, std::int32_t, Date, List, Record> mStorage;
+    using Storage = std::variant<std::string, float, std::int32_t, Date, List, Record>;
+    template <Kind K, class T>
+    static constexpr bool kStoresAt =
+        std::is_same_v<std::variant_alternative_t<static_cast<std::size_t>(K), Storage>, T>;
+    // kind() reads the variant's index as a Kind.
+    static_assert(std::variant_size_v<Storage> == static_cast<std::size_t>(Kind::Dictionary) + 1 &&
+                      kStoresAt<Kind::Text, std::string> && kStoresAt<Kind::Float, float> &&
+                      kStoresAt<Kind::Integer, std::int32_t> && kStoresAt<Kind::Date, Date> &&
+                      kStoresAt<Kind::List, List> && kStoresAt<Kind::Dictionary, Record>,
+                  "Kind must list the kinds in the order of Storage's alternatives");
+
+    Storage mStorage;
 };
+
+inline std::size_t Record::size() const { return mEntries.size(); }
+inline bool Record::empty() const { return mEntries.empty(); }
+inline void Record::reserve(std::size_t n) { mEntries.reserve(n); }
+inline Record::const_iterator Record::begin() const { return mEntries.begin(); }
+inline Record::const_iterator Record::end() const { return mEntries.end(); }
 
 /// RFC 3339 in the process's local time zone with its offset ("2024-05-01T14:34:56+02:00");
 /// fractional seconds appear only when the instant has them.
