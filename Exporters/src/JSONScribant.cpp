@@ -10,6 +10,7 @@
 
 #include "ExportSizing.h"
 #include "Foundation/Log.h"
+#include "Foundation/UTF8.h"
 #include "MemoryGuard.h"
 
 using Foundation::ByteBuffer;
@@ -22,43 +23,6 @@ namespace {
 
 constexpr std::string_view kMessagePrefix = "JSON cannot be written: ";
 constexpr char kHexDigits[] = "0123456789abcdef";
-
-// One UTF-8 sequence at the start of a text, or length 0 when the bytes there are not valid UTF-8
-// (RFC 3629: no overlong forms, no surrogates, nothing above U+10FFFF).
-struct Sequence {
-    char32_t code;
-    std::size_t length;
-};
-
-Sequence DecodeUTF8(std::string_view text, std::size_t pos) {
-    const auto byte = [&](std::size_t i) -> unsigned {
-        return pos + i < text.size() ? static_cast<unsigned char>(text[pos + i]) : 0u;
-    };
-    const unsigned lead = byte(0);
-    if (lead < 0x80) return {lead, 1};
-    std::size_t length = 0;
-    unsigned low = 0x80, high = 0xBF;  // the range of the second byte
-    char32_t code = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, code = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, code = lead & 0x0F;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, code = lead & 0x07;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return {0, 0};
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        const unsigned next = byte(i);
-        if (next < (i == 1 ? low : 0x80u) || next > (i == 1 ? high : 0xBFu)) return {0, 0};
-        code = (code << 6) | (next & 0x3F);
-    }
-    return {code, length};
-}
 
 void AppendHexByte(std::string& out, unsigned value) {
     out.push_back(kHexDigits[(value >> 4) & 0xF]);
@@ -118,8 +82,8 @@ std::string QuotedKey(std::string_view key) {
     std::string out = "\"";
     for (std::size_t i = 0; i < key.size();) {
         const auto c = static_cast<unsigned char>(key[i]);
-        const Sequence sequence = DecodeUTF8(key, i);
-        if (sequence.length == 0) {
+        const Foundation::UTF8::Decoded sequence = Foundation::UTF8::decode(key, i);
+        if (!sequence.wellFormed) {
             out += "\\x" + ByteName(c).substr(2);
             ++i;
             continue;
@@ -127,7 +91,7 @@ std::string QuotedKey(std::string_view key) {
         if (kByteClasses[c] == kEscaped) {
             AppendEscape(out, c);
         } else if (c >= 0x80) {
-            AppendUnicodeEscape(out, sequence.code);
+            AppendUnicodeEscape(out, sequence.codePoint);
         } else {
             out.push_back(static_cast<char>(c));
         }
@@ -251,13 +215,13 @@ private:
                 plainFrom = ++i;
                 continue;
             }
-            const Sequence sequence = DecodeUTF8(text, i);
-            if (sequence.length == 0) return Fail(c, key);
+            const Foundation::UTF8::Decoded sequence = Foundation::UTF8::decode(text, i);
+            if (!sequence.wellFormed) return Fail(c, key);
             // U+2028 and U+2029 end a line in JavaScript and in some editors: escaped, the text is
             // also a valid JavaScript literal.
-            if (mAsciiOnly || sequence.code == 0x2028 || sequence.code == 0x2029) {
+            if (mAsciiOnly || sequence.codePoint == 0x2028 || sequence.codePoint == 0x2029) {
                 mOut.append(text.substr(plainFrom, i - plainFrom));
-                AppendUnicodeEscape(mOut, sequence.code);
+                AppendUnicodeEscape(mOut, sequence.codePoint);
                 plainFrom = i + sequence.length;
             }
             i += sequence.length;
