@@ -3,6 +3,7 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "Foundation/UTF8.h"
@@ -126,6 +128,19 @@ void appendDigits(std::string& out, int number, int width) {
     out.append(buffer + at, sizeof buffer - static_cast<std::size_t>(at));
 }
 
+// The first Record tells roughly how much each of the rest will take, but one unusual Record must not
+// size the whole list: the guess is capped, and one that memory cannot meet leaves out to grow as it goes.
+void reserveForRecords(std::string& out, std::size_t firstLength, std::size_t count) {
+    constexpr std::size_t kLongestPlausible = 4096;
+    constexpr std::size_t kMostReserved = std::size_t{256} << 20;
+    const std::size_t each = std::min(firstLength, kLongestPlausible) * 9 / 8 + 1;
+    const std::size_t guess = count > kMostReserved / each ? kMostReserved : each * count;
+    try {
+        out.reserve(out.size() + guess + 64);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
 // The float widened to double, in the shortest text that reads back as that double: any reader,
 // whether it reads reals as doubles or as floats, gets exactly the float back.
 void appendReal(std::string& out, float number) {
@@ -217,8 +232,7 @@ public:
             const bool ok = dictionary(record, 1);
             mPath.pop_back();
             if (!ok) return false;
-            // The first Record tells roughly how much the rest will take.
-            if (item == 1) mOut.reserve(mOut.size() + (mOut.size() - before) * (list.size() - 1) * 9 / 8 + 64);
+            if (item == 1) reserveForRecords(mOut, mOut.size() - before, list.size() - 1);
         }
         mOut.append("</array>\n");
         return true;
