@@ -128,12 +128,15 @@ void appendDigits(std::string& out, int number, int width) {
     out.append(buffer + at, sizeof buffer - static_cast<std::size_t>(at));
 }
 
-// The first Record tells roughly how much each of the rest will take, but one unusual Record must not
-// size the whole list: the guess is capped, and one that memory cannot meet leaves out to grow as it goes.
-void reserveForRecords(std::string& out, std::size_t firstLength, std::size_t count) {
-    constexpr std::size_t kLongestPlausible = 4096;
+// The first Records tell roughly how much each of the rest will take, but one unusual Record must not
+// size the whole list: each counts for at most kLongestPlausible bytes, the guess is capped, and one
+// that memory cannot meet leaves out to grow as it goes.
+constexpr std::size_t kSampledRecords = 64;
+constexpr std::size_t kLongestPlausible = 4096;
+
+void reserveForRecords(std::string& out, std::size_t averageLength, std::size_t count) {
     constexpr std::size_t kMostReserved = std::size_t{256} << 20;
-    const std::size_t each = std::min(firstLength, kLongestPlausible) * 9 / 8 + 1;
+    const std::size_t each = averageLength * 9 / 8 + 1;
     const std::size_t guess = count > kMostReserved / each ? kMostReserved : each * count;
     try {
         out.reserve(out.size() + guess + 64);
@@ -225,6 +228,7 @@ public:
         }
         mOut.append("<array>\n");
         std::size_t item = 0;
+        std::size_t sampledLength = 0;
         for (const Record& record : list) {
             const std::size_t before = mOut.size();
             mPath.push_back(Step{++item, {}});
@@ -232,7 +236,8 @@ public:
             const bool ok = dictionary(record, 1);
             mPath.pop_back();
             if (!ok) return false;
-            if (item == 1) reserveForRecords(mOut, mOut.size() - before, list.size() - 1);
+            if (item <= kSampledRecords) sampledLength += std::min(mOut.size() - before, kLongestPlausible);
+            if (item == kSampledRecords) reserveForRecords(mOut, sampledLength / item, list.size() - item);
         }
         mOut.append("</array>\n");
         return true;
