@@ -268,8 +268,8 @@ std::optional<ByteBuffer> XHTMLScribant::ExportRecords(const RecordList& records
             const std::optional<ByteBuffer> prologue = ExportHTMLPrologue();
             const std::optional<ByteBuffer> epilogue = ExportHTMLEpilogue();
             ByteBuffer out;
-            scribant::detail::ReserveIfPossible(out, (prologue ? prologue->length() : 0) + (epilogue ? epilogue->length() : 0) +
-                                                         TableLength(records));
+            const std::size_t resources = (prologue ? prologue->length() : 0) + (epilogue ? epilogue->length() : 0);
+            scribant::detail::ReserveIfPossible(out, resources + TableLength(records));
             if (prologue) out.append(*prologue);
             TableWriter writer(encoding);
             std::string error;

@@ -12,7 +12,7 @@ public:
 
     /// The property list's bytes; none, after logging the serializer's error description once, when
     /// the list cannot be written (a text holding a character that XML 1.0 cannot carry).
-    std::optional<Foundation::ByteBuffer> ExportRecords(const Foundation::RecordList& records,
-                                                        Foundation::StringEncoding encoding,
-                                                        bool flag) const override;
+    [[nodiscard]] std::optional<Foundation::ByteBuffer> ExportRecords(const Foundation::RecordList& records,
+                                                                      Foundation::StringEncoding encoding,
+                                                                      bool flag) const override;
 };

@@ -16,25 +16,25 @@ public:
 
     /// "\t\t<td>", the escaped text form, "</td>\n". None when value is none or the encoding is not
     /// supported; a text that cannot be converted without loss adds no bytes.
-    std::optional<Foundation::ByteBuffer> ExportHTMLTableField(const Foundation::Value* value,
-                                                               Foundation::StringEncoding encoding) const;
+    [[nodiscard]] std::optional<Foundation::ByteBuffer> ExportHTMLTableField(const Foundation::Value* value,
+                                                                             Foundation::StringEncoding encoding) const;
     /// "\t<tr>\n", one cell per value, "\t</tr>\n". None when record is none or the encoding is not
     /// supported.
-    std::optional<Foundation::ByteBuffer> ExportHTMLTableRecord(const Foundation::Record* record,
-                                                                Foundation::StringEncoding encoding) const;
+    [[nodiscard]] std::optional<Foundation::ByteBuffer> ExportHTMLTableRecord(
+        const Foundation::Record* record, Foundation::StringEncoding encoding) const;
     /// "<table>\n", one row per Record, "</table>\n". None when the encoding is not supported.
-    std::optional<Foundation::ByteBuffer> ExportHTMLTable(const Foundation::RecordList& records,
-                                                          Foundation::StringEncoding encoding) const;
+    [[nodiscard]] std::optional<Foundation::ByteBuffer> ExportHTMLTable(const Foundation::RecordList& records,
+                                                                        Foundation::StringEncoding encoding) const;
     /// The bytes of the library's resource prefix + "logue" of type GetExtension(), unconverted; none
     /// when the bundle or the file is not found, or the file is not readable or cannot be read.
-    std::optional<Foundation::ByteBuffer> ExportHTMLLogue(const std::string& prefix) const;
-    std::optional<Foundation::ByteBuffer> ExportHTMLPrologue() const;
-    std::optional<Foundation::ByteBuffer> ExportHTMLEpilogue() const;
+    [[nodiscard]] std::optional<Foundation::ByteBuffer> ExportHTMLLogue(const std::string& prefix) const;
+    [[nodiscard]] std::optional<Foundation::ByteBuffer> ExportHTMLPrologue() const;
+    [[nodiscard]] std::optional<Foundation::ByteBuffer> ExportHTMLEpilogue() const;
 
     /// Prologue (when found), table, epilogue (when found); none when the encoding is not supported.
-    std::optional<Foundation::ByteBuffer> ExportRecords(const Foundation::RecordList& records,
-                                                        Foundation::StringEncoding encoding,
-                                                        bool flag) const override;
+    [[nodiscard]] std::optional<Foundation::ByteBuffer> ExportRecords(const Foundation::RecordList& records,
+                                                                      Foundation::StringEncoding encoding,
+                                                                      bool flag) const override;
 
 private:
     class TableWriter;
