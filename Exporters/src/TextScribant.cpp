@@ -49,18 +49,18 @@ public:
             AppendText(out, text);
             return;
         }
-        out.append(mQuoteBytes);
+        AppendPiece(out, mQuoteBytes);
         AppendText(out, DoubledQuotes(text));
-        out.append(mQuoteBytes);
+        AppendPiece(out, mQuoteBytes);
     }
 
     void AppendRecord(ByteBuffer& out, const Record& record) {
         std::size_t remaining = record.size();
         for (const auto& entry : record) {
             AppendField(out, entry.second);
-            if (--remaining > 0) out.append(mFieldSeparatorBytes);
+            if (--remaining > 0) AppendPiece(out, mFieldSeparatorBytes);
         }
-        out.append(mRecordSeparatorBytes);
+        AppendPiece(out, mRecordSeparatorBytes);
     }
 
 private:
@@ -68,6 +68,15 @@ private:
         ByteBuffer bytes;
         Foundation::appendUsingEncoding(bytes, text, mEncoding);
         return bytes;
+    }
+
+    // Quotes and separators are mostly one byte each: those go in without a call to copy them.
+    static void AppendPiece(ByteBuffer& out, const ByteBuffer& piece) {
+        if (piece.length() == 1) {
+            out.storage().push_back(piece.view().front());
+        } else {
+            out.append(piece);
+        }
     }
 
     void AppendText(ByteBuffer& out, std::string_view text) const {

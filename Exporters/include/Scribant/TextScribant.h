@@ -27,7 +27,7 @@ public:
     [[nodiscard]] std::optional<Foundation::ByteBuffer> ExportTextRecord(const Foundation::Record* record,
                                                                          Foundation::StringEncoding encoding) const;
     /// The lines of every Record in list order (an empty list gives an empty buffer); none when the
-    /// encoding is not supported.
+    /// encoding is not supported, or after logging one message when memory runs out.
     [[nodiscard]] std::optional<Foundation::ByteBuffer> ExportRecords(const Foundation::RecordList& records,
                                                                       Foundation::StringEncoding encoding,
                                                                       bool flag) const override;
