@@ -84,10 +84,12 @@ void appendAtOffset(std::string& out, Date date, std::int64_t unixSeconds, std::
     at = putTwoDigits(at, local.minute);
     *at++ = ':';
     at = putTwoDigits(at, local.second);
-    const auto micros = static_cast<std::uint64_t>(date.time_since_epoch().count() - unixSeconds * 1'000'000);
+    // Counted forward from the whole second before, for instants before 1970 too.
+    std::int64_t micros = date.time_since_epoch().count() % 1'000'000;
+    if (micros < 0) micros += 1'000'000;
     if (micros != 0) {
         *at++ = '.';
-        at = putDigits(at, micros, 6);
+        at = putDigits(at, static_cast<std::uint64_t>(micros), 6);
         while (at[-1] == '0') --at;
     }
     *at++ = offset < 0 ? '-' : '+';
