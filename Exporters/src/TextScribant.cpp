@@ -1,11 +1,16 @@
 // TextScribant: delimited text with quoting that keeps every value in its own field.
 #include "Scribant/TextScribant.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
+#include "ByteScan.h"
 #include "ExportSizing.h"
 #include "MemoryGuard.h"
+#include "ValueText.h"
 
 using Foundation::ByteBuffer;
 using Foundation::Record;
@@ -18,8 +23,8 @@ namespace {
 constexpr std::string_view kQuotationMark = "\"";
 }  // namespace
 
-/// Writes fields and separators in one encoding. The separators and the quote are converted once;
-/// the scratch texts are reused from value to value.
+/// Writes fields and lines in one encoding: the one place that knows the quoting and the separators.
+/// The separators and the quote are converted once; the scratch texts are reused from value to value.
 class TextScribant::FieldWriter {
 public:
     FieldWriter(const TextScribant& scribant, StringEncoding encoding)
@@ -31,35 +36,31 @@ public:
           mRecordSeparatorBytes(Convert(scribant.mRecordSeparator)),
           mBreakers{mQuote, scribant.mFieldSeparator, scribant.mRecordSeparator, "\r", "\n"} {
         for (std::string_view breaker : mBreakers) {
-            if (!breaker.empty()) mStartsBreaker[static_cast<unsigned char>(breaker.front())] = true;
+            if (breaker.empty()) continue;
+            const auto first = static_cast<unsigned char>(breaker.front());
+            if (!mStartsBreaker[first]) mBreakerFirstBytes.push_back(first);
+            mStartsBreaker[first] = true;
         }
     }
 
     void AppendField(ByteBuffer& out, const Value& value) {
-        std::string_view text;
-        if (const std::string* own = value.text()) {
-            text = *own;
-        } else {
-            mText.clear();
-            value.appendDescription(mText);
-            text = mText;
-        }
+        const std::string_view text = mTexts(value);
         if (!mAlwaysQuoted && !HoldsBreaker(text)) {
-            Foundation::appendUsingEncoding(out, text, mEncoding);
+            AppendText(out, text);
             return;
         }
-        out.append(mQuoteBytes);
-        Foundation::appendUsingEncoding(out, DoubledQuotes(text), mEncoding);
-        out.append(mQuoteBytes);
+        AppendPiece(out, mQuoteBytes);
+        AppendText(out, DoubledQuotes(text));
+        AppendPiece(out, mQuoteBytes);
     }
 
     void AppendRecord(ByteBuffer& out, const Record& record) {
         std::size_t remaining = record.size();
         for (const auto& entry : record) {
             AppendField(out, entry.second);
-            if (--remaining > 0) out.append(mFieldSeparatorBytes);
+            if (--remaining > 0) AppendPiece(out, mFieldSeparatorBytes);
         }
-        out.append(mRecordSeparatorBytes);
+        AppendPiece(out, mRecordSeparatorBytes);
     }
 
 private:
@@ -69,20 +70,61 @@ private:
         return bytes;
     }
 
+    // Quotes and separators are mostly one byte each: those go in without a call to copy them.
+    static void AppendPiece(ByteBuffer& out, const ByteBuffer& piece) {
+        if (piece.length() == 1) {
+            out.storage().push_back(piece.view().front());
+        } else {
+            out.append(piece);
+        }
+    }
+
+    void AppendText(ByteBuffer& out, std::string_view text) const {
+        if (mEncoding == Foundation::kUTF8StringEncoding) {
+            out.append(text);
+        } else {
+            Foundation::appendUsingEncoding(out, text, mEncoding);
+        }
+    }
+
     // Whether text holds something that would end the field or the line, or a quote.
     bool HoldsBreaker(std::string_view text) const {
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            if (!mStartsBreaker[static_cast<unsigned char>(text[i])]) continue;
-            const std::string_view rest = text.substr(i);
-            for (std::string_view breaker : mBreakers) {
-                if (!breaker.empty() && rest.starts_with(breaker)) return true;
+        std::size_t at = 0;
+        while (at < text.size()) {
+            at = SkipWordsWithoutBreakers(text, at);
+            const std::size_t wordEnd = std::min(at + 8, text.size());
+            for (; at < wordEnd; ++at) {
+                if (mStartsBreaker[static_cast<unsigned char>(text[at])] && StartsBreaker(text.substr(at))) return true;
             }
         }
         return false;
     }
 
+    bool StartsBreaker(std::string_view rest) const {
+        for (std::string_view breaker : mBreakers) {
+            if (!breaker.empty() && rest.starts_with(breaker)) return true;
+        }
+        return false;
+    }
+
+    // Skips whole words that hold no byte a breaker starts with.
+    std::size_t SkipWordsWithoutBreakers(std::string_view text, std::size_t at) const {
+        for (; at + 8 <= text.size(); at += 8) {
+            const std::uint64_t word = scribant::detail::LoadWord(text, at);
+            std::uint64_t found = 0;
+            for (const unsigned char first : mBreakerFirstBytes) found |= scribant::detail::BytesEqual(word, first);
+            if (found != 0) break;
+        }
+        return at;
+    }
+
+    std::size_t FindQuote(std::string_view text, std::size_t from) const {
+        if (mQuote.size() == 1) return scribant::detail::FindByte(text, static_cast<unsigned char>(mQuote[0]), from);
+        return text.find(mQuote, from);
+    }
+
     std::string_view DoubledQuotes(std::string_view text) {
-        std::size_t found = text.find(mQuote);
+        std::size_t found = FindQuote(text, 0);
         if (found == std::string_view::npos) return text;
         mEscaped.clear();
         std::size_t from = 0;
@@ -91,7 +133,7 @@ private:
             mEscaped.append(text, from, found - from);
             mEscaped.append(mQuote);
             from = found;
-            found = text.find(mQuote, from);
+            found = FindQuote(text, from);
         }
         mEscaped.append(text, from);
         return mEscaped;
@@ -105,7 +147,8 @@ private:
     const ByteBuffer mRecordSeparatorBytes;
     const std::array<std::string_view, 5> mBreakers;
     std::array<bool, 256> mStartsBreaker{};
-    std::string mText;
+    std::vector<unsigned char> mBreakerFirstBytes;
+    scribant::detail::ValueText mTexts;
     std::string mEscaped;
 };
 
@@ -131,14 +174,9 @@ std::optional<ByteBuffer> TextScribant::ExportTextField(const Value* value, Stri
 std::optional<ByteBuffer> TextScribant::ExportTextRecord(const Record* record, StringEncoding encoding) const {
     if (record == nullptr || !Foundation::isSupportedEncoding(encoding)) return std::nullopt;
     return scribant::detail::NoneWhenMemoryRunsOut([&]() -> std::optional<ByteBuffer> {
-        const std::optional<ByteBuffer> separator = Foundation::dataUsingEncoding(mFieldSeparator, encoding);
+        FieldWriter writer(*this, encoding);
         ByteBuffer line;
-        std::size_t remaining = record->size();
-        for (const auto& entry : *record) {
-            if (std::optional<ByteBuffer> field = ExportTextField(&entry.second, encoding)) line.append(*field);
-            if (--remaining > 0 && separator) line.append(*separator);
-        }
-        if (std::optional<ByteBuffer> end = Foundation::dataUsingEncoding(mRecordSeparator, encoding)) line.append(*end);
+        writer.AppendRecord(line, *record);
         return line;
     });
 }
@@ -146,13 +184,18 @@ std::optional<ByteBuffer> TextScribant::ExportTextRecord(const Record* record, S
 std::optional<ByteBuffer> TextScribant::ExportRecords(const RecordList& records, StringEncoding encoding,
                                                       bool /*flag*/) const {
     if (!Foundation::isSupportedEncoding(encoding)) return std::nullopt;
-    return scribant::detail::NoneWhenMemoryRunsOut([&]() -> std::optional<ByteBuffer> {
-        // Writes straight into the output; the same bytes as the lines of ExportTextRecord.
-        FieldWriter writer(*this, encoding);
-        ByteBuffer out;
-        out.reserve(scribant::detail::EstimatedLength(
-            records, {mRecordSeparator.size(), 2 * mFieldQuote.size() + mFieldSeparator.size()}));
-        for (const Record& record : records) writer.AppendRecord(out, record);
-        return out;
-    });
+    return scribant::detail::NoneWhenMemoryRunsOut(
+        [&]() -> std::optional<ByteBuffer> {
+            FieldWriter writer(*this, encoding);
+            ByteBuffer out;
+            scribant::detail::ReserveIfPossible(
+                out, scribant::detail::EstimatedLength(
+                         records, {mRecordSeparator.size(), 2 * mFieldQuote.size() + mFieldSeparator.size()}));
+            scribant::detail::ForEachRecord(records, [&](const Record& record) {
+                writer.AppendRecord(out, record);
+                return true;
+            });
+            return out;
+        },
+        "Delimited text cannot be written: memory ran out");
 }

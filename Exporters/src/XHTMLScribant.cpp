@@ -1,18 +1,26 @@
 // XHTMLScribant: the XHTML table exporter and its prologue and epilogue resources.
 #include "Scribant/XHTMLScribant.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <string_view>
 
+#include "ByteScan.h"
 #include "ExportSizing.h"
 #include "Foundation/Bundle.h"
 #include "Foundation/FileManager.h"
+#include "Foundation/Log.h"
+#include "Foundation/UTF8.h"
 #include "MemoryGuard.h"
+#include "ValueText.h"
 
 using Foundation::ByteBuffer;
 using Foundation::Record;
 using Foundation::RecordList;
 using Foundation::StringEncoding;
 using Foundation::Value;
+using Foundation::UTF8::NonXMLText;
 
 namespace {
 constexpr std::string_view kTableStart = "<table>\n";
@@ -21,18 +29,108 @@ constexpr std::string_view kCellStart = "\t\t<td>";
 constexpr std::string_view kCellEnd = "</td>\n";
 constexpr std::string_view kRowEnd = "\t</tr>\n";
 constexpr std::string_view kTableEnd = "</table>\n";
+constexpr std::string_view kFailure = "XHTML table cannot be written: ";
+constexpr std::string_view kOutOfMemory = "XHTML table cannot be written: memory ran out";
 
-constexpr bool IsMarkup(char c) { return c == '&' || c == '<' || c == '>'; }
+std::size_t TableLength(const RecordList& records) {
+    return kTableStart.size() + kTableEnd.size() +
+           scribant::detail::EstimatedLength(records, {kRowStart.size() + kRowEnd.size(),
+                                                       kCellStart.size() + kCellEnd.size()});
+}
 
-void AppendMarkup(ByteBuffer& out, std::string_view markup, StringEncoding encoding) {
-    Foundation::appendUsingEncoding(out, markup, encoding);
+// What each byte of a text asks of character data.
+enum ByteClass : unsigned char { kPlain, kEntity, kNotXML, kNonASCII };
+
+constexpr std::array<unsigned char, 256> MakeByteClasses() {
+    std::array<unsigned char, 256> classes{};
+    for (int c = 0; c < 0x20; ++c) classes[c] = kNotXML;
+    classes['\t'] = kPlain;
+    classes['\n'] = kPlain;
+    for (int c : {'&', '<', '>', '\r'}) classes[c] = kEntity;
+    classes[0x7F] = kPlain;
+    for (int c = 0x80; c < 0x100; ++c) classes[c] = kNonASCII;
+    return classes;
+}
+constexpr std::array<unsigned char, 256> kByteClasses = MakeByteClasses();
+
+constexpr std::string_view Entity(char c) {
+    switch (c) {
+        case '&': return "&amp;";
+        case '<': return "&lt;";
+        case '>': return "&gt;";
+        default: return "&#13;";  // an XML reader turns a raw carriage return into a line feed
+    }
+}
+
+// Skips whole words of ASCII that need nothing: no control character, no & < > and nothing above 0x7F.
+std::size_t SkipPlainWords(std::string_view text, std::size_t at) {
+    using namespace scribant::detail;
+    for (; at + 8 <= text.size(); at += 8) {
+        const std::uint64_t word = LoadWord(text, at);
+        // '<' and '>' differ in one bit only: with it set, both read as '>'.
+        const std::uint64_t stops = (word & kHighBits) | ControlBytes(word) | BytesEqual(word, '&') |
+                                    BytesEqual(word | (kOnes * 0x02), '>');
+        if (stops != 0) break;
+    }
+    return at;
+}
+
+// Appends text as XML character data, or answers the first thing in it that XML 1.0 cannot carry
+// (out then holds a part of it).
+std::optional<NonXMLText> AppendCharacterData(std::string& out, std::string_view text) {
+    std::size_t plainFrom = 0;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        at = SkipPlainWords(text, at);
+        // The word that stopped the skip, byte by byte.
+        const std::size_t wordEnd = std::min(at + 8, text.size());
+        while (at < wordEnd && kByteClasses[static_cast<unsigned char>(text[at])] == kPlain) ++at;
+        if (at == wordEnd) continue;
+        switch (kByteClasses[static_cast<unsigned char>(text[at])]) {
+            case kEntity:
+                out.append(text.substr(plainFrom, at - plainFrom));
+                out.append(Entity(text[at]));
+                plainFrom = ++at;
+                continue;
+            case kNonASCII: {
+                const Foundation::UTF8::Decoded decoded = Foundation::UTF8::decode(text, at);
+                if (decoded.wellFormed && Foundation::UTF8::isXMLChar(decoded.codePoint)) {
+                    at += decoded.length;
+                    continue;
+                }
+                break;
+            }
+            default:
+                break;
+        }
+        return Foundation::UTF8::findNonXMLText(text, at);
+    }
+    out.append(text.substr(plainFrom));
+    return std::nullopt;
+}
+
+// A key as a message shows it.
+std::string QuotedKey(std::string_view key) {
+    std::string out = "\"";
+    for (char c : key) {
+        if (c == '"' || c == '\\') out.push_back('\\');
+        out.push_back(c);
+    }
+    out.push_back('"');
+    return out;
 }
 }  // namespace
 
-/// Writes rows and cells in one encoding. The markup is converted once; the scratch texts are
-/// reused from value to value.
+/// Writes tables, rows and cells in one encoding: the one place that knows the markup. The markup is
+/// converted once; the scratch texts are reused from value to value.
 class XHTMLScribant::TableWriter {
 public:
+    /// A cell's text that the document cannot carry, and the key it stands under.
+    struct Fault {
+        std::string_view key;
+        NonXMLText what;
+    };
+
     explicit TableWriter(StringEncoding encoding)
         : mEncoding(encoding),
           mTableStart(Convert(kTableStart)),
@@ -42,30 +140,49 @@ public:
           mRowEnd(Convert(kRowEnd)),
           mTableEnd(Convert(kTableEnd)) {}
 
-    void AppendCell(ByteBuffer& out, const Value& value) {
-        std::string_view text;
-        if (const std::string* own = value.text()) {
-            text = *own;
-        } else {
-            mText.clear();
-            value.appendDescription(mText);
-            text = mText;
-        }
+    /// None, or what in the value's text form XML 1.0 cannot carry (out then holds a part of the cell).
+    [[nodiscard]] std::optional<NonXMLText> AppendCell(ByteBuffer& out, const Value& value) {
+        const std::string_view text = mTexts(value);
         out.append(mCellStart);
-        Foundation::appendUsingEncoding(out, Escaped(text), mEncoding);
+        if (mEncoding == Foundation::kUTF8StringEncoding) {
+            if (auto fault = AppendCharacterData(out.storage(), text)) return fault;
+        } else {
+            mEscaped.clear();
+            if (auto fault = AppendCharacterData(mEscaped, text)) return fault;
+            Foundation::appendUsingEncoding(out, mEscaped, mEncoding);
+        }
         out.append(mCellEnd);
+        return std::nullopt;
     }
 
-    void AppendRow(ByteBuffer& out, const Record& record) {
+    [[nodiscard]] std::optional<Fault> AppendRow(ByteBuffer& out, const Record& record) {
         out.append(mRowStart);
-        for (const auto& entry : record) AppendCell(out, entry.second);
+        for (const auto& [key, value] : record) {
+            if (auto what = AppendCell(out, value)) return Fault{key, *what};
+        }
         out.append(mRowEnd);
+        return std::nullopt;
     }
 
-    void AppendTable(ByteBuffer& out, const RecordList& records) {
+    /// False, with error set to the export's one message, when a text cannot stand in the document.
+    [[nodiscard]] bool AppendTable(ByteBuffer& out, const RecordList& records, std::string* error) {
         out.append(mTableStart);
-        for (const Record& record : records) AppendRow(out, record);
+        std::size_t item = 0;
+        std::optional<Fault> fault;
+        const bool written = scribant::detail::ForEachRecord(records, [&](const Record& record) {
+            ++item;
+            fault = AppendRow(out, record);
+            return !fault;
+        });
+        if (!written) {
+            if (error != nullptr) {
+                *error = std::string(kFailure) + "the value of " + QuotedKey(fault->key) + " in item " +
+                         std::to_string(item) + " holds " + fault->what.description();
+            }
+            return false;
+        }
         out.append(mTableEnd);
+        return true;
     }
 
 private:
@@ -75,23 +192,6 @@ private:
         return bytes;
     }
 
-    // The text with & < > as entities, so that a value shows as text and never as markup.
-    std::string_view Escaped(std::string_view text) {
-        std::size_t i = 0;
-        while (i < text.size() && !IsMarkup(text[i])) ++i;
-        if (i == text.size()) return text;
-        mEscaped.assign(text.substr(0, i));
-        for (; i < text.size(); ++i) {
-            switch (text[i]) {
-                case '&': mEscaped.append("&amp;"); break;
-                case '<': mEscaped.append("&lt;"); break;
-                case '>': mEscaped.append("&gt;"); break;
-                default: mEscaped.push_back(text[i]); break;
-            }
-        }
-        return mEscaped;
-    }
-
     const StringEncoding mEncoding;
     const ByteBuffer mTableStart;
     const ByteBuffer mRowStart;
@@ -99,7 +199,7 @@ private:
     const ByteBuffer mCellEnd;
     const ByteBuffer mRowEnd;
     const ByteBuffer mTableEnd;
-    std::string mText;
+    scribant::detail::ValueText mTexts;
     std::string mEscaped;
 };
 
@@ -113,7 +213,7 @@ std::optional<ByteBuffer> XHTMLScribant::ExportHTMLTableField(const Value* value
     return scribant::detail::NoneWhenMemoryRunsOut([&]() -> std::optional<ByteBuffer> {
         TableWriter writer(encoding);
         ByteBuffer cell;
-        writer.AppendCell(cell, *value);
+        if (writer.AppendCell(cell, *value)) return std::nullopt;
         return cell;
     });
 }
@@ -121,27 +221,28 @@ std::optional<ByteBuffer> XHTMLScribant::ExportHTMLTableField(const Value* value
 std::optional<ByteBuffer> XHTMLScribant::ExportHTMLTableRecord(const Record* record, StringEncoding encoding) const {
     if (record == nullptr || !Foundation::isSupportedEncoding(encoding)) return std::nullopt;
     return scribant::detail::NoneWhenMemoryRunsOut([&]() -> std::optional<ByteBuffer> {
+        TableWriter writer(encoding);
         ByteBuffer row;
-        AppendMarkup(row, kRowStart, encoding);
-        for (const auto& entry : *record) {
-            if (std::optional<ByteBuffer> cell = ExportHTMLTableField(&entry.second, encoding)) row.append(*cell);
-        }
-        AppendMarkup(row, kRowEnd, encoding);
+        if (writer.AppendRow(row, *record)) return std::nullopt;
         return row;
     });
 }
 
 std::optional<ByteBuffer> XHTMLScribant::ExportHTMLTable(const RecordList& records, StringEncoding encoding) const {
     if (!Foundation::isSupportedEncoding(encoding)) return std::nullopt;
-    return scribant::detail::NoneWhenMemoryRunsOut([&]() -> std::optional<ByteBuffer> {
-        ByteBuffer table;
-        AppendMarkup(table, kTableStart, encoding);
-        for (const Record& record : records) {
-            if (std::optional<ByteBuffer> row = ExportHTMLTableRecord(&record, encoding)) table.append(*row);
-        }
-        AppendMarkup(table, kTableEnd, encoding);
-        return table;
-    });
+    return scribant::detail::NoneWhenMemoryRunsOut(
+        [&]() -> std::optional<ByteBuffer> {
+            TableWriter writer(encoding);
+            ByteBuffer table;
+            scribant::detail::ReserveIfPossible(table, TableLength(records));
+            std::string error;
+            if (!writer.AppendTable(table, records, &error)) {
+                Foundation::Log(error);
+                return std::nullopt;
+            }
+            return table;
+        },
+        kOutOfMemory);
 }
 
 std::optional<ByteBuffer> XHTMLScribant::ExportHTMLLogue(const std::string& prefix) const {
@@ -161,20 +262,23 @@ std::optional<ByteBuffer> XHTMLScribant::ExportHTMLEpilogue() const { return Exp
 std::optional<ByteBuffer> XHTMLScribant::ExportRecords(const RecordList& records, StringEncoding encoding,
                                                        bool /*flag*/) const {
     if (!Foundation::isSupportedEncoding(encoding)) return std::nullopt;
-    return scribant::detail::NoneWhenMemoryRunsOut([&]() -> std::optional<ByteBuffer> {
-        // The resources are read afresh at every export, so an edited file shows in the next one.
-        const std::optional<ByteBuffer> prologue = ExportHTMLPrologue();
-        const std::optional<ByteBuffer> epilogue = ExportHTMLEpilogue();
-        ByteBuffer out;
-        out.reserve((prologue ? prologue->length() : 0) + (epilogue ? epilogue->length() : 0) +
-                    kTableStart.size() + kTableEnd.size() +
-                    scribant::detail::EstimatedLength(records, {kRowStart.size() + kRowEnd.size(),
-                                                                kCellStart.size() + kCellEnd.size()}));
-        if (prologue) out.append(*prologue);
-        // Writes the table straight into the output; the same bytes as ExportHTMLTable.
-        TableWriter writer(encoding);
-        writer.AppendTable(out, records);
-        if (epilogue) out.append(*epilogue);
-        return out;
-    });
+    return scribant::detail::NoneWhenMemoryRunsOut(
+        [&]() -> std::optional<ByteBuffer> {
+            // The resources are read afresh at every export, so an edited file shows in the next one.
+            const std::optional<ByteBuffer> prologue = ExportHTMLPrologue();
+            const std::optional<ByteBuffer> epilogue = ExportHTMLEpilogue();
+            ByteBuffer out;
+            const std::size_t resources = (prologue ? prologue->length() : 0) + (epilogue ? epilogue->length() : 0);
+            scribant::detail::ReserveIfPossible(out, resources + TableLength(records));
+            if (prologue) out.append(*prologue);
+            TableWriter writer(encoding);
+            std::string error;
+            if (!writer.AppendTable(out, records, &error)) {
+                Foundation::Log(error);
+                return std::nullopt;
+            }
+            if (epilogue) out.append(*epilogue);
+            return out;
+        },
+        kOutOfMemory);
 }

@@ -11,6 +11,7 @@
 #include "Scribant/TabScribant.h"
 #include "ScribantTestSupport.h"
 #include "TestSupport/Command.h"
+#include "TestSupport/Environment.h"
 #include "TestSupport/Files.h"
 #include "TestSupport/TemporaryDirectory.h"
 
@@ -261,6 +262,34 @@ TEST(TextScribant, PythonCsvReadsEveryValueBack) {
         TestSupport::writeFile(file, f.bytes->view());
         EXPECT_EQ(ReadWithPython(file, f.delimiter), rows);
     }
+}
+
+TEST(TextScribant, DatesAcrossAChangeOfOffsetKeepTheirOwnOffsets) {
+    // One export writes all its dates through one cache of offsets: dates on both sides of Berlin's
+    // changes, in an order that jumps between them, read as each date's own text form.
+    using namespace std::chrono;
+    const TestSupport::ScopedEnvironment zone("TZ", std::string("Europe/Berlin"));
+    const sys_days spring = 2024y / 3 / 31;
+    const sys_days autumn = 2024y / 10 / 27;
+    RecordList records;
+    std::string expected;
+    for (int step = 0; step < 200; ++step) {
+        const auto around = minutes((step * 37) % 240 - 120);
+        const Foundation::Date dates[] = {Foundation::Date{spring + hours(1) + around},
+                                          Foundation::Date{autumn + hours(1) - around},
+                                          Foundation::Date{spring + hours(1) + around + seconds(1)}};
+        Record record;
+        std::string line;
+        for (std::size_t i = 0; i < std::size(dates); ++i) {
+            record.set("D" + std::to_string(i), Value(dates[i]));
+            line += (i == 0 ? "" : "\t") + Value(dates[i]).description();
+        }
+        records.push_back(std::move(record));
+        expected += line + "\n";
+    }
+    EXPECT_EQ(Tab(records), expected);
+    EXPECT_NE(expected.find("2024-03-31T01:59:00+01:00"), std::string::npos);
+    EXPECT_NE(expected.find("2024-03-31T03:00:00+02:00"), std::string::npos);
 }
 
 }  // namespace

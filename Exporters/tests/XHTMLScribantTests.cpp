@@ -11,6 +11,7 @@
 #include "ScribantTestSupport.h"
 #include "TestSupport/Command.h"
 #include "TestSupport/Files.h"
+#include "TestSupport/LogCapture.h"
 #include "TestSupport/TemporaryDirectory.h"
 
 using Foundation::Record;
@@ -268,6 +269,108 @@ TEST(XHTMLScribant, XmllintReadsTheDocumentAndItsTexts) {
     const auto scripts = TestSupport::runCommand(
         "xmllint --nonet --xpath \"count(//*[local-name()='script'])\" " + file);
     EXPECT_EQ(scripts.output, "0\n");
+}
+
+TEST(XHTMLScribant, ATextXmlCannotCarryFailsTheExportWithOneLogMessage) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string text;
+        const char* what;  // as the message names it
+    };
+    const Case cases[] = {
+        {"bad\x01text", "U+0001, which XML 1.0 cannot carry"},
+        {"nul\0inside"s, "U+0000, which XML 1.0 cannot carry"},
+        {"\x1F", "U+001F, which XML 1.0 cannot carry"},
+        {"\x0B vertical tab, \x0C form feed", "U+000B, which XML 1.0 cannot carry"},
+        {"a caption long enough to pass a few whole words first\x1B[0m", "U+001B, which XML 1.0 cannot carry"},
+        {"\xEF\xBF\xBE", "U+FFFE, which XML 1.0 cannot carry"},
+        {"end \xEF\xBF\xBF", "U+FFFF, which XML 1.0 cannot carry"},
+        {"caf\xE9.jpg", "the byte 0xE9, which is not valid UTF-8"},
+        {"Zo\xC3\xAB then \xFF", "the byte 0xFF, which is not valid UTF-8"},
+        {"\xED\xA0\x80 surrogate", "the byte 0xED, which is not valid UTF-8"},
+        {"\xC0\xAF overlong", "the byte 0xC0, which is not valid UTF-8"},
+        {"cut \xE5\x86", "the byte 0xE5, which is not valid UTF-8"},
+    };
+    const XHTMLScribant xhtml;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The bad value comes last: the Records before it are not written either.
+        const RecordList records = {Record{{"TitleKey", "Title"}, {"CommentsKey", "Comments"}},
+                                    Record{{"TitleKey", "fine"}, {"CommentsKey", "fine & good"}},
+                                    Record{{"TitleKey", "fine"}, {"CommentsKey", Value(c.text)}}};
+        const std::string expected =
+            "XHTML table cannot be written: the value of \"CommentsKey\" in item 3 holds " + std::string(c.what);
+        for (const StringEncoding encoding : {kUTF8, Foundation::kISOLatin1StringEncoding}) {
+            SCOPED_TRACE(encoding);
+            {
+                const TestSupport::LogCapture log;
+                EXPECT_EQ(xhtml.ExportRecords(records, encoding, false), std::nullopt);
+                EXPECT_EQ(log.messages(), std::vector<std::string>{expected});
+            }
+            {
+                const TestSupport::LogCapture log;
+                EXPECT_EQ(xhtml.ExportHTMLTable(records, encoding), std::nullopt);
+                EXPECT_EQ(log.messages(), std::vector<std::string>{expected});
+            }
+            // The field and row operations know no item: they answer none and log nothing.
+            const TestSupport::LogCapture log;
+            const Value value(c.text);
+            EXPECT_EQ(xhtml.ExportHTMLTableField(&value, encoding), std::nullopt);
+            EXPECT_EQ(xhtml.ExportHTMLTableRecord(&records[2], encoding), std::nullopt);
+            EXPECT_TRUE(log.messages().empty());
+        }
+    }
+}
+
+TEST(XHTMLScribant, CarriageReturnsAreCharacterReferences) {
+    struct Case {
+        std::string text;
+        std::string cell;
+    };
+    const Case cases[] = {
+        {"\r", "&#13;"},
+        {"crlf\r\nline", "crlf&#13;\nline"},
+        {"a long first line of a caption\r\r<b>", "a long first line of a caption&#13;&#13;&lt;b&gt;"},
+    };
+    const XHTMLScribant xhtml;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cell);
+        const Value value(c.text);
+        EXPECT_EQ(Bytes(xhtml.ExportHTMLTableField(&value, kUTF8)), "\t\t<td>" + c.cell + "</td>\n");
+    }
+}
+
+TEST(XHTMLScribant, XmllintReadsHostileButValidTextsBackUnchanged) {
+    if (!TestSupport::haveProgram("xmllint")) GTEST_SKIP() << "xmllint is not installed";
+    const std::vector<std::string> texts = {
+        "carriage\rreturn and crlf\r\n",
+        "tab\tand\nline feed",
+        "\x7F delete and \xC2\x85 next line",
+        "\xEF\xBF\xBD replacement, \xEF\xBB\xBF byte-order mark, \xEF\xBF\xBC object",
+        "\xF4\x8F\xBF\xBF last code point, \xF0\x9F\x93\xB7 camera",
+        "\xED\x9F\xBF before the surrogates, \xEE\x80\x80 after them",
+        "]]> &#13; &amp; <!-- not a comment --> <?pi?>",
+        "\xC2\xA0non-breaking\xC2\xA0spaces",
+    };
+    Record record;
+    for (std::size_t i = 0; i < texts.size(); ++i) record.set("K" + std::to_string(i), Value(texts[i]));
+    const auto bytes = XHTMLScribant().ExportRecords({record}, kUTF8, false);
+    ASSERT_TRUE(bytes);
+    const TestSupport::TemporaryDirectory dir;
+    const auto path = dir / "export.html";
+    TestSupport::writeFile(path, bytes->view());
+    const std::string file = TestSupport::shellQuoted(path.string());
+
+    const auto check = TestSupport::runCommand("xmllint --noout --nonet " + file + " 2>&1");
+    EXPECT_EQ(check.status, 0) << check.output;
+    EXPECT_EQ(check.output, "");
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto cell = TestSupport::runCommand("xmllint --nonet --xpath \"string((//*[local-name()='td'])[" +
+                                                  std::to_string(i + 1) + "])\" " + file);
+        EXPECT_EQ(cell.status, 0);
+        EXPECT_EQ(cell.output, texts[i] + "\n");  // xmllint ends its answer with a line feed
+    }
 }
 
 }  // namespace

@@ -11,8 +11,9 @@ public:
     ~PlistScribant() override;
 
     /// The property list's bytes; none, after logging the serializer's error description once, when
-    /// the list cannot be written (a text holding a character that XML 1.0 cannot carry).
-    std::optional<Foundation::ByteBuffer> ExportRecords(const Foundation::RecordList& records,
-                                                        Foundation::StringEncoding encoding,
-                                                        bool flag) const override;
+    /// the list cannot be written (a text holding a character that XML 1.0 cannot carry), or one
+    /// message when memory runs out.
+    [[nodiscard]] std::optional<Foundation::ByteBuffer> ExportRecords(const Foundation::RecordList& records,
+                                                                      Foundation::StringEncoding encoding,
+                                                                      bool flag) const override;
 };

@@ -45,9 +45,9 @@ public:
     virtual Format GetFormat() const;
     /// The whole content of the output file, or none when it cannot be built. records is only read;
     /// encoding is a string-encoding code (4 is UTF-8); flag is not read.
-    virtual std::optional<Foundation::ByteBuffer> ExportRecords(const Foundation::RecordList& records,
-                                                                Foundation::StringEncoding encoding,
-                                                                bool flag) const = 0;
+    [[nodiscard]] virtual std::optional<Foundation::ByteBuffer> ExportRecords(const Foundation::RecordList& records,
+                                                                              Foundation::StringEncoding encoding,
+                                                                              bool flag) const = 0;
 
     /// The loaded bundle whose identifier is mBundleIdentifier, looked up anew at every call; none
     /// when no loaded bundle has it.

@@ -20,17 +20,17 @@ public:
 
     /// One field: the value's text form, quoted as the class brief says. None when value is none or
     /// the encoding is not supported. A text that cannot be converted without loss adds no bytes.
-    std::optional<Foundation::ByteBuffer> ExportTextField(const Foundation::Value* value,
-                                                          Foundation::StringEncoding encoding) const;
+    [[nodiscard]] std::optional<Foundation::ByteBuffer> ExportTextField(const Foundation::Value* value,
+                                                                        Foundation::StringEncoding encoding) const;
     /// One line: n fields, n - 1 field separators and the record separator. None when record is none
     /// or the encoding is not supported.
-    std::optional<Foundation::ByteBuffer> ExportTextRecord(const Foundation::Record* record,
-                                                           Foundation::StringEncoding encoding) const;
+    [[nodiscard]] std::optional<Foundation::ByteBuffer> ExportTextRecord(const Foundation::Record* record,
+                                                                         Foundation::StringEncoding encoding) const;
     /// The lines of every Record in list order (an empty list gives an empty buffer); none when the
-    /// encoding is not supported.
-    std::optional<Foundation::ByteBuffer> ExportRecords(const Foundation::RecordList& records,
-                                                        Foundation::StringEncoding encoding,
-                                                        bool flag) const override;
+    /// encoding is not supported, or after logging one message when memory runs out.
+    [[nodiscard]] std::optional<Foundation::ByteBuffer> ExportRecords(const Foundation::RecordList& records,
+                                                                      Foundation::StringEncoding encoding,
+                                                                      bool flag) const override;
 
 private:
     class FieldWriter;

@@ -156,6 +156,7 @@ public:
         }
         mOut.append("<array>\n");
         std::size_t item = 0;
+        std::size_t sampledLength = 0;
         for (const Record& record : list) {
             const std::size_t before = mOut.size();
             mPath.push_back(Step{++item, {}});
@@ -163,8 +164,8 @@ public:
             const bool ok = dictionary(record, 1);
             mPath.pop_back();
             if (!ok) return false;
-            // The first Record tells roughly how much the rest will take.
-            if (item == 1) mOut.reserve(mOut.size() + (mOut.size() - before) * (list.size() - 1) * 9 / 8 + 64);
+            if (item <= kSampledRecords) sampledLength += std::min(mOut.size() - before, kLongestPlausible);
+            if (item == kSampledRecords) reserveForRecords(mOut, sampledLength / item, list.size() - item);
         }
         mOut.append("</array>\n");
         return true;

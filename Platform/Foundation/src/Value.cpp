@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
-#include <ctime>
+
+#include "Foundation/DateText.h"
 
 namespace Foundation {
 
@@ -53,39 +53,6 @@ void appendInteger(std::string& out, std::int32_t number) {
     out.append(buffer, ec == std::errc() ? end : buffer);
 }
 
-void appendDate(std::string& out, Date date) {
-    using namespace std::chrono;
-    const sys_seconds whole = floor<seconds>(date);
-    const auto micros = static_cast<long>((date - whole).count());
-    const std::time_t t = static_cast<std::time_t>(whole.time_since_epoch().count());
-
-    std::tm local{};
-    long offset = 0;
-    if (localtime_r(&t, &local) != nullptr) offset = local.tm_gmtoff;
-    // RFC 3339 offsets have no seconds (old local mean times do): show the instant at the whole-minute
-    // offset so that the text still names exactly this instant.
-    offset -= offset % 60;
-    const std::time_t shifted = t + offset;
-    std::tm fields{};
-    if (gmtime_r(&shifted, &fields) == nullptr) return;
-
-    char buffer[64];
-    int length = std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d", fields.tm_year + 1900,
-                               fields.tm_mon + 1, fields.tm_mday, fields.tm_hour, fields.tm_min, fields.tm_sec);
-    if (micros != 0) {
-        char fraction[8];
-        std::snprintf(fraction, sizeof fraction, "%06ld", micros);
-        int digits = 6;
-        while (fraction[digits - 1] == '0') --digits;
-        length += std::snprintf(buffer + length, sizeof buffer - static_cast<std::size_t>(length), ".%.*s",
-                                digits, fraction);
-    }
-    const long minutes = (offset < 0 ? -offset : offset) / 60;
-    length += std::snprintf(buffer + length, sizeof buffer - static_cast<std::size_t>(length), "%c%02ld:%02ld",
-                            offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
-    out.append(buffer, static_cast<std::size_t>(length));
-}
-
 }  // namespace
 
 std::string Value::description() const {
@@ -107,7 +74,7 @@ void Value::appendDescription(std::string& out) const {
         appendInteger(out, *integer());
         break;
     case Kind::Date:
-        appendDate(out, *date());
+        appendDateText(out, *date());
         break;
     case Kind::List: {
         out.push_back('(');
@@ -135,7 +102,7 @@ void Value::appendDescription(std::string& out) const {
 
 std::string describeDate(Date date) {
     std::string out;
-    appendDate(out, date);
+    appendDateText(out, date);
     return out;
 }
 

@@ -1,0 +1,41 @@
+// Dates as text: RFC 3339 in the process's local time zone, one at a time or many through a writer
+// that remembers the zone's offsets.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "Foundation/Value.h"
+
+namespace Foundation {
+
+/// Appends date as RFC 3339 in the process's local time zone with its offset
+/// ("2024-05-01T14:34:56+02:00"); fractional seconds appear only when the instant has them, without
+/// trailing zeros. An offset with seconds (old local mean times) is shown at its whole minutes, and
+/// the time of day with it, so that the text still names the same instant. A local year outside
+/// 0000 to 9999, which RFC 3339 cannot write, takes ISO 8601's expanded form as ECMAScript writes
+/// it: a sign and six digits ("+010000-01-01T00:30:00+01:00", "-000001-12-31T23:00:00+00:00").
+void appendDateText(std::string& out, Date date);
+
+/// Appends the same texts as appendDateText, looking the local offset up once for each hour (UTC)
+/// that the dates fall in rather than once per date. The zone is read as it is when an hour is first
+/// looked up: a writer lives for one export, not across a change of the zone.
+class DateTextWriter {
+public:
+    DateTextWriter();
+    void append(std::string& out, Date date);
+
+private:
+    struct HourStart {
+        std::int64_t hour;  // hours since the epoch; the lowest value for an empty slot
+        std::int32_t offset;
+    };
+    std::int32_t offsetAt(std::int64_t unixSeconds);
+    std::int32_t offsetAtHourStart(std::int64_t hour);
+
+    // Direct-mapped by hour: dates of one export seldom stray more than a few days from each other.
+    std::array<HourStart, 256> mHourStarts;
+};
+
+}  // namespace Foundation

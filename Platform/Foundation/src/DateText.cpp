@@ -1,0 +1,136 @@
+// RFC 3339 texts of dates, written digit by digit, with the local offset looked up once per hour.
+#include "Foundation/DateText.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <limits>
+
+namespace Foundation {
+
+namespace {
+
+constexpr std::int64_t kSecondsPerHour = 3600;
+constexpr std::int64_t kSecondsPerDay = 86400;
+// Days from the epoch that std::chrono's calendar holds (its years end at ±32767), with room to spare.
+constexpr std::int64_t kCalendarDays = 11'000'000;
+
+constexpr std::int64_t floorDivide(std::int64_t number, std::int64_t divisor) {
+    const std::int64_t quotient = number / divisor;
+    return number % divisor < 0 ? quotient - 1 : quotient;
+}
+
+// The zone's offset at an instant, in whole minutes: RFC 3339 offsets have no seconds.
+std::int32_t localOffset(std::int64_t unixSeconds) {
+    const auto t = static_cast<std::time_t>(unixSeconds);
+    std::tm local{};
+    if (localtime_r(&t, &local) == nullptr) return 0;
+    return static_cast<std::int32_t>(local.tm_gmtoff - local.tm_gmtoff % 60);
+}
+
+// Writes number with at least width digits from at; answers the end.
+char* putDigits(char* at, std::uint64_t number, int width) {
+    int digits = 1;
+    for (std::uint64_t rest = number / 10; rest > 0; rest /= 10) ++digits;
+    if (digits < width) digits = width;
+    for (char* p = at + digits; p != at; number /= 10) *--p = static_cast<char>('0' + number % 10);
+    return at + digits;
+}
+
+char* putTwoDigits(char* at, unsigned number) {
+    at[0] = static_cast<char>('0' + number / 10);
+    at[1] = static_cast<char>('0' + number % 10);
+    return at + 2;
+}
+
+struct CivilTime {
+    std::int64_t year;
+    unsigned month, day, hour, minute, second;
+};
+
+CivilTime civilTime(std::int64_t localSeconds) {
+    const std::int64_t day = floorDivide(localSeconds, kSecondsPerDay);
+    const auto secondOfDay = static_cast<unsigned>(localSeconds - day * kSecondsPerDay);
+    if (day < -kCalendarDays || day > kCalendarDays) {
+        // Far beyond any photo's date: the C library's calendar reaches where std::chrono's stops.
+        const auto t = static_cast<std::time_t>(localSeconds);
+        std::tm fields{};
+        gmtime_r(&t, &fields);
+        return {fields.tm_year + std::int64_t{1900}, static_cast<unsigned>(fields.tm_mon + 1),
+                static_cast<unsigned>(fields.tm_mday), secondOfDay / 3600, secondOfDay / 60 % 60, secondOfDay % 60};
+    }
+    const std::chrono::year_month_day date{std::chrono::sys_days{std::chrono::days{day}}};
+    return {static_cast<int>(date.year()), static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+            secondOfDay / 3600, secondOfDay / 60 % 60, secondOfDay % 60};
+}
+
+void appendAtOffset(std::string& out, Date date, std::int64_t unixSeconds, std::int32_t offset) {
+    const CivilTime local = civilTime(unixSeconds + offset);
+    char buffer[48];
+    char* at = buffer;
+    if (local.year >= 0 && local.year <= 9999) {
+        at = putDigits(at, static_cast<std::uint64_t>(local.year), 4);
+    } else {
+        *at++ = local.year < 0 ? '-' : '+';
+        at = putDigits(at, static_cast<std::uint64_t>(std::llabs(local.year)), 6);
+    }
+    *at++ = '-';
+    at = putTwoDigits(at, local.month);
+    *at++ = '-';
+    at = putTwoDigits(at, local.day);
+    *at++ = 'T';
+    at = putTwoDigits(at, local.hour);
+    *at++ = ':';
+    at = putTwoDigits(at, local.minute);
+    *at++ = ':';
+    at = putTwoDigits(at, local.second);
+    // Counted forward from the whole second before, for instants before 1970 too.
+    std::int64_t micros = date.time_since_epoch().count() % 1'000'000;
+    if (micros < 0) micros += 1'000'000;
+    if (micros != 0) {
+        *at++ = '.';
+        at = putDigits(at, static_cast<std::uint64_t>(micros), 6);
+        while (at[-1] == '0') --at;
+    }
+    *at++ = offset < 0 ? '-' : '+';
+    const auto minutes = static_cast<std::uint64_t>(offset < 0 ? -std::int64_t{offset} : offset) / 60;
+    at = putDigits(at, minutes / 60, 2);
+    *at++ = ':';
+    at = putTwoDigits(at, static_cast<unsigned>(minutes % 60));
+    out.append(buffer, static_cast<std::size_t>(at - buffer));
+}
+
+std::int64_t wholeSeconds(Date date) {
+    return std::chrono::floor<std::chrono::seconds>(date).time_since_epoch().count();
+}
+
+}  // namespace
+
+void appendDateText(std::string& out, Date date) {
+    const std::int64_t seconds = wholeSeconds(date);
+    appendAtOffset(out, date, seconds, localOffset(seconds));
+}
+
+DateTextWriter::DateTextWriter() { mHourStarts.fill(HourStart{std::numeric_limits<std::int64_t>::min(), 0}); }
+
+void DateTextWriter::append(std::string& out, Date date) {
+    const std::int64_t seconds = wholeSeconds(date);
+    appendAtOffset(out, date, seconds, offsetAt(seconds));
+}
+
+std::int32_t DateTextWriter::offsetAt(std::int64_t unixSeconds) {
+    // A zone's offsets each hold for days at the least, so an hour that starts at the offset the next
+    // hour starts at keeps it throughout; an hour with a change in it is looked up date by date.
+    const std::int64_t hour = floorDivide(unixSeconds, kSecondsPerHour);
+    const std::int32_t atStart = offsetAtHourStart(hour);
+    if (offsetAtHourStart(hour + 1) == atStart) return atStart;
+    return localOffset(unixSeconds);
+}
+
+std::int32_t DateTextWriter::offsetAtHourStart(std::int64_t hour) {
+    HourStart& slot = mHourStarts[static_cast<std::uint64_t>(hour) % mHourStarts.size()];
+    if (slot.hour != hour) slot = HourStart{hour, localOffset(hour * kSecondsPerHour)};
+    return slot.offset;
+}
+
+}  // namespace Foundation
