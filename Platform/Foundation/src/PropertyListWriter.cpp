@@ -1,8 +1,10 @@
 // Property lists written as XML, directly.
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <ctime>
+#include <new>
 #include <vector>
 
 #include "Foundation/PropertyList.h"
@@ -59,6 +61,22 @@ std::optional<std::string> appendEscaped(std::string& out, std::string_view text
     }
     out.append(text.substr(plainFrom));
     return std::nullopt;
+}
+
+// The first Records tell roughly how much each of the rest will take, but one unusual Record must not
+// size the whole list: each counts for at most kLongestPlausible bytes, the guess is capped, and one
+// that memory cannot meet leaves out to grow as it goes.
+constexpr std::size_t kSampledRecords = 64;
+constexpr std::size_t kLongestPlausible = 4096;
+
+void reserveForRecords(std::string& out, std::size_t averageLength, std::size_t count) {
+    constexpr std::size_t kMostReserved = std::size_t{256} << 20;
+    const std::size_t each = averageLength * 9 / 8 + 1;
+    const std::size_t guess = count > kMostReserved / each ? kMostReserved : each * count;
+    try {
+        out.reserve(out.size() + guess + 64);
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 void appendDigits(std::string& out, int number, int width) {
