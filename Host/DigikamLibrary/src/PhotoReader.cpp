@@ -35,11 +35,11 @@ constexpr std::string_view kPhotoColumns =
     " ii.orientation, ii.width, ii.height, ii.format"
     " FROM Images i LEFT JOIN ImageInformation ii ON ii.imageid = i.id";
 constexpr std::string_view kTagColumns =
-    "SELECT it.imageid, it.tagid FROM ImageTags it JOIN Images i ON i.id = it.imageid"
-    " LEFT JOIN ImageInformation ii ON ii.imageid = i.id";
+    "SELECT it.imageid, it.tagid FROM ImageTags it JOIN Images i ON i.id = it.imageid";
 constexpr std::string_view kCommentColumns =
-    "SELECT c.imageid, c.type, c.language, c.comment, c.id FROM ImageComments c JOIN Images i ON i.id = c.imageid"
-    " LEFT JOIN ImageInformation ii ON ii.imageid = i.id";
+    "SELECT c.imageid, c.type, c.language, c.comment, c.id FROM ImageComments c JOIN Images i ON i.id = c.imageid";
+// Only the rating filter needs the information row beside the tags and comments.
+constexpr std::string_view kInformationJoin = " LEFT JOIN ImageInformation ii ON ii.imageid = i.id";
 
 std::string withoutExtension(std::string_view name) {
     const auto dot = name.rfind('.');
@@ -122,7 +122,8 @@ Result<std::vector<LibraryPhoto>> readPhotos(Connection& connection, const Libra
         }, &error);
         if (!photosRead) return failed();
 
-        const bool tagsRead = connection.query(std::string(kTagColumns) + filter, parameters, [&](const Row& row) {
+        const std::string besides = byRating ? std::string(kInformationJoin) : std::string();
+        const bool tagsRead = connection.query(std::string(kTagColumns) + besides + filter, parameters, [&](const Row& row) {
             const auto photo = stateAt.find(row.integer(0).value_or(-1));
             const auto tagId = row.integer(1);
             if (photo == stateAt.end() || !tagId) return;
@@ -136,7 +137,7 @@ Result<std::vector<LibraryPhoto>> readPhotos(Connection& connection, const Libra
 
         const std::string commentFilter = filter + " AND c.type IN (" + std::to_string(kCommentType) + ", " +
                                           std::to_string(kTitleType) + ")";
-        const bool commentsRead = connection.query(std::string(kCommentColumns) + commentFilter, parameters, [&](const Row& row) {
+        const bool commentsRead = connection.query(std::string(kCommentColumns) + besides + commentFilter, parameters, [&](const Row& row) {
             const auto photo = stateAt.find(row.integer(0).value_or(-1));
             const auto type = row.integer(1);
             const auto text = row.text(3);

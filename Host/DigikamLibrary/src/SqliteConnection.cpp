@@ -118,7 +118,9 @@ Result<std::unique_ptr<Connection>> openSqlite(const std::filesystem::path& path
     if (!S_ISREG(facts.st_mode))
         return LibraryError{LibraryError::Kind::NotALibrary, where + ": not a file"};
     sqlite3* db = nullptr;
-    const int opened = sqlite3_open_v2(fileUri(path).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    // One thread uses a connection, so SQLite need not lock its own mutex around every column read.
+    const int opened = sqlite3_open_v2(fileUri(path).c_str(), &db,
+                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
     if (opened != SQLITE_OK) {
         std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(opened);
         sqlite3_close_v2(db);
