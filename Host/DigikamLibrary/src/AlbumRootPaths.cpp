@@ -79,6 +79,7 @@ std::optional<dev_t> deviceNamed(const std::filesystem::path& folder, std::strin
         const std::string linkName = entry.path().filename().string();
         const std::string unescaped = ignoreCase ? linkName : decodedEscapes(linkName, "\\x", 16, 2);
         if (ignoreCase ? !sameIgnoringCase(unescaped, name) : unescaped != name) continue;
+        // The node's device number is what the mount table lists; any device node will do.
         struct stat facts {};
         if (::stat(entry.path().c_str(), &facts) == 0 && (S_ISBLK(facts.st_mode) || S_ISCHR(facts.st_mode)))
             return facts.st_rdev;

@@ -9,10 +9,6 @@
 namespace DigikamLibrary {
 namespace {
 
-// Why the range: every column read here has been as it is since version 6 (the TagProperties table
-// that marks internal tags came with it); 7 to 15 changed other tables, collations on the server and
-// the server's TagsTree (which is not read); 16 added AlbumRoots.caseSensitivity, 17 an ImageInformation
-// time-zone column and indexes. Later versions may change what is read, so they are refused until checked.
 std::optional<int> versionNumber(std::string_view text) {
     int value = 0;
     const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -22,6 +18,10 @@ std::optional<int> versionNumber(std::string_view text) {
 
 }  // namespace
 
+// Why the range: every column read here has been as it is since version 6 (the TagProperties table
+// that marks internal tags came with it); 7 to 15 changed other tables, collations on the server and
+// the server's TagsTree (which is not read); 16 added AlbumRoots.caseSensitivity, 17 an ImageInformation
+// time-zone column and indexes. Later versions may change what is read, so they are refused until checked.
 Result<int> checkSchema(Connection& connection, const std::string& where) {
     std::optional<std::string> version, required;
     QueryError error;

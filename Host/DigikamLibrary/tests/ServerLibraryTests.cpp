@@ -7,6 +7,7 @@
 #include "LibraryFixture.h"
 #include "TestServer.h"
 #include "TestSupport/Environment.h"
+#include "TestSupport/TemporaryDirectory.h"
 
 namespace {
 
@@ -73,8 +74,9 @@ protected:
         if (!ServerEnvironment::sServer) GTEST_SKIP() << ServerEnvironment::sUnavailable;
         DigikamTest::LibraryBuilder library(DigikamTest::serverWriter(ServerEnvironment::sServer->socket(), "passwords"),
                                             DigikamTest::Dialect::Mariadb);
-        DigikamTest::fillSampleLibrary(library, "/nowhere");
+        DigikamTest::fillSampleLibrary(library, mFolder.path());
     }
+    TestSupport::TemporaryDirectory mFolder;
     ServerLocation as(const std::string& user, const std::string& password) {
         ServerLocation server;
         server.user = user;
