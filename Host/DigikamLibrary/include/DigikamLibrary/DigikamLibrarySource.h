@@ -1,0 +1,63 @@
+// DigikamLibrarySource: the host image source over the photos of a digiKam library.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DigikamLibrary/Library.h"
+#include "DigikamLibrary/LibraryError.h"
+#include "DigikamLibrary/LibraryLocation.h"
+#include "DigikamLibrary/Selection.h"
+#include "ImageSource/HostedImageSource.h"
+
+namespace DigikamLibrary {
+
+struct LibraryPhoto;
+
+/// The photos of a selection, in the library's order (collection, album path, file name), answered
+/// from what the library's database holds; photo files are never opened (only the archived date
+/// asks the file system, for the file's birth time). Everything is read when the source opens, with
+/// a few queries whatever the number of photos. Meant for one calling thread, as the host's main
+/// thread is.
+///
+/// What each answer holds: the path is the collection's folder, the album's path and the file name;
+/// title and comments are the library's entries of those kinds, the default language ("x-default")
+/// first, the title else the file name without its extension, the comments else empty; keywords are
+/// the photo's tag names without digiKam's internal tags, in byte order; the rating is 0 where the
+/// library has none; the date is the creation date (else the digitization date), read in the local time
+/// zone; the TIFF properties map holds "ModifiedDate" (the file's modification date as the library
+/// records it) and "ImportedDate" (the file's birth time), each where known; the rotation is the stored
+/// orientation in clockwise degrees; the format comes from the library's format entry.
+class DigikamLibrarySource final : public ImageSource::HostedImageSource {
+public:
+    /// Opens the library and reads the selection's photos. Errors: those of Library::open, NoSuchAlbum
+    /// or NoSuchTag naming what the selection asked for, ReadFailed.
+    static Result<std::unique_ptr<DigikamLibrarySource>> open(const LibraryLocation& location,
+                                                              const Selection& selection = {},
+                                                              LibraryOptions options = {});
+    /// The same over a library already open.
+    static Result<std::unique_ptr<DigikamLibrarySource>> open(Library& library, const Selection& selection = {});
+    ~DigikamLibrarySource() override;
+
+    std::int32_t imageCount() override;
+    std::optional<std::string> imagePathAtIndex(std::uint32_t index) override;
+    std::optional<std::string> imageTitleAtIndex(std::uint32_t index) override;
+    std::optional<Foundation::Date> imageDateAtIndex(std::uint32_t index) override;
+    std::optional<Foundation::Record> imageTiffPropertiesAtIndex(std::uint32_t index) override;
+    ExportHost::ImageSize imageSizeAtIndex(std::uint32_t index) override;
+    std::vector<std::string> imageKeywordsAtIndex(std::uint32_t index) override;
+    std::optional<std::string> imageCommentsAtIndex(std::uint32_t index) override;
+    std::int32_t imageRatingAtIndex(std::uint32_t index) override;
+    double imageRotationAtIndex(std::uint32_t index) override;
+    ExportHost::ImageFormat imageFormatAtIndex(std::uint32_t index) override;
+    std::optional<std::string> getExtensionForImageFormat(ExportHost::ImageFormat format) override;
+
+private:
+    explicit DigikamLibrarySource(std::vector<LibraryPhoto> photos);
+    const LibraryPhoto* photo(std::uint32_t index) const;
+
+    std::vector<LibraryPhoto> mPhotos;
+};
+
+}  // namespace DigikamLibrary

@@ -1,0 +1,79 @@
+// An open digiKam library: its schema checked, its collections, albums and tags read.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DigikamLibrary/LibraryError.h"
+#include "DigikamLibrary/LibraryLocation.h"
+
+namespace DigikamLibrary {
+
+class Connection;
+struct LibraryTables;
+
+/// How a library is read.
+struct LibraryOptions {
+    /// Where warnings go (a collection whose volume is not mounted), one line each; empty means
+    /// Foundation::Log.
+    std::function<void(const std::string&)> warn;
+    /// How long a read waits for digiKam to finish a write that holds the SQLite file, or for the server.
+    std::chrono::milliseconds busyTimeout{5000};
+};
+
+/// An album as listing shows it.
+struct AlbumInfo {
+    std::string path;          ///< inside its collection, as Selection names it ("2024/Holiday", "" for the top)
+    std::string folder;        ///< where it is on this machine
+    std::string collection;    ///< the collection's label
+    std::uint32_t photos = 0;  ///< photos directly in it
+};
+
+/// A tag as listing shows it; digiKam's internal tags are never listed.
+struct TagInfo {
+    std::string path;          ///< "People/Family"
+    std::string name;          ///< "Family"
+    std::uint32_t photos = 0;  ///< photos carrying the tag itself
+};
+
+/// The schema versions (the library's DBVersion setting) this reader accepts.
+inline constexpr int kOldestSchemaVersion = 6;
+inline constexpr int kNewestSchemaVersion = 17;
+
+/// A digiKam core database opened for reading. SQLite files are opened read-only and hold a read lock
+/// only while a query runs, so digiKam may keep working on the library meanwhile.
+class Library {
+public:
+    /// Opens and checks the library: it must be a digiKam core database whose schema version lies in
+    /// [kOldestSchemaVersion, kNewestSchemaVersion].
+    static Result<std::unique_ptr<Library>> open(const LibraryLocation& location, LibraryOptions options = {});
+    ~Library();
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+
+    /// The library's DBVersion.
+    int schemaVersion() const { return mSchemaVersion; }
+    /// How messages name the library.
+    const std::string& description() const { return mDescription; }
+
+    /// Every album, in the library's order (collection, then album path).
+    Result<std::vector<AlbumInfo>> albums();
+    /// Every tag but digiKam's internal ones, in path order.
+    Result<std::vector<TagInfo>> tags();
+
+private:
+    friend class DigikamLibrarySource;
+    Library(std::unique_ptr<Connection> connection, std::string description, LibraryOptions options);
+
+    std::unique_ptr<Connection> mConnection;
+    std::unique_ptr<LibraryTables> mTables;
+    std::string mDescription;
+    LibraryOptions mOptions;
+    int mSchemaVersion = 0;
+};
+
+}  // namespace DigikamLibrary

@@ -1,0 +1,69 @@
+// What the reader asks of a database: run a statement with bound parameters, visit its rows.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace DigikamLibrary {
+
+/// A value bound to a statement's "?" placeholder, in order.
+using Parameter = std::variant<std::int64_t, std::string>;
+
+/// One result row, columns by position from 0; none stands for NULL.
+class Row {
+public:
+    virtual std::optional<std::int64_t> integer(int column) const = 0;
+    /// Valid until the next row.
+    virtual std::optional<std::string_view> text(int column) const = 0;
+
+protected:
+    ~Row() = default;
+};
+
+/// Why a statement failed.
+struct QueryError {
+    enum class Kind {
+        NoSuchTable,  ///< the schema lacks a table the statement reads
+        NotADatabase, ///< the file is not a database at all
+        Other,
+    };
+    Kind kind = Kind::Other;
+    std::string message;
+};
+
+/// An open connection, used for reading only.
+class Connection {
+public:
+    virtual ~Connection() = default;
+
+    /// Runs sql with parameters bound to its placeholders in order, calling onRow for every row.
+    [[nodiscard]] virtual bool query(std::string_view sql, std::span<const Parameter> parameters,
+                                     const std::function<void(const Row&)>& onRow, QueryError* error) = 0;
+    /// Starts a read that sees one state of the library across several queries.
+    [[nodiscard]] virtual bool beginRead(QueryError* error) = 0;
+    /// Ends it, giving up its locks.
+    virtual void endRead() = 0;
+};
+
+/// Holds a read open for a scope.
+class ReadScope {
+public:
+    explicit ReadScope(Connection& connection) : mConnection(connection) {}
+    ~ReadScope() {
+        if (mOpen) mConnection.endRead();
+    }
+    ReadScope(const ReadScope&) = delete;
+    ReadScope& operator=(const ReadScope&) = delete;
+    [[nodiscard]] bool begin(QueryError* error) { return mOpen = mConnection.beginRead(error); }
+
+private:
+    Connection& mConnection;
+    bool mOpen = false;
+};
+
+}  // namespace DigikamLibrary

@@ -1,0 +1,97 @@
+// Library: opening either kind of database, the schema check, and the album and tag lists.
+#include "DigikamLibrary/Library.h"
+
+#include <unordered_map>
+
+#include "Foundation/Log.h"
+#include "LibraryTables.h"
+#include "MariadbConnection.h"
+#include "SchemaCheck.h"
+#include "SqliteConnection.h"
+
+namespace DigikamLibrary {
+namespace {
+
+// digiKam's SQLite configuration names a folder; the core database in it has this name.
+constexpr const char* kCoreDatabaseFile = "digikam4.db";
+
+// Images that count as photos: visible, of the image category (as the photo reader counts them).
+constexpr std::string_view kAlbumCounts =
+    "SELECT album, COUNT(*) FROM Images WHERE status = 1 AND category = 1 AND album IS NOT NULL GROUP BY album";
+constexpr std::string_view kTagCounts =
+    "SELECT it.tagid, COUNT(*) FROM ImageTags it JOIN Images i ON i.id = it.imageid"
+    " WHERE i.status = 1 AND i.category = 1 AND i.album IS NOT NULL GROUP BY it.tagid";
+
+Result<std::unordered_map<std::int64_t, std::uint32_t>> countsOf(Connection& connection, std::string_view sql,
+                                                                const std::string& where) {
+    std::unordered_map<std::int64_t, std::uint32_t> counts;
+    QueryError error;
+    if (!connection.query(sql, {},
+                          [&](const Row& row) {
+                              counts[row.integer(0).value_or(-1)] = static_cast<std::uint32_t>(row.integer(1).value_or(0));
+                          },
+                          &error))
+        return LibraryError{LibraryError::Kind::ReadFailed, where + ": " + error.message};
+    return counts;
+}
+
+}  // namespace
+
+Library::Library(std::unique_ptr<Connection> connection, std::string description, LibraryOptions options)
+    : mConnection(std::move(connection)), mDescription(std::move(description)), mOptions(std::move(options)) {
+    if (!mOptions.warn) mOptions.warn = [](const std::string& message) { Foundation::Log(message); };
+}
+
+Library::~Library() = default;
+
+Result<std::unique_ptr<Library>> Library::open(const LibraryLocation& location, LibraryOptions options) {
+    LibraryLocation resolved = location;
+    if (auto* file = std::get_if<SqliteLocation>(&resolved)) {
+        std::error_code failed;
+        if (std::filesystem::is_directory(file->path, failed)) file->path /= kCoreDatabaseFile;
+    }
+    const std::string description = describe(resolved);
+    auto connection = std::holds_alternative<SqliteLocation>(resolved)
+                          ? openSqlite(std::get<SqliteLocation>(resolved).path, options.busyTimeout)
+                          : openMariadb(std::get<ServerLocation>(resolved), options.busyTimeout);
+    if (!connection) return connection.error();
+
+    std::unique_ptr<Library> library(new Library(std::move(connection.value()), description, std::move(options)));
+    auto version = checkSchema(*library->mConnection, description);
+    if (!version) return version.error();
+    library->mSchemaVersion = version.value();
+    auto tables = readLibraryTables(*library->mConnection, description, VolumeTables{}, library->mOptions.warn);
+    if (!tables) return tables.error();
+    library->mTables = std::make_unique<LibraryTables>(std::move(tables.value()));
+    return library;
+}
+
+Result<std::vector<AlbumInfo>> Library::albums() {
+    auto counts = countsOf(*mConnection, kAlbumCounts, mDescription);
+    if (!counts) return counts.error();
+    std::unordered_map<std::int64_t, const AlbumRoot*> roots;
+    for (const auto& root : mTables->roots) roots[root.id] = &root;
+    std::vector<AlbumInfo> albums;
+    for (const auto& album : mTables->albums) {
+        std::string path = album.relativePath;
+        while (path.starts_with('/')) path.erase(0, 1);
+        const auto count = counts->find(album.id);
+        albums.push_back({std::move(path), album.folder, roots.at(album.root)->label,
+                          count == counts->end() ? 0 : count->second});
+    }
+    return albums;
+}
+
+Result<std::vector<TagInfo>> Library::tags() {
+    auto counts = countsOf(*mConnection, kTagCounts, mDescription);
+    if (!counts) return counts.error();
+    std::vector<TagInfo> tags;
+    for (const auto& tag : mTables->tags) {
+        if (tag.internal) continue;
+        const auto count = counts->find(tag.id);
+        tags.push_back({tag.path, tag.name, count == counts->end() ? 0 : count->second});
+    }
+    return tags;
+}
+
+}  // namespace DigikamLibrary

@@ -1,0 +1,54 @@
+// The small tables of a library, read whole: collections (album roots), albums and tags.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "AlbumRootPaths.h"
+#include "Connection.h"
+#include "DigikamLibrary/LibraryError.h"
+
+namespace DigikamLibrary {
+
+struct AlbumRoot {
+    std::int64_t id = 0;
+    std::string label;
+    std::string folder;  ///< on this machine; the specific path when the volume is not mounted
+};
+
+struct Album {
+    std::int64_t id = 0;
+    std::int64_t root = 0;
+    std::string relativePath;  ///< as stored: "/" for the top, "/2024/Holiday" below
+    std::string folder;        ///< the root's folder and the relative path
+    std::uint32_t order = 0;   ///< position in the library's order
+};
+
+struct Tag {
+    std::int64_t id = 0;
+    std::int64_t parent = 0;
+    std::string name;
+    std::string path;  ///< names from the top, joined by "/"
+    bool internal = false;
+};
+
+struct LibraryTables {
+    std::vector<AlbumRoot> roots;
+    std::vector<Album> albums;  ///< in the library's order: collection, then album path by path component
+    std::vector<Tag> tags;      ///< in path order
+    std::unordered_map<std::int64_t, std::size_t> albumAt;  ///< album id → position in albums
+    std::unordered_map<std::int64_t, std::size_t> tagAt;    ///< tag id → position in tags
+};
+
+/// Reads the three tables in one read. A collection whose folder cannot be found is warned about once.
+Result<LibraryTables> readLibraryTables(Connection& connection, const std::string& where,
+                                        const VolumeTables& volumes,
+                                        const std::function<void(const std::string&)>& warn);
+
+/// Whether a precedes b in the library's order of album paths: component by component, bytewise.
+bool albumPathBefore(std::string_view a, std::string_view b);
+
+}  // namespace DigikamLibrary

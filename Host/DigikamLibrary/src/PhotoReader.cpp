@@ -1,0 +1,177 @@
+// The photo queries: images joined with their information, then their tags, then their comments.
+#include "PhotoReader.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "StoredValues.h"
+
+namespace DigikamLibrary {
+namespace {
+
+// digiKam's codes (coredbconstants.h): image status Visible, category Image; comment types Comment, Title.
+constexpr int kVisible = 1;
+constexpr int kImage = 1;
+constexpr std::int64_t kCommentType = 1;
+constexpr std::int64_t kTitleType = 3;
+constexpr std::string_view kDefaultLanguage = "x-default";
+
+// The statements are fixed text; only the number of "?" placeholders follows the selection, and every
+// value (album ids, the rating) is bound.
+std::string filterClause(std::size_t albumCount, bool byRating) {
+    std::string clause = " WHERE i.status = " + std::to_string(kVisible) + " AND i.category = " +
+                         std::to_string(kImage) + " AND i.album IS NOT NULL";
+    if (albumCount > 0) {
+        clause += " AND i.album IN (?";
+        for (std::size_t i = 1; i < albumCount; ++i) clause += ", ?";
+        clause += ")";
+    }
+    if (byRating) clause += " AND ii.rating >= ?";
+    return clause;
+}
+
+constexpr std::string_view kPhotoColumns =
+    "SELECT i.id, i.album, i.name, i.modificationDate, ii.rating, ii.creationDate, ii.digitizationDate,"
+    " ii.orientation, ii.width, ii.height, ii.format"
+    " FROM Images i LEFT JOIN ImageInformation ii ON ii.imageid = i.id";
+constexpr std::string_view kTagColumns =
+    "SELECT it.imageid, it.tagid FROM ImageTags it JOIN Images i ON i.id = it.imageid";
+constexpr std::string_view kCommentColumns =
+    "SELECT c.imageid, c.type, c.language, c.comment, c.id FROM ImageComments c JOIN Images i ON i.id = c.imageid";
+// Only the rating filter needs the information row beside the tags and comments.
+constexpr std::string_view kInformationJoin = " LEFT JOIN ImageInformation ii ON ii.imageid = i.id";
+
+std::string withoutExtension(std::string_view name) {
+    const auto dot = name.rfind('.');
+    return std::string(dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot));
+}
+
+// The best comment entry of one kind seen so far for a photo: the default language first, then by
+// language, then the oldest entry.
+struct ChosenComment {
+    bool isDefault = false;
+    std::string language;
+    std::int64_t id = 0;
+    bool present = false;
+
+    bool betterThanChosen(bool otherDefault, std::string_view otherLanguage, std::int64_t otherId) const {
+        if (!present) return true;
+        if (otherDefault != isDefault) return otherDefault;
+        if (otherLanguage != language) return otherLanguage < language;
+        return otherId < id;
+    }
+};
+
+struct PhotoState {
+    LibraryPhoto photo;
+    std::uint32_t albumOrder = 0;
+    std::string name;
+    ChosenComment title, comment;
+    bool tagged = false;  // carries a tag the selection asks for
+};
+
+}  // namespace
+
+Result<std::vector<LibraryPhoto>> readPhotos(Connection& connection, const LibraryTables& tables,
+                                             const ResolvedSelection& selection, const std::string& where) {
+    std::vector<PhotoState> states;
+    std::unordered_map<std::int64_t, std::size_t> stateAt;
+    QueryError error;
+    auto failed = [&] { return LibraryError{LibraryError::Kind::ReadFailed, where + ": " + error.message}; };
+
+    ReadScope read(connection);
+    if (!read.begin(&error)) return failed();
+
+    const bool byRating = selection.minimumRating > 0;
+    const std::size_t batches =
+        selection.everyAlbum ? 1 : (selection.albums.size() + kAlbumsPerQuery - 1) / kAlbumsPerQuery;
+    for (std::size_t batch = 0; batch < batches; ++batch) {
+        std::vector<Parameter> parameters;
+        if (!selection.everyAlbum) {
+            const auto first = selection.albums.begin() + static_cast<std::ptrdiff_t>(batch * kAlbumsPerQuery);
+            const auto last = selection.albums.begin() +
+                              static_cast<std::ptrdiff_t>(std::min(selection.albums.size(), (batch + 1) * kAlbumsPerQuery));
+            for (auto id = first; id != last; ++id) parameters.emplace_back(*id);
+        }
+        if (byRating) parameters.emplace_back(std::int64_t{selection.minimumRating});
+        const std::string filter = filterClause(selection.everyAlbum ? 0 : parameters.size() - (byRating ? 1 : 0), byRating);
+
+        const bool photosRead = connection.query(std::string(kPhotoColumns) + filter, parameters, [&](const Row& row) {
+            const auto id = row.integer(0);
+            const auto album = tables.albumAt.find(row.integer(1).value_or(-1));
+            const auto name = row.text(2);
+            if (!id || album == tables.albumAt.end() || !name) return;
+            PhotoState state;
+            const Album& inAlbum = tables.albums[album->second];
+            state.albumOrder = inAlbum.order;
+            state.name = std::string(*name);
+            LibraryPhoto& photo = state.photo;
+            photo.id = *id;
+            photo.path = inAlbum.folder + (inAlbum.folder.ends_with('/') ? "" : "/") + state.name;
+            if (const auto modified = row.text(3)) photo.modified = parseStoredDate(*modified);
+            photo.rating = static_cast<std::int32_t>(std::clamp<std::int64_t>(row.integer(4).value_or(0), 0, 5));
+            if (const auto created = row.text(5)) photo.created = parseStoredDate(*created);
+            if (!photo.created)
+                if (const auto digitized = row.text(6)) photo.created = parseStoredDate(*digitized);
+            photo.rotation = rotationForOrientation(row.integer(7).value_or(0));
+            photo.width = static_cast<float>(std::max<std::int64_t>(0, row.integer(8).value_or(0)));
+            photo.height = static_cast<float>(std::max<std::int64_t>(0, row.integer(9).value_or(0)));
+            photo.format = formatForEntry(row.text(10).value_or(""), state.name);
+            stateAt[photo.id] = states.size();
+            states.push_back(std::move(state));
+        }, &error);
+        if (!photosRead) return failed();
+
+        const std::string besides = byRating ? std::string(kInformationJoin) : std::string();
+        const bool tagsRead = connection.query(std::string(kTagColumns) + besides + filter, parameters, [&](const Row& row) {
+            const auto photo = stateAt.find(row.integer(0).value_or(-1));
+            const auto tagId = row.integer(1);
+            if (photo == stateAt.end() || !tagId) return;
+            const auto tag = tables.tagAt.find(*tagId);
+            if (tag == tables.tagAt.end() || tables.tags[tag->second].internal) return;
+            PhotoState& state = states[photo->second];
+            state.photo.keywords.push_back(tables.tags[tag->second].name);
+            if (!selection.anyTags && selection.tags.contains(*tagId)) state.tagged = true;
+        }, &error);
+        if (!tagsRead) return failed();
+
+        const std::string commentFilter = filter + " AND c.type IN (" + std::to_string(kCommentType) + ", " +
+                                          std::to_string(kTitleType) + ")";
+        const bool commentsRead = connection.query(std::string(kCommentColumns) + besides + commentFilter, parameters, [&](const Row& row) {
+            const auto photo = stateAt.find(row.integer(0).value_or(-1));
+            const auto type = row.integer(1);
+            const auto text = row.text(3);
+            if (photo == stateAt.end() || !type || !text) return;
+            PhotoState& state = states[photo->second];
+            ChosenComment& chosen = *type == kTitleType ? state.title : state.comment;
+            const std::string_view language = row.text(2).value_or("");
+            const bool isDefault = language == kDefaultLanguage;
+            const std::int64_t entry = row.integer(4).value_or(0);
+            if (!chosen.betterThanChosen(isDefault, language, entry)) return;
+            chosen = {isDefault, std::string(language), entry, true};
+            (*type == kTitleType ? state.photo.title : state.photo.comments) = std::string(*text);
+        }, &error);
+        if (!commentsRead) return failed();
+    }
+
+    std::vector<PhotoState*> ordered;
+    ordered.reserve(states.size());
+    for (auto& state : states)
+        if (selection.anyTags || state.tagged) ordered.push_back(&state);
+    std::sort(ordered.begin(), ordered.end(), [](const PhotoState* a, const PhotoState* b) {
+        if (a->albumOrder != b->albumOrder) return a->albumOrder < b->albumOrder;
+        return a->name < b->name;
+    });
+    std::vector<LibraryPhoto> photos;
+    photos.reserve(ordered.size());
+    for (PhotoState* state : ordered) {
+        LibraryPhoto& photo = state->photo;
+        if (!state->title.present || photo.title.empty()) photo.title = withoutExtension(state->name);
+        std::sort(photo.keywords.begin(), photo.keywords.end());
+        photo.keywords.erase(std::unique(photo.keywords.begin(), photo.keywords.end()), photo.keywords.end());
+        photos.push_back(std::move(photo));
+    }
+    return photos;
+}
+
+}  // namespace DigikamLibrary

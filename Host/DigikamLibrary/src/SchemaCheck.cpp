@@ -1,0 +1,69 @@
+// The schema check: digiKam records its schema version in the Settings table.
+#include "SchemaCheck.h"
+
+#include <charconv>
+#include <optional>
+
+#include "DigikamLibrary/Library.h"
+
+namespace DigikamLibrary {
+namespace {
+
+std::optional<int> versionNumber(std::string_view text) {
+    int value = 0;
+    const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (problem != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+// Why the range: every column read here has been as it is since version 6 (the TagProperties table
+// that marks internal tags came with it); 7 to 15 changed other tables, collations on the server and
+// the server's TagsTree (which is not read); 16 added AlbumRoots.caseSensitivity, 17 an ImageInformation
+// time-zone column and indexes. Later versions may change what is read, so they are refused until checked.
+Result<int> checkSchema(Connection& connection, const std::string& where) {
+    std::optional<std::string> version, required;
+    QueryError error;
+    const bool read = connection.query(
+        "SELECT keyword, value FROM Settings WHERE keyword IN ('DBVersion', 'DBVersionRequired')", {},
+        [&](const Row& row) {
+            const auto keyword = row.text(0);
+            const auto value = row.text(1);
+            if (!keyword || !value) return;
+            (*keyword == "DBVersion" ? version : required) = std::string(*value);
+        },
+        &error);
+    if (!read) {
+        switch (error.kind) {
+            case QueryError::Kind::NotADatabase:
+                return LibraryError{LibraryError::Kind::NotALibrary, where + ": not a digiKam library (not a database)"};
+            case QueryError::Kind::NoSuchTable:
+                return LibraryError{LibraryError::Kind::NotALibrary,
+                                    where + ": not a digiKam library (no Settings table)"};
+            case QueryError::Kind::Other: return LibraryError{LibraryError::Kind::ReadFailed, where + ": " + error.message};
+        }
+    }
+    if (!version)
+        return LibraryError{LibraryError::Kind::NotALibrary,
+                            where + ": not a digiKam library (its settings hold no DBVersion)"};
+    const auto number = versionNumber(*version);
+    const auto requiredNumber = required ? versionNumber(*required) : std::optional<int>(0);
+    const std::string known =
+        " (known: " + std::to_string(kOldestSchemaVersion) + " to " + std::to_string(kNewestSchemaVersion) + ")";
+    if (!number || !requiredNumber)
+        return LibraryError{LibraryError::Kind::UnsupportedSchema,
+                            where + ": digiKam schema version \"" + *version + "\" is not a number" + known};
+    if (*number < kOldestSchemaVersion)
+        return LibraryError{LibraryError::Kind::UnsupportedSchema,
+                            where + ": digiKam schema version " + *version +
+                                " is older than this reader knows; open the library in digiKam once to update it" +
+                                known};
+    if (*number > kNewestSchemaVersion || *requiredNumber > kNewestSchemaVersion)
+        return LibraryError{LibraryError::Kind::UnsupportedSchema,
+                            where + ": digiKam schema version " + *version +
+                                " is newer than this reader knows" + known};
+    return *number;
+}
+
+}  // namespace DigikamLibrary

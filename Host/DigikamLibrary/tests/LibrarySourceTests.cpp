@@ -1,0 +1,336 @@
+// DigikamLibrarySource on libraries made from digiKam's shipped schema: every answer, the library's
+// order, selections, listings, schema versions. Each test program runs these on its own backend.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
+
+#include "DigikamLibrary/DigikamLibrarySource.h"
+#include "LibraryFixture.h"
+#include "TestSupport/Environment.h"
+#include "TestSupport/TemporaryDirectory.h"
+
+namespace {
+
+using namespace DigikamLibrary;
+using DigikamTest::namesOf;
+using DigikamTest::testBackend;
+
+Foundation::Date utc(int year, int month, int day, int hour, int minute, int second) {
+    std::tm civil{};
+    civil.tm_year = year - 1900;
+    civil.tm_mon = month - 1;
+    civil.tm_mday = day;
+    civil.tm_hour = hour;
+    civil.tm_min = minute;
+    civil.tm_sec = second;
+    return Foundation::Date(std::chrono::seconds(::timegm(&civil)));
+}
+
+Selection select(std::vector<AlbumChoice> albums, std::vector<std::string> tags = {}, bool includeSubTags = true,
+                 std::int32_t minimumRating = 0) {
+    Selection selection;
+    selection.albums = std::move(albums);
+    selection.tags = std::move(tags);
+    selection.includeSubTags = includeSubTags;
+    selection.minimumRating = minimumRating;
+    return selection;
+}
+
+class LibrarySource : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const auto why = testBackend().unavailable(); !why.empty()) GTEST_SKIP() << why;
+        mName = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    }
+
+    // A new library of this test's name; fill it, then open it.
+    DigikamTest::LibraryBuilder& library() {
+        if (!mBuilder) mBuilder = testBackend().create(mName);
+        return *mBuilder;
+    }
+    DigikamTest::SampleLibrary sample() { return DigikamTest::fillSampleLibrary(library(), mFolder / "Pictures"); }
+    LibraryLocation location() { return testBackend().location(mName); }
+
+    std::unique_ptr<DigikamLibrarySource> open(const Selection& selection = {}) {
+        auto source = DigikamLibrarySource::open(location(), selection, quiet());
+        if (!source) ADD_FAILURE() << source.error().message;
+        return source ? std::move(source.value()) : nullptr;
+    }
+    LibraryOptions quiet() {
+        LibraryOptions options;
+        options.warn = [this](const std::string& message) { mWarnings.push_back(message); };
+        return options;
+    }
+    static std::int32_t indexOf(DigikamLibrarySource& source, const std::string& name) {
+        const auto names = namesOf(source);
+        const auto found = std::find(names.begin(), names.end(), name);
+        EXPECT_NE(found, names.end()) << name;
+        return static_cast<std::int32_t>(found - names.begin());
+    }
+
+    TestSupport::TemporaryDirectory mFolder;
+    std::string mName;
+    std::unique_ptr<DigikamTest::LibraryBuilder> mBuilder;
+    std::vector<std::string> mWarnings;
+    // The library stores local times; the tests read them in a zone with summer time.
+    TestSupport::ScopedEnvironment mZone{"TZ", std::string("Europe/Berlin")};
+};
+
+TEST_F(LibrarySource, AnswersEveryFieldOfAFullyDescribedPhoto) {
+    const auto sample = this->sample();
+    auto source = open();
+    ASSERT_TRUE(source);
+    const auto b = static_cast<std::uint32_t>(indexOf(*source, "b.jpg"));
+
+    EXPECT_EQ(source->imagePathAtIndex(b), (sample.pictures / "2024/Holiday/b.jpg").string());
+    EXPECT_EQ(source->imageTitleAtIndex(b), "Sunset");
+    EXPECT_EQ(source->imageCommentsAtIndex(b), "At the beach");
+    EXPECT_EQ(source->imageKeywordsAtIndex(b), (std::vector<std::string>{"Family", "Paris"}));
+    EXPECT_EQ(source->imageRatingAtIndex(b), 4);
+    // 10:20:30 in Berlin in July is summer time, two hours east of UTC.
+    EXPECT_EQ(source->imageDateAtIndex(b), utc(2024, 7, 14, 8, 20, 30));
+    const auto properties = source->imageTiffPropertiesAtIndex(b);
+    ASSERT_TRUE(properties);
+    ASSERT_TRUE(properties->find("ModifiedDate"));
+    EXPECT_EQ(*properties->find("ModifiedDate")->date(), utc(2024, 7, 15, 6, 0, 0));
+    const auto size = source->imageSizeAtIndex(b);
+    EXPECT_EQ(size.width, 4000.0f);
+    EXPECT_EQ(size.height, 3000.0f);
+    EXPECT_EQ(source->imageRotationAtIndex(b), 90.0);
+    EXPECT_EQ(source->getExtensionForImageFormat(source->imageFormatAtIndex(b)), "jpg");
+}
+
+TEST_F(LibrarySource, PhotosWithoutValuesGetTheFileNameAsTitleAndNothingElse) {
+    sample();
+    auto source = open();
+    ASSERT_TRUE(source);
+    struct Case {
+        std::string name, title, extension;
+        double rotation;
+    };
+    for (const Case& expected : {Case{"a.CR2", "a", "cr2", 270}, Case{"x.png", "x", "png", 0}}) {
+        SCOPED_TRACE(expected.name);
+        const auto at = static_cast<std::uint32_t>(indexOf(*source, expected.name));
+        EXPECT_EQ(source->imageTitleAtIndex(at), expected.title);
+        EXPECT_EQ(source->imageCommentsAtIndex(at), "");
+        EXPECT_TRUE(source->imageKeywordsAtIndex(at).empty());
+        EXPECT_EQ(source->imageRatingAtIndex(at), 0);
+        EXPECT_FALSE(source->imageDateAtIndex(at));
+        const auto properties = source->imageTiffPropertiesAtIndex(at);
+        ASSERT_TRUE(properties);
+        EXPECT_FALSE(properties->find("ModifiedDate"));
+        EXPECT_FALSE(properties->find("ImportedDate")) << "the file does not exist";
+        EXPECT_EQ(source->imageRotationAtIndex(at), expected.rotation);
+        EXPECT_EQ(source->getExtensionForImageFormat(source->imageFormatAtIndex(at)), expected.extension);
+    }
+    const auto x = static_cast<std::uint32_t>(indexOf(*source, "x.png"));
+    EXPECT_EQ(source->imageSizeAtIndex(x).width, 0.0f);
+}
+
+TEST_F(LibrarySource, ServesImagesInAlbumPathThenFileNameOrder) {
+    sample();
+    auto source = open();
+    ASSERT_TRUE(source);
+    // Sub-albums follow their album before "2024 Trip"; videos and trashed images are no photos.
+    EXPECT_EQ(namesOf(*source), (std::vector<std::string>{"top.jpg", "x.png", "a.CR2", "b.jpg", "c.heic", "d.jpg", "ß.jpg"}));
+    EXPECT_FALSE(source->imagePathAtIndex(7));
+    EXPECT_EQ(source->imageRatingAtIndex(7), 0);
+}
+
+TEST_F(LibrarySource, NonAsciiNamesAndTextsComeBackAsStored) {
+    const auto sample = this->sample();
+    auto source = open();
+    ASSERT_TRUE(source);
+    const auto u = static_cast<std::uint32_t>(indexOf(*source, "ß.jpg"));
+    EXPECT_EQ(source->imagePathAtIndex(u), (sample.pictures / "Ünïcödé/ß.jpg").string());
+    EXPECT_EQ(source->imageTitleAtIndex(u), "夕日 «soir»");
+    EXPECT_EQ(source->imageKeywordsAtIndex(u), std::vector<std::string>{"東京"});
+}
+
+TEST_F(LibrarySource, SelectsAlbumsTagsAndRatings) {
+    sample();
+    struct Case {
+        const char* what;
+        Selection selection;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"whole library", {}, {"top.jpg", "x.png", "a.CR2", "b.jpg", "c.heic", "d.jpg", "ß.jpg"}},
+        {"album with sub-albums", select({{"2024/Holiday", true}}), {"a.CR2", "b.jpg", "c.heic"}},
+        {"album alone", select({{"2024/Holiday", false}}), {"a.CR2", "b.jpg"}},
+        {"slashes ignored", select({{"/2024/", false}}), {"x.png"}},
+        {"top album alone", select({{"", false}}), {"top.jpg"}},
+        {"two albums", select({{"Ünïcödé", true}, {"2024 Trip", true}}), {"d.jpg", "ß.jpg"}},
+        {"tag by name", select({}, {"Family"}), {"b.jpg", "c.heic"}},
+        {"tag without sub-tags", select({}, {"Family"}, false), {"b.jpg"}},
+        {"tag with nested sub-tags", select({}, {"People"}), {"b.jpg", "c.heic", "d.jpg"}},
+        {"tag by path", select({}, {"Places/Paris"}), {"b.jpg"}},
+        {"minimum rating", select({}, {}, true, 4), {"b.jpg", "c.heic"}},
+        {"all together", select({{"2024", true}}, {"People"}, true, 5), {"c.heic"}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        auto source = open(test.selection);
+        ASSERT_TRUE(source);
+        EXPECT_EQ(namesOf(*source), test.names);
+    }
+}
+
+TEST_F(LibrarySource, SelectionNamingWhatIsNotThereIsAnError) {
+    sample();
+    struct Case {
+        Selection selection;
+        LibraryError::Kind kind;
+        std::string named;
+    };
+    const Case cases[] = {
+        {select({{"2024", true}, {"2023/Missing", true}}), LibraryError::Kind::NoSuchAlbum, "\"2023/Missing\""},
+        {select({{"2024/Holi", true}}), LibraryError::Kind::NoSuchAlbum, "\"2024/Holi\""},
+        {select({}, {"Nobody"}), LibraryError::Kind::NoSuchTag, "\"Nobody\""},
+        {select({}, {"Color Label Red"}), LibraryError::Kind::NoSuchTag, "\"Color Label Red\""},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.named);
+        auto source = DigikamLibrarySource::open(location(), test.selection, quiet());
+        ASSERT_FALSE(source);
+        EXPECT_EQ(source.error().kind, test.kind);
+        EXPECT_NE(source.error().message.find(test.named), std::string::npos) << source.error().message;
+    }
+}
+
+TEST_F(LibrarySource, ListsAlbumsAndTagsWithoutInternalOnes) {
+    const auto sample = this->sample();
+    auto library = Library::open(location(), quiet());
+    ASSERT_TRUE(library) << library.error().message;
+    auto albums = library.value()->albums();
+    ASSERT_TRUE(albums);
+    std::vector<std::string> paths;
+    for (const auto& album : albums.value()) paths.push_back(album.path + "=" + std::to_string(album.photos));
+    EXPECT_EQ(paths, (std::vector<std::string>{"=1", "2024=1", "2024/Holiday=2", "2024/Holiday/Beach=1", "2024 Trip=1",
+                                               "Ünïcödé=1"}));
+    EXPECT_EQ(albums.value()[2].folder, (sample.pictures / "2024/Holiday").string());
+    EXPECT_EQ(albums.value()[2].collection, "Pictures");
+
+    auto tags = library.value()->tags();
+    ASSERT_TRUE(tags);
+    std::vector<std::string> tagPaths;
+    for (const auto& tag : tags.value()) tagPaths.push_back(tag.path + "=" + std::to_string(tag.photos));
+    EXPECT_EQ(tagPaths, (std::vector<std::string>{"People=1", "People/Family=1", "People/Family/Anna=1", "Places=0",
+                                                  "Places/Paris=1", "Places/東京=1"}));
+}
+
+TEST_F(LibrarySource, AcceptsTheSchemaVersionsItKnowsAndRefusesOthers) {
+    sample();
+    struct Case {
+        std::string version, required;
+        bool opens;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"15", "15", true, ""},
+        {"17", "5", true, ""},
+        {"6", "5", true, ""},
+        {"5", "5", false, "schema version 5 is older"},
+        {"18", "18", false, "schema version 18 is newer"},
+        {"18", "5", false, "schema version 18 is newer"},
+        {"16", "18", false, "schema version 16 is newer"},
+        {"fifteen", "5", false, "\"fifteen\" is not a number"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.version + "/" + test.required);
+        library().setSetting("DBVersion", test.version);
+        library().setSetting("DBVersionRequired", test.required);
+        auto opened = Library::open(location(), quiet());
+        ASSERT_EQ(static_cast<bool>(opened), test.opens) << (opened ? "" : opened.error().message);
+        if (opened) {
+            EXPECT_EQ(opened.value()->schemaVersion(), std::stoi(test.version));
+            continue;
+        }
+        EXPECT_EQ(opened.error().kind, LibraryError::Kind::UnsupportedSchema);
+        EXPECT_NE(opened.error().message.find(test.says), std::string::npos) << opened.error().message;
+    }
+}
+
+TEST_F(LibrarySource, ALibraryWithoutASchemaVersionIsNotADigikamLibrary) {
+    sample();
+    library().writer().execute("DELETE FROM Settings WHERE keyword = ?", {std::string("DBVersion")});
+    auto opened = Library::open(location(), quiet());
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error().kind, LibraryError::Kind::NotALibrary);
+    EXPECT_NE(opened.error().message.find("no DBVersion"), std::string::npos) << opened.error().message;
+}
+
+TEST_F(LibrarySource, ReadsLongTextsWhole) {
+    const auto root = library().addRoot("Pictures", DigikamTest::pathIdentifier(mFolder.path()), "/");
+    DigikamTest::PhotoSpec spec;
+    spec.album = library().addAlbum(root, "/" + std::string(300, 'a'));
+    spec.name = std::string(200, 'n') + ".jpg";
+    const auto id = library().addPhoto(spec);
+    std::string comment;
+    for (int i = 0; i < 5000; ++i) comment += "Zeile " + std::to_string(i) + " – ";
+    library().addComment(id, 1, "x-default", comment);
+    auto source = open();
+    ASSERT_TRUE(source);
+    ASSERT_EQ(source->imageCount(), 1);
+    EXPECT_EQ(source->imageCommentsAtIndex(0), comment);
+    EXPECT_EQ(source->imagePathAtIndex(0), (mFolder.path() / std::string(300, 'a') / spec.name).string());
+}
+
+TEST_F(LibrarySource, ArchivedDateIsTheFileBirthTime) {
+    const auto sample = this->sample();
+    auto source = open();
+    ASSERT_TRUE(source);
+    const auto b = static_cast<std::uint32_t>(indexOf(*source, "b.jpg"));
+    struct statx facts {};
+    ASSERT_EQ(::statx(AT_FDCWD, (sample.pictures / "2024/Holiday/b.jpg").c_str(), 0, STATX_BTIME, &facts), 0);
+    const auto properties = source->imageTiffPropertiesAtIndex(b);
+    ASSERT_TRUE(properties);
+    if (!(facts.stx_mask & STATX_BTIME)) {
+        EXPECT_FALSE(properties->find("ImportedDate"));
+        GTEST_SKIP() << "this file system keeps no birth times";
+    }
+    ASSERT_TRUE(properties->find("ImportedDate"));
+    // The file was made moments ago, by the sample library.
+    const auto age = std::chrono::system_clock::now() - *properties->find("ImportedDate")->date();
+    EXPECT_GE(age, std::chrono::seconds(-1));
+    EXPECT_LT(age, std::chrono::minutes(5));
+}
+
+TEST_F(LibrarySource, CollectionWhoseVolumeIsNotMountedIsWarnedAboutOnce) {
+    const auto root = library().addRoot("Stick", "volumeid:?uuid=0000-DEAD", "/Photos");
+    const auto album = library().addAlbum(root, "/Trip");
+    for (const char* name : {"1.jpg", "2.jpg"}) {
+        DigikamTest::PhotoSpec spec;
+        spec.album = album;
+        spec.name = name;
+        library().addPhoto(spec);
+    }
+    auto source = open();
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->imagePathAtIndex(0), "/Photos/Trip/1.jpg");
+    ASSERT_EQ(mWarnings.size(), 1u);
+    EXPECT_NE(mWarnings[0].find("collection \"Stick\""), std::string::npos) << mWarnings[0];
+    EXPECT_NE(mWarnings[0].find("0000-DEAD is not attached"), std::string::npos) << mWarnings[0];
+}
+
+TEST_F(LibrarySource, ExportControllerAndClickExportAreTheHostsOwn) {
+    sample();
+    auto source = open();
+    ASSERT_TRUE(source);
+    struct Controller final : ExportHost::ExportController {
+        void cancel(Foundation::Object*) override {}
+    } controller;
+    EXPECT_EQ(source->exportController(), nullptr);
+    source->setExportController(&controller);
+    EXPECT_EQ(source->exportController(), &controller);
+    int clicks = 0;
+    source->clickExport();
+    source->setClickExportHandler([&] { ++clicks; });
+    source->clickExport();
+    EXPECT_EQ(clicks, 1);
+}
+
+}  // namespace
