@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
             // A year at most: longer is no limit anyone means, and the milliseconds must not overflow.
             char* end = nullptr;
             const double seconds = std::strtod(value.c_str(), &end);
-            return *end == '\0' && seconds >= 0 && seconds <= 365.0 * 24 * 3600
+            return end != value.c_str() && *end == '\0' && seconds >= 0 && seconds <= 365.0 * 24 * 3600
                        ? std::string()
                        : "\"" + value + "\" is no number of seconds from 0 to a year";
         })

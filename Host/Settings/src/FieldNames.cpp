@@ -40,10 +40,10 @@ std::string describeFormats(const FormatList& formats) {
     return text;
 }
 
-// "; did you mean \"title\"?" when one of names is near enough to name, else nothing.
+// " (did you mean \"title\"?)" when one of names is near enough to name, else nothing.
 std::string suggestion(std::string_view name, const std::vector<std::string>& names) {
     const std::optional<std::string> nearest = nearestName(name, names);
-    return nearest ? "; did you mean \"" + *nearest + "\"?" : std::string();
+    return nearest ? " (did you mean \"" + *nearest + "\"?)" : std::string();
 }
 
 // Every name that names a field: its label, key and key stem.
