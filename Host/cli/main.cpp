@@ -121,7 +121,8 @@ int main(int argc, char** argv) {
         status = Cli::printCompletions(app, completionWhat, completionCommand);
     } else if (helpCommand->parsed()) {
         if (helpTopic.empty()) {
-            std::cout << app.help();
+            // app.help() would show the help of the subcommand parsed, which is help itself.
+            std::cout << app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal);
         } else {
             const auto named = app.get_subcommands([&](const CLI::App* sub) { return sub->check_name(helpTopic); });
             if (named.empty() || named.front() == completeCommand)
