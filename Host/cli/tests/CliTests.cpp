@@ -800,4 +800,131 @@ TEST_F(CliTest, CompletionsOfferThePluginsFieldsAndFormatsAndTheParsersNames) {
     EXPECT_EQ(run({"__complete", "options", "nothing"}).status, 2);
 }
 
+TEST_F(CliTest, ShellCompletionsAskTheProgramForCommandsOptionsFieldsAndFormats) {
+    const fs::path share = fs::path(std::getenv("GLEANERY_BUILD_DIR")) / "share";
+    // The scripts find the program as the user typed it: here on PATH, as when installed.
+    const std::string path = "PATH=" + shellQuoted(fs::path(*sProgram).parent_path().string()) + ":\"$PATH\" ";
+    struct Case {
+        std::vector<std::string> words;  // the last one is being typed
+        std::vector<std::string> offered;
+    };
+    const Case cases[] = {
+        {{"gleanery", "ex"}, {"export"}},
+        {{"gleanery", "help", "fo"}, {"formats"}},
+        {{"gleanery", "export", "--fi"}, {"--fields", "--files-from"}},
+        {{"gleanery", "export", "--format", "p"}, {"plist"}},
+        {{"gleanery", "export", "--fields", "path,ti"}, {"path,title"}},
+        {{"gleanery", "export", "-o", "x.csv", "--fields", "c"}, {"comments", "createddate"}},
+    };
+    for (const Case& c : cases) {
+        std::string words;
+        for (const std::string& word : c.words) words += " " + shellQuoted(word);
+        SCOPED_TRACE(words);
+        // Shells order what they offer each their own way.
+        const auto sorted = [](const std::string& lines) {
+            std::vector<std::string> names;
+            std::istringstream in(lines);
+            for (std::string name; std::getline(in, name);) names.push_back(name);
+            std::sort(names.begin(), names.end());
+            return names;
+        };
+        std::vector<std::string> expected = c.offered;
+        std::sort(expected.begin(), expected.end());
+
+        const Outcome bash = shell(path + "bash -c " +
+                                   shellQuoted("source " + shellQuoted((share / "bash-completion/completions/gleanery").string()) +
+                                               "; COMP_WORDS=(" + words + "); COMP_CWORD=" +
+                                               std::to_string(c.words.size() - 1) +
+                                               "; _gleanery; printf '%s\\n' \"${COMPREPLY[@]}\""));
+        EXPECT_EQ(bash.status, 0) << bash.err;
+        EXPECT_EQ(sorted(bash.out), expected) << bash.err;
+
+        if (TestSupport::haveProgram("fish")) {
+            std::string line;
+            for (const std::string& word : c.words) line += (line.empty() ? "" : " ") + word;
+            const Outcome fish =
+                shell(path + "fish --no-config -c " +
+                      shellQuoted("source " + shellQuoted((share / "fish/vendor_completions.d/gleanery.fish").string()) +
+                                  "; complete -C " + shellQuoted(line)) +
+                      " | cut -f 1");
+            EXPECT_EQ(fish.err, "");
+            EXPECT_EQ(sorted(fish.out), expected);
+        }
+        if (TestSupport::haveProgram("zsh")) {
+            // zsh offers what compadd is given and filters it by the prefix itself; these stand-ins
+            // print what would be offered, filtered as zsh would.
+            const std::string stubs =
+                "compadd() { while [[ $1 != -- ]]; do shift; done; shift; local w; for w in \"$@\"; do "
+                "[[ $w == ${PREFIX}* ]] && print -r -- \"$IPREFIX$w\"; done; }; "
+                "compset() { if [[ $PREFIX == *,* ]]; then IPREFIX=${PREFIX%,*},; PREFIX=${PREFIX##*,}; fi; }; "
+                "_files() { print FILES; }; ";
+            const Outcome zsh = shell(path + "zsh -f -c " +
+                                      shellQuoted(stubs + "words=(" + words + "); CURRENT=" +
+                                                  std::to_string(c.words.size()) + "; PREFIX=" +
+                                                  shellQuoted(c.words.back()) + "; IPREFIX=; source " +
+                                                  shellQuoted((share / "zsh/vendor-completions/_gleanery").string())));
+            EXPECT_EQ(zsh.err, "");
+            EXPECT_EQ(sorted(zsh.out), expected);
+        }
+    }
+    if (!TestSupport::haveProgram("fish") || !TestSupport::haveProgram("zsh"))
+        GTEST_SKIP() << "fish or zsh is not installed: only the bash completion was run";
+}
+
+TEST_F(CliTest, ManualPagesRenderAndDescribeEveryOption) {
+    const fs::path manuals = fs::path(std::getenv("GLEANERY_BUILD_DIR")) / "share/man/man1";
+    if (!TestSupport::haveProgram("man")) GTEST_SKIP() << "man is not installed (tools/setup installs man-db)";
+    struct Page {
+        std::string name;
+        std::vector<std::string> helpCommand;  // whose options the page must describe
+    };
+    const fs::path gui = fs::path(*sProgram).parent_path() / "gleanery-gui";
+    std::vector<Page> pages = {{"gleanery", {"export", "--help"}}};
+    if (fs::exists(manuals / "gleanery-gui.1")) pages.push_back({"gleanery-gui", {}});
+    for (const Page& page : pages) {
+        SCOPED_TRACE(page.name);
+        const Outcome rendered = shell("MANWIDTH=200 man --warnings -l " + shellQuoted((manuals / (page.name + ".1")).string()));
+        ASSERT_EQ(rendered.status, 0) << rendered.err;
+        EXPECT_EQ(rendered.err, "");
+        EXPECT_NE(rendered.out.find("NAME"), std::string::npos) << rendered.out;
+        EXPECT_NE(rendered.out.find(page.name + " - "), std::string::npos) << rendered.out;
+        // Every option the program's help lists, in the page too.
+        const std::string help = page.name == "gleanery" ? run(page.helpCommand).out
+                                 : fs::exists(gui) ? shell(shellQuoted(gui.string()) + " --help").out
+                                                   : std::string();
+        std::istringstream lines(help);
+        std::size_t options = 0;
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.starts_with("  -")) continue;
+            std::istringstream names(line.substr(2, line.find(' ', 2) - 2));
+            for (std::string name; std::getline(names, name, ',');) {
+                ++options;
+                EXPECT_NE(rendered.out.find(name), std::string::npos) << name << " is not in the page";
+            }
+        }
+        if (!help.empty()) {
+            EXPECT_GT(options, 3u) << help;
+        }
+    }
+    EXPECT_NE(shell("MANWIDTH=200 man -l " + shellQuoted((manuals / "gleanery.1").string())).out.find("xargs"),
+              std::string::npos);
+}
+
+TEST_F(CliTest, BothProgramsTellTheirVersionAndNameThemselvesInTheUsageLineNotByTheirPath) {
+    const fs::path gui = fs::path(*sProgram).parent_path() / "gleanery-gui";
+    std::vector<std::string> programs = {"gleanery"};
+    if (fs::exists(gui)) programs.push_back("gleanery-gui");
+    for (const std::string& program : programs) {
+        SCOPED_TRACE(program);
+        const std::string path = shellQuoted((fs::path(*sProgram).parent_path() / program).string());
+        const Outcome version = shell(environment() + path + " --version");
+        EXPECT_EQ(version.status, 0) << version.err;
+        EXPECT_EQ(version.out, program + " 1.0.0\n");
+        const Outcome help = shell(environment() + path + " --help");
+        EXPECT_EQ(help.status, 0) << help.err;
+        EXPECT_NE(help.out.find("Usage: " + program + " ["), std::string::npos) << help.out;
+    }
+    if (programs.size() == 1) GTEST_SKIP() << "gleanery-gui is not built (no Qt 6)";
+}
+
 }  // namespace
