@@ -89,6 +89,20 @@ int reportParseError(CLI::App& app, const CLI::ParseError& error) {
     return reportUsageError(message, command != nullptr ? command->get_name() : "");
 }
 
+int printHelp(const CLI::App& app, const std::string& topic) {
+    if (topic.empty()) {
+        // app.help() would show the help of the subcommand parsed, which is help itself.
+        std::cout << app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal);
+        return Settings::kExitSuccess;
+    }
+    const auto named = app.get_subcommands(
+        [&](const CLI::App* sub) { return !sub->get_group().empty() && sub->check_name(topic); });
+    if (named.empty())
+        return reportUsageError("help: unknown subcommand \"" + topic + "\"" + subcommandSuggestion(app, topic));
+    std::cout << named.front()->help(app.get_name());
+    return Settings::kExitSuccess;
+}
+
 std::optional<std::string> unknownSubcommand(const CLI::App& app, int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];

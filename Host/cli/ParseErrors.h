@@ -1,4 +1,5 @@
-// Usage errors told the house way: "gleanery: error: …", a "did you mean" for a slip, and where to read on.
+// Usage: errors told the house way ("gleanery: error: …", a "did you mean" for a slip, where to read
+// on) and the help that they point to.
 #pragma once
 
 #include <CLI/CLI.hpp>
@@ -16,6 +17,10 @@ int reportParseError(CLI::App& app, const CLI::ParseError& error);
 /// Prints a usage error of the front end's own ("PATH or --files-from is needed") in the same way,
 /// the help pointing to command ("" for the program's); answers Settings::kExitUsage.
 int reportUsageError(const std::string& message, const std::string& command = "");
+
+/// Prints the help of app, or of its subcommand topic, as --help does; a topic that names no
+/// visible subcommand is a usage error. Answers the exit status.
+int printHelp(const CLI::App& app, const std::string& topic);
 
 /// The error for a first word that names no subcommand of app, which CLI11 would only report as a
 /// missing subcommand; none when the first word is a subcommand or there is none.

@@ -98,38 +98,26 @@ int main(int argc, char** argv) {
 
     if (const auto unknown = Cli::unknownSubcommand(app, argc, argv)) return Cli::reportUsageError(*unknown);
     int status = Settings::kExitSuccess;
-    bool run = true;  // false after --help or --version, which are done once printed
     try {
         app.parse(argc, argv);
         if (exportCommand->parsed() && options.paths.empty() && !options.filesFrom)
             return Cli::reportUsageError("export needs a PATH or --files-from", "export");
         options.timeout = std::chrono::milliseconds(std::llround(timeoutSeconds * 1000));
+        if (exportCommand->parsed()) {
+            status = Cli::runExport(options);
+        } else if (fieldsCommand->parsed()) {
+            status = Cli::listFields();
+        } else if (formatsCommand->parsed()) {
+            status = Cli::listFormats();
+        } else if (helpCommand->parsed()) {
+            status = Cli::printHelp(app, helpTopic);
+        } else if (completeCommand->parsed()) {
+            status = Cli::printCompletions(app, completionWhat, completionCommand);
+        }
     } catch (const CLI::ParseError& error) {
+        // --help and --version end parsing too, printed and with success.
         status = Cli::reportParseError(app, error);
         if (status != Settings::kExitSuccess) return status;
-        run = false;
-    }
-
-    if (!run) {
-    } else if (exportCommand->parsed()) {
-        status = Cli::runExport(options);
-    } else if (fieldsCommand->parsed()) {
-        status = Cli::listFields();
-    } else if (formatsCommand->parsed()) {
-        status = Cli::listFormats();
-    } else if (completeCommand->parsed()) {
-        status = Cli::printCompletions(app, completionWhat, completionCommand);
-    } else if (helpCommand->parsed()) {
-        if (helpTopic.empty()) {
-            // app.help() would show the help of the subcommand parsed, which is help itself.
-            std::cout << app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal);
-        } else {
-            const auto named = app.get_subcommands([&](const CLI::App* sub) { return sub->check_name(helpTopic); });
-            if (named.empty() || named.front() == completeCommand)
-                return Cli::reportUsageError("help: unknown subcommand \"" + helpTopic + "\"" +
-                                             Cli::subcommandSuggestion(app, helpTopic));
-            std::cout << named.front()->help("gleanery");
-        }
     }
     // Help and version too: what reaches standard output must all have been written.
     std::string error;
