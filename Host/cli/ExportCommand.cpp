@@ -122,8 +122,8 @@ std::optional<std::string> outputFile(const ExportOptions& options) {
     return options.output;
 }
 
-// The format the -o file's extension names, as its index in formats; none without one. A named
-// --format still wins: an extension that says otherwise is worth a warning, as is one no format has.
+// The name of the format the -o file's extension stands for; none without one. A named --format
+// wins: an extension that says otherwise is worth a warning, as is one that no format has.
 std::optional<std::string> formatOfOutput(const ExportOptions& options, const Settings::FormatList& formats,
                                           Reporter& reporter) {
     const std::optional<std::string> file = outputFile(options);
