@@ -1,6 +1,7 @@
 // The commands of gleanery: export photos through the plug-in, and list what its settings offer.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,25 +10,37 @@ namespace Cli {
 
 struct ExportOptions {
     std::vector<std::string> paths;
+    /// A file listing more paths, or "-" for standard input; nulSeparated: NUL-terminated entries.
+    std::optional<std::string> filesFrom;
+    bool nulSeparated = false;
     /// --fields as given; none: the default fields (or all of them with allFields).
     std::optional<std::string> fields;
     bool allFields = false;
     bool header = false;
-    /// An extension or a pop-up description; none: csv.
+    /// An extension or a pop-up description; none: the format the -o file's extension names, else csv.
     std::optional<std::string> format;
     /// A file, a folder to put the plug-in's file name in, or "-" for standard output; none: the
     /// plug-in's own destination.
     std::optional<std::string> output;
+    /// Workers asked for; fewer are started where the cores or the descriptor limit allow fewer.
     unsigned jobs = 1;
+    /// How long one photo may take to read; zero: no limit.
+    std::chrono::milliseconds timeout = std::chrono::seconds(10);
     bool quiet = false;
 };
 
 /// Exports the photos at options.paths; reports on standard error (and the closing line on standard
-/// output unless the export goes there) and answers the exit status (Settings::ExitStatus).
+/// output unless the export goes there) and answers the exit status (Settings::ExitStatus). The
+/// destination is checked before a photo is read.
 int runExport(const ExportOptions& options);
 /// Prints the available fields, label and key, in the table's order.
 int listFields();
 /// Prints the formats, description and extension, in the pop-up's order.
 int listFormats();
+
+/// What the shell completions offer: the fields' key stems in lower case ("title", "createddate").
+int listFieldNamesForCompletion();
+/// What the shell completions offer: the formats' extensions.
+int listFormatNamesForCompletion();
 
 }  // namespace Cli

@@ -1,18 +1,25 @@
-// HostSession: the photo source first, since the plug-in is built with it.
+// HostSession: the plug-in over a forwarding source, the photo folders handed to it later.
 #include "HostSession.h"
 
 namespace Cli {
 
-std::optional<HostSession> HostSession::open(std::vector<std::filesystem::path> paths,
-                                             PhotoFolder::PhotoFolderSource::Options options, std::string* error) {
+std::optional<HostSession> HostSession::open(std::string* error) {
     const std::optional<std::filesystem::path> bundle = PluginLoader::defaultPluginPath(error);
     if (!bundle) return std::nullopt;
     HostSession session;
-    session.photos = PhotoFolder::PhotoFolderSource::open(std::move(paths), std::move(options), error);
-    if (session.photos == nullptr) return std::nullopt;
+    session.photos = std::make_unique<ImageSource::ForwardingImageSource>();
     session.plugin = PluginLoader::open(*bundle, session.photos.get(), error);
     if (session.plugin == nullptr) return std::nullopt;
     return session;
+}
+
+bool HostSession::readPhotos(std::vector<std::filesystem::path> paths,
+                             PhotoFolder::PhotoFolderSource::Options options, std::string* error) {
+    std::unique_ptr<PhotoFolder::PhotoFolderSource> source =
+        PhotoFolder::PhotoFolderSource::open(std::move(paths), std::move(options), error);
+    if (source == nullptr) return false;
+    photos->setPhotos(std::move(source));
+    return true;
 }
 
 }  // namespace Cli

@@ -1,4 +1,4 @@
-// HostSession: the photos of one run and the plug-in opened over them, as the host holds them.
+// HostSession: the plug-in of one run and the photos it is handed, as the host holds them.
 #pragma once
 
 #include <filesystem>
@@ -7,21 +7,26 @@
 #include <string>
 #include <vector>
 
+#include "ImageSource/ForwardingImageSource.h"
 #include "PhotoFolder/PhotoFolderSource.h"
 #include "PluginLoader/PluginLoader.h"
 
 namespace Cli {
 
 struct HostSession {
-    std::unique_ptr<PhotoFolder::PhotoFolderSource> photos;
+    std::unique_ptr<ImageSource::ForwardingImageSource> photos;
     // Declared after the photos, so that the plug-in, which points to them, goes first.
     std::unique_ptr<PluginLoader::BundledPlugin> plugin;
 
-    /// Starts reading the photos at paths and opens the plug-in (from where PluginLoader finds it)
-    /// with them as its image source; none, with error set, when either fails.
-    [[nodiscard]] static std::optional<HostSession> open(std::vector<std::filesystem::path> paths,
-                                                         PhotoFolder::PhotoFolderSource::Options options,
-                                                         std::string* error);
+    /// Opens the plug-in (from where PluginLoader finds it) over no photos yet; none, with error set,
+    /// when it cannot be opened. The plug-in comes first: its libraries are loaded before any worker
+    /// holds a descriptor, and the destination can be checked before a photo is read.
+    [[nodiscard]] static std::optional<HostSession> open(std::string* error);
+
+    /// Walks paths and starts reading them for the plug-in; false, with error set, when a path
+    /// cannot be read.
+    [[nodiscard]] bool readPhotos(std::vector<std::filesystem::path> paths,
+                                  PhotoFolder::PhotoFolderSource::Options options, std::string* error);
 };
 
 }  // namespace Cli

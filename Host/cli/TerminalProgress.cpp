@@ -13,6 +13,7 @@
 #include "AppKit/Control.h"
 #include "AppKit/ProgressIndicator.h"
 #include "AppKit/Window.h"
+#include "Foundation/UTF8.h"
 #include "PluginLoader/InterfaceLookup.h"
 
 namespace Cli {
@@ -44,12 +45,7 @@ std::size_t terminalWidth(int fd) {
 
 // text cut to at most width code points (a cell each, as near as a progress line needs).
 std::string clipped(const std::string& text, std::size_t width) {
-    std::size_t points = 0;
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        if ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) continue;
-        if (points++ == width) return text.substr(0, at);
-    }
-    return text;
+    return text.substr(0, Foundation::UTF8::prefixLength(text, width));
 }
 
 std::string duration(double seconds) {
@@ -65,7 +61,12 @@ std::string duration(double seconds) {
 
 }  // namespace
 
-std::unique_ptr<TerminalProgress> TerminalProgress::attach(const PluginLoader::BundledPlugin& plugin, int fd) {
+TerminalProgress::Style TerminalProgress::styleForTerminal(const char* term) {
+    return term != nullptr && std::string_view(term) == "dumb" ? Style::Lines : Style::Redrawn;
+}
+
+std::unique_ptr<TerminalProgress> TerminalProgress::attach(const PluginLoader::BundledPlugin& plugin, int fd,
+                                                           Style style) {
     AppKit::Window* sheet = plugin.interface().window("progressSheet");
     if (sheet == nullptr || sheet->contentView() == nullptr) return nullptr;
     AppKit::View* content = sheet->contentView();
@@ -77,14 +78,14 @@ std::unique_ptr<TerminalProgress> TerminalProgress::attach(const PluginLoader::B
         PluginLoader::findById<AppKit::TextField>(plugin.interface(), content, "statusText", "text field", &ignored);
     auto* count =
         PluginLoader::findById<AppKit::TextField>(plugin.interface(), content, "progressText", "text field", &ignored);
-    std::unique_ptr<TerminalProgress> progress(new TerminalProgress(fd, *sheet, *bar, status, count));
+    std::unique_ptr<TerminalProgress> progress(new TerminalProgress(fd, style, *sheet, *bar, status, count));
     AppKit::Application::shared().addObserver(progress.get());
     return progress;
 }
 
-TerminalProgress::TerminalProgress(int fd, AppKit::Window& sheet, AppKit::ProgressIndicator& bar,
+TerminalProgress::TerminalProgress(int fd, Style style, AppKit::Window& sheet, AppKit::ProgressIndicator& bar,
                                    AppKit::TextField* status, AppKit::TextField* count)
-    : mFd(fd), mSheet(sheet), mBar(bar), mStatus(status), mCount(count) {}
+    : mFd(fd), mStyle(style), mSheet(sheet), mBar(bar), mStatus(status), mCount(count) {}
 
 TerminalProgress::~TerminalProgress() {
     AppKit::Application::shared().removeObserver(this);
@@ -121,6 +122,14 @@ void TerminalProgress::printLine(std::string_view line) {
 
 void TerminalProgress::draw() {
     mLastDrawn = Clock::now();
+    if (mStyle == Style::Lines) {
+        // Only what changes the stage is worth a line of its own.
+        if (mStatus != nullptr && !mStatus->stringValue().empty() && mStatus->stringValue() != mDrawnStatus) {
+            mDrawnStatus = mStatus->stringValue();
+            writeAll(mFd, mDrawnStatus + "\n");
+        }
+        return;
+    }
     if (mStatus != nullptr) mDrawnStatus = mStatus->stringValue();
     // Return, the line, then clear what a longer line before it left.
     writeAll(mFd, "\r" + frame(terminalWidth(mFd) - 1) + "\x1b[K");

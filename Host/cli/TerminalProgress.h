@@ -1,4 +1,5 @@
-// TerminalProgress: the progress sheet drawn as one line on a terminal while the sheet is shown.
+// TerminalProgress: the progress sheet drawn as one line on a terminal while the sheet is shown, or
+// told in plain lines where the terminal takes no control codes.
 #pragma once
 
 #include <chrono>
@@ -22,9 +23,17 @@ class TerminalProgress final : public AppKit::DisplayObserver {
 public:
     using Clock = std::chrono::steady_clock;
 
+    enum class Style {
+        Redrawn,  ///< one line, redrawn in place with a carriage return and an erase to its end
+        Lines,    ///< each new status on a line of its own, no control codes (TERM=dumb)
+    };
+
     /// Finds the sheet's views in the loaded interface and starts observing; none when the
     /// interface has no sheet with a bar (nothing is drawn then).
-    static std::unique_ptr<TerminalProgress> attach(const PluginLoader::BundledPlugin& plugin, int fd);
+    static std::unique_ptr<TerminalProgress> attach(const PluginLoader::BundledPlugin& plugin, int fd,
+                                                    Style style = Style::Redrawn);
+    /// The style the terminal that TERM names can show.
+    static Style styleForTerminal(const char* term);
     ~TerminalProgress() override;
     TerminalProgress(const TerminalProgress&) = delete;
     TerminalProgress& operator=(const TerminalProgress&) = delete;
@@ -36,13 +45,14 @@ public:
     void printLine(std::string_view line);
 
 private:
-    TerminalProgress(int fd, AppKit::Window& sheet, AppKit::ProgressIndicator& bar, AppKit::TextField* status,
-                     AppKit::TextField* count);
+    TerminalProgress(int fd, Style style, AppKit::Window& sheet, AppKit::ProgressIndicator& bar,
+                     AppKit::TextField* status, AppKit::TextField* count);
     void draw();
     void erase();
     std::string frame(std::size_t width) const;
 
     int mFd;
+    Style mStyle;
     AppKit::Window& mSheet;
     AppKit::ProgressIndicator& mBar;
     AppKit::TextField* mStatus;

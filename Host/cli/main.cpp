@@ -1,9 +1,17 @@
 // gleanery: the command-line host of the Gleanery export plug-in; parses, hands over, reports.
 #include <CLI/CLI.hpp>
 
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+
+#include "Completion.h"
 #include "ExportCommand.h"
+#include "ParseErrors.h"
 #include "PhotoFolder/PhotoFolderSource.h"
 #include "Settings/Outcome.h"
+#include "StandardOutput.h"
 
 namespace {
 
@@ -11,14 +19,20 @@ constexpr const char* kExportFooter = R"(
 Without --fields the export holds path, title, created date, width, height, keywords and rating,
 in that order; --all-fields takes every field in the order the plug-in lists them. Field names are
 labels in your language ("Title"), keys ("TitleKey") or keys without "Key" ("title"), in any case;
-see `gleanery fields`. Formats: csv, txt, html, plist, or their descriptions; see `gleanery formats`.
-Without -o the file goes where the plug-in proposes: Gleanery.<extension> in your home folder.
+see `gleanery fields`. Formats: csv, txt, html, plist, json, or their descriptions; see
+`gleanery formats`. Without --format the -o file's extension chooses (.csv, .txt or .tsv, .html,
+.plist, .json), else CSV. Without -o the file goes where the plug-in proposes: Gleanery.<extension>
+in your home folder.
+
+Many photos: list them with --files-from rather than xargs, which would split them over several
+exports, each writing over the file of the one before:
+  find ~/Pictures -name '*.jpg' -print0 | gleanery export -0 --files-from - -o photos.csv
 
 Examples:
   gleanery export ~/Pictures/2024
   gleanery export --fields title,path,keywords --header -o photos.csv ~/Pictures
   gleanery export --fields path,keywords --format txt -o - ~/Pictures | cut -f 2
-  gleanery export --format html --jobs 4 -o album/ a.jpg b.jpg
+  gleanery export -j 4 -o album/photos.html a.jpg b.jpg
 
 Exit status: 0 when the file was written, 1 when nothing was written, 2 for a usage error.)";
 
@@ -26,41 +40,90 @@ Exit status: 0 when the file was written, 1 when nothing was written, 2 for a us
 
 int main(int argc, char** argv) {
     CLI::App app{
-        "Exports the metadata of photos as CSV, tab-separated text, an XHTML table or an XML "
-        "property list, through the Gleanery plug-in.",
+        "Exports the metadata of photos as CSV, tab-separated text, an XHTML table, an XML property list "
+        "or JSON, through the Gleanery plug-in.",
         "gleanery"};
     app.set_version_flag("--version", "gleanery " GLEANERY_VERSION);
     app.require_subcommand(1);
 
     Cli::ExportOptions options;
     options.jobs = PhotoFolder::PhotoFolderSource::Options::defaultWorkers();
+    double timeoutSeconds = std::chrono::duration<double>(options.timeout).count();
     CLI::App* exportCommand = app.add_subcommand("export", "Export the metadata of the photos in PATH…");
-    exportCommand->add_option("PATH", options.paths, "Photo files and folders (folders are read with their subfolders)")
-        ->required();
+    exportCommand->add_option("PATH", options.paths, "Photo files and folders (folders are read with their subfolders)");
+    CLI::Option* filesFrom =
+        exportCommand
+            ->add_option("--files-from", options.filesFrom, "Read more paths from FILE, one a line (- for standard input)")
+            ->type_name("FILE");
+    exportCommand->add_flag("-0,--null", options.nulSeparated, "The --files-from paths end in NUL (find -print0)")
+        ->needs(filesFrom);
     CLI::Option* fields =
         exportCommand->add_option("--fields", options.fields, "Comma-separated fields, in the order of the columns")
             ->type_name("LIST");
     exportCommand->add_flag("--all-fields", options.allFields, "Every field")->excludes(fields);
     exportCommand->add_flag("--header", options.header, "Write the field labels as the first row");
-    exportCommand->add_option("--format", options.format, "csv (default), txt, html or plist")->type_name("FORMAT");
+    exportCommand
+        ->add_option("--format", options.format, "csv, txt, html, plist or json (default: from -o's extension, else csv)")
+        ->type_name("FORMAT");
     exportCommand->add_option("-o,--output", options.output, "The file or folder to write, or - for standard output")
-        ->type_name("PATH");
-    exportCommand->add_option("--jobs", options.jobs, "Workers reading metadata (default: all cores)")
+        ->type_name("PATH")
+        ->check([](const std::string& value) { return value.empty() ? std::string("an empty path names no file") : ""; });
+    exportCommand->add_option("-j,--jobs", options.jobs, "Workers reading metadata (default and most: all cores)")
         ->check(CLI::Range(1u, 1024u))
         ->type_name("N");
+    exportCommand
+        ->add_option("--timeout", timeoutSeconds, "Seconds one photo may take to read, 0 for no limit (default: 10)")
+        ->check([](const std::string& value) {
+            // A year at most: longer is no limit anyone means, and the milliseconds must not overflow.
+            char* end = nullptr;
+            const double seconds = std::strtod(value.c_str(), &end);
+            return end != value.c_str() && *end == '\0' && seconds >= 0 && seconds <= 365.0 * 24 * 3600
+                       ? std::string()
+                       : "\"" + value + "\" is no number of seconds from 0 to a year";
+        })
+        ->type_name("SECONDS");
     exportCommand->add_flag("-q,--quiet", options.quiet, "No progress bar and no closing line");
     exportCommand->footer(kExportFooter);
 
     CLI::App* fieldsCommand = app.add_subcommand("fields", "List the fields: label and key");
     CLI::App* formatsCommand = app.add_subcommand("formats", "List the formats: description and extension");
+    std::string helpTopic;
+    CLI::App* helpCommand = app.add_subcommand("help", "Show the help of gleanery or of COMMAND");
+    helpCommand->add_option("COMMAND", helpTopic, "A subcommand");
+    // The shell completion scripts ask here for what to offer; no user needs to see it.
+    std::string completionWhat, completionCommand;
+    CLI::App* completeCommand = app.add_subcommand("__complete", "")->group("");
+    completeCommand->add_option("WHAT", completionWhat)->required();
+    completeCommand->add_option("COMMAND", completionCommand);
 
+    if (const auto unknown = Cli::unknownSubcommand(app, argc, argv)) return Cli::reportUsageError(*unknown);
+    int status = Settings::kExitSuccess;
     try {
         app.parse(argc, argv);
+        if (exportCommand->parsed() && options.paths.empty() && !options.filesFrom)
+            return Cli::reportUsageError("export needs a PATH or --files-from", "export");
+        options.timeout = std::chrono::milliseconds(std::llround(timeoutSeconds * 1000));
+        if (exportCommand->parsed()) {
+            status = Cli::runExport(options);
+        } else if (fieldsCommand->parsed()) {
+            status = Cli::listFields();
+        } else if (formatsCommand->parsed()) {
+            status = Cli::listFormats();
+        } else if (helpCommand->parsed()) {
+            status = Cli::printHelp(app, helpTopic);
+        } else if (completeCommand->parsed()) {
+            status = Cli::printCompletions(app, completionWhat, completionCommand);
+        }
     } catch (const CLI::ParseError& error) {
-        // --help and --version end parsing too, with success.
-        return app.exit(error) == 0 ? Settings::kExitSuccess : Settings::kExitUsage;
+        // --help and --version end parsing too, printed and with success.
+        status = Cli::reportParseError(app, error);
+        if (status != Settings::kExitSuccess) return status;
     }
-    if (fieldsCommand->parsed()) return Cli::listFields();
-    if (formatsCommand->parsed()) return Cli::listFormats();
-    return Cli::runExport(options);
+    // Help and version too: what reaches standard output must all have been written.
+    std::string error;
+    if (!Cli::standardOutputWritten(&error)) {
+        std::cerr << "gleanery: error: " << error << '\n';
+        if (status == Settings::kExitSuccess) status = Settings::kExitFailure;
+    }
+    return status;
 }

@@ -60,7 +60,8 @@ std::optional<Settings::Failure> chooseNamed(BundledPlugin& plugin, const std::s
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"Exports the metadata of photos with the Gleanery plug-in, in a dialog."};
+    CLI::App app{"Exports the metadata of photos with the Gleanery plug-in, in a dialog.", "gleanery-gui"};
+    app.set_version_flag("--version", "gleanery-gui " GLEANERY_VERSION);
     std::string screenshot;
     std::string fields;
     std::string format;

@@ -1,47 +1,14 @@
 // Matching field and format names: labels, keys and extensions, ignoring case.
 #include "Settings/FieldNames.h"
 
-#include <locale.h>
-#include <wchar.h>
-#include <wctype.h>
-
 #include <algorithm>
+
+#include "CaseFolding.h"
+#include "Settings/NearestName.h"
 
 namespace Settings {
 
 namespace {
-
-// glibc's C.UTF-8 carries the Unicode case mappings whatever locale the user runs in.
-locale_t utf8Locale() {
-    static const locale_t theLocale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-    return theLocale;
-}
-
-// The text as lower-case code points; bytes that are no valid UTF-8 stand for themselves.
-std::wstring folded(std::string_view text) {
-    std::wstring out;
-    const locale_t locale = utf8Locale();
-    if (locale == static_cast<locale_t>(nullptr)) {
-        for (unsigned char c : text) out.push_back(static_cast<wchar_t>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
-        return out;
-    }
-    const locale_t previous = uselocale(locale);
-    std::mbstate_t state{};
-    for (std::size_t at = 0; at < text.size();) {
-        wchar_t c = 0;
-        const std::size_t used = std::mbrtowc(&c, text.data() + at, text.size() - at, &state);
-        if (used == static_cast<std::size_t>(-1) || used == static_cast<std::size_t>(-2) || used == 0) {
-            state = {};
-            out.push_back(static_cast<wchar_t>(static_cast<unsigned char>(text[at])));
-            ++at;
-            continue;
-        }
-        out.push_back(static_cast<wchar_t>(towlower_l(static_cast<wint_t>(c), locale)));
-        at += used;
-    }
-    uselocale(previous);
-    return out;
-}
 
 std::string_view trimmed(std::string_view text) {
     constexpr std::string_view kBlanks = " \t";
@@ -71,6 +38,23 @@ std::string describeFormats(const FormatList& formats) {
         text += format.extension + " (\"" + format.description + "\")";
     }
     return text;
+}
+
+// " (did you mean \"title\"?)" when one of names is near enough to name, else nothing.
+std::string suggestion(std::string_view name, const std::vector<std::string>& names) {
+    const std::optional<std::string> nearest = nearestName(name, names);
+    return nearest ? " (did you mean \"" + *nearest + "\"?)" : std::string();
+}
+
+// Every name that names a field: its label, key and key stem.
+std::vector<std::string> fieldNames(const FieldList& fields) {
+    std::vector<std::string> names;
+    for (const Field& field : fields) {
+        names.push_back(field.label);
+        names.push_back(field.key);
+        if (field.key.ends_with("Key")) names.push_back(field.key.substr(0, field.key.size() - 3));
+    }
+    return names;
 }
 
 bool namesField(const Field& field, std::string_view name) {
@@ -106,7 +90,8 @@ std::optional<FieldList> fieldsNamed(const FieldList& fields, std::string_view l
             if (namesField(field, name)) matches.push_back(&field);
         }
         if (matches.empty()) {
-            *error = "--fields: unknown field \"" + std::string(name) + "\"; the fields are " + describeFields(fields);
+            *error = "--fields: unknown field \"" + std::string(name) + "\"" + suggestion(name, fieldNames(fields)) +
+                     "; the fields are " + describeFields(fields);
             return std::nullopt;
         }
         if (matches.size() > 1) {
@@ -144,7 +129,13 @@ std::optional<std::size_t> formatNamed(const FormatList& formats, std::string_vi
         if (equalIgnoringCase(wanted, formats[i].extension) || equalIgnoringCase(wanted, formats[i].description))
             return i;
     }
-    *error = "--format: unknown format \"" + std::string(name) + "\"; the formats are " + describeFormats(formats);
+    std::vector<std::string> names;
+    for (const Format& format : formats) {
+        names.push_back(format.extension);
+        names.push_back(format.description);
+    }
+    *error = "--format: unknown format \"" + std::string(name) + "\"" + suggestion(wanted, names) +
+             "; the formats are " + describeFormats(formats);
     return std::nullopt;
 }
 

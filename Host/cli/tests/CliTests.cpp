@@ -1,8 +1,12 @@
 // The gleanery command end to end: the built program run on photos made here, its files read back
 // by readers of their own (Python's csv and plistlib, xmllint and ElementTree for XHTML).
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -43,6 +47,11 @@ elif kind == 'html':
     ns = '{http://www.w3.org/1999/xhtml}'
     rows = [[''.join(c.itertext()) for c in tr if c.tag in (ns + 'td', ns + 'th')]
             for tr in ET.parse(path).getroot().iter(ns + 'tr')]
+elif kind == 'json':
+    with open(path, encoding='utf-8') as f:
+        for d in json.load(f):
+            keys.append(list(d.keys()))
+            rows.append([str(v) for v in d.values()])
 else:
     with open(path, 'rb') as f:
         for d in plistlib.load(f):
@@ -439,6 +448,483 @@ TEST_F(CliTest, OneWorkerAndManyWriteTheSameFile) {
               0);
     EXPECT_EQ(readFile(one), readFile(many));
     EXPECT_EQ(read("txt", one)["rows"].size(), 4u);
+}
+
+// Runs a bash command line with its standard error on a pseudo-terminal; out is what reached it.
+const char* const kOnTerminal = R"(python3 -c '
+import os, pty, subprocess, sys
+master, slave = pty.openpty()
+child = subprocess.Popen(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=slave)
+os.close(slave)
+seen = b""
+while True:
+    try:
+        chunk = os.read(master, 65536)
+    except OSError:
+        break
+    if not chunk:
+        break
+    seen += chunk
+sys.stdout.buffer.write(seen)
+sys.exit(child.wait())
+' )";
+
+TEST_F(CliTest, WithoutFormatTheOutputFilesExtensionChoosesItAndStandardOutputGetsCsv) {
+    struct Case {
+        std::string name, reader;
+    };
+    const Case cases[] = {{"photos.html", "html"}, {"photos.plist", "plist"}, {"photos.txt", "txt"},
+                          {"photos.TSV", "txt"},   {"photos.csv", "csv"},     {"photos.json", "json"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = mDir / c.name;
+        const Outcome result = run({"export", "--fields", "title,path", "-o", file.string(), photos().string()});
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        const json rows = read(c.reader, file)["rows"];
+        ASSERT_EQ(rows.size(), 4u) << rows.dump();
+        EXPECT_EQ(column(rows, 1, 0), photoPaths());
+    }
+
+    // A named format wins over the extension, with a warning when they disagree; an extension
+    // that names no format keeps CSV, with a warning; standard output without a format is CSV.
+    const fs::path mismatched = mDir / "table.html";
+    const Outcome told = run({"export", "--format", "csv", "-o", mismatched.string(), photos().string()});
+    ASSERT_EQ(told.status, 0) << told.err;
+    EXPECT_EQ(told.err, "gleanery: warning: " + mismatched.string() +
+                            ": the extension is that of XHTML table, but --format writes CSV (comma-separated values)\n");
+    EXPECT_EQ(read("csv", mismatched)["rows"].size(), 4u);
+
+    const fs::path agreeing = mDir / "agreeing.tsv";
+    const Outcome same = run({"export", "--format", "txt", "-o", agreeing.string(), photos().string()});
+    ASSERT_EQ(same.status, 0) << same.err;
+    EXPECT_EQ(same.err, "");
+
+    const fs::path unknown = mDir / "photos.xlsx";
+    const Outcome guessed = run({"export", "-o", unknown.string(), photos().string()});
+    ASSERT_EQ(guessed.status, 0) << guessed.err;
+    EXPECT_EQ(guessed.err, "gleanery: warning: " + unknown.string() + ": no format has the extension xlsx; writing CSV\n");
+    EXPECT_EQ(read("csv", unknown)["rows"].size(), 4u);
+
+    const fs::path reference = mDir / "reference.csv";
+    ASSERT_EQ(run({"export", "--format", "csv", "-o", reference.string(), photos().string()}).status, 0);
+    const Outcome piped = shell(gleanery({"export", "-o", "-", photos().string()}) + " | cat");
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, readFile(reference));
+}
+
+TEST_F(CliTest, FilesFromReadsLinesOrNulTerminatedPathsAfterTheNamedOnes) {
+    // A name with a line feed in it, which only a NUL-separated list can carry.
+    const fs::path odd = mDir / "line\nfeed.jpg";
+    ASSERT_EQ(std::system(("convert -size 4x4 xc:black " + shellQuoted(odd.string())).c_str()), 0);
+    const std::vector<std::string> all = photoPaths();
+    const std::string a = all[0], b = all[1], c = all[2], z = all[3];
+
+    struct Case {
+        std::string label;
+        std::string list;  // the bytes of the list
+        std::vector<std::string> extraArgs;
+        std::vector<std::string> paths;  // the exported paths, in order
+    };
+    const Case cases[] = {
+        {"lines", z + "\n" + c + "\n\n" + a + "\n", {}, {z, c, a}},
+        {"lines without the last end, with carriage returns", z + "\r\n" + a, {}, {z, a}},
+        {"NUL-terminated", c + '\0' + odd.string() + '\0', {"-0"}, {c, odd.string()}},
+        {"NUL-terminated, empty entries, the last end missing", std::string("\0", 1) + z + '\0' + '\0' + b, {"--null"},
+         {z, b}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.label);
+        const fs::path list = mDir / "list";
+        writeFile(list, test.list);
+        const fs::path file = mDir / "listed.csv";
+        for (const bool fromStandardInput : {false, true}) {
+            SCOPED_TRACE(fromStandardInput ? "standard input" : "file");
+            std::vector<std::string> args = {"export", "--fields", "path", "-o", file.string(), "--files-from",
+                                             fromStandardInput ? "-" : list.string()};
+            args.insert(args.end(), test.extraArgs.begin(), test.extraArgs.end());
+            const std::string command = gleanery(args) + (fromStandardInput ? " < " + shellQuoted(list.string()) : "");
+            const Outcome result = shell(command);
+            ASSERT_EQ(result.status, 0) << result.err;
+            EXPECT_EQ(column(read("csv", file)["rows"], 0, 0), test.paths);
+        }
+    }
+
+    // The named paths come first, the listed ones after them, in one export.
+    writeFile(mDir / "list", z + "\n");
+    const fs::path both = mDir / "both.csv";
+    const Outcome combined =
+        run({"export", "--fields", "path", "-o", both.string(), "--files-from", (mDir / "list").string(), a, b});
+    ASSERT_EQ(combined.status, 0) << combined.err;
+    EXPECT_EQ(combined.out, "Exported 3 photos to " + both.string() + "\n");
+    EXPECT_EQ(column(read("csv", both)["rows"], 0, 0), (std::vector<std::string>{a, b, z}));
+
+    // Without -0 the name with a line feed is two paths that do not exist.
+    writeFile(mDir / "list", odd.string() + '\0');
+    const Outcome split = run({"export", "-o", both.string(), "--files-from", (mDir / "list").string()});
+    EXPECT_EQ(split.status, 1);
+    EXPECT_NE(split.err.find((mDir / "line").string() + ": "), std::string::npos) << split.err;
+
+    const fs::path missing = mDir / "no list";
+    const Outcome unread = run({"export", "-o", both.string(), "--files-from", missing.string()});
+    EXPECT_EQ(unread.status, 1);
+    EXPECT_EQ(unread.err, "gleanery: error: " + missing.string() + ": No such file or directory\n");
+}
+
+TEST_F(CliTest, EveryUsageErrorIsOneLineInTheHouseStyleWithTheNearestNameAndWhereTheHelpIs) {
+    const std::string file = (mDir / "never.csv").string();
+    const std::string from = photos().string();
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;  // the first line, after "gleanery: error: "
+        std::string help;   // the command whose help the second line points to; "" for the program's
+    };
+    const Case cases[] = {
+        {{"exprot", from}, "unknown subcommand \"exprot\" (did you mean \"export\"?)", ""},
+        {{"lsit"}, "unknown subcommand \"lsit\"", ""},
+        {{}, "a subcommand is required", ""},
+        {{"export", "--feilds", "title", from}, "unknown option --feilds (did you mean --fields?)", "export"},
+        {{"export", "--heade=1", from}, "unknown option --heade (did you mean --header?)", "export"},
+        {{"fields", "--quiet"}, "unknown option --quiet", "fields"},
+        {{"formats", "csv"}, "unexpected argument \"csv\"", "formats"},
+        {{"help", "fomats"}, "help: unknown subcommand \"fomats\" (did you mean \"formats\"?)", ""},
+        {{"export", "-o", "", from}, "--output: an empty path names no file", "export"},
+        {{"export", "-o"}, "--output: 1 required PATH missing", "export"},
+        {{"export", "-j", "many", from}, "--jobs: value many not in range 1 to 1024", "export"},
+        {{"export", "--timeout", "-1", from}, "--timeout: \"-1\" is no number of seconds from 0 to a year", "export"},
+        {{"export", "-0", from}, "--null requires --files-from", "export"},
+        {{"export", "-o", file}, "export needs a PATH or --files-from", "export"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        const Outcome result = run(c.args);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, "gleanery: error: " + c.error + "\nTry 'gleanery " +
+                                  (c.help.empty() ? "--help" : "help " + c.help) + "' for more information.\n");
+        EXPECT_EQ(result.out, "");
+    }
+    // Fields and formats come from the plug-in; their errors name the nearest one too.
+    const std::pair<std::vector<std::string>, std::string> named[] = {
+        {{"export", "--fields", "path,titel", "-o", file, from}, "unknown field \"titel\" (did you mean \"Title\"?)"},
+        {{"export", "--format", "jsno", "-o", file, from}, "unknown format \"jsno\" (did you mean \"json\"?)"},
+    };
+    for (const auto& [args, said] : named) {
+        SCOPED_TRACE(said);
+        const Outcome result = run(args);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_TRUE(result.err.starts_with("gleanery: error: ")) << result.err;
+        EXPECT_NE(result.err.find(said), std::string::npos) << result.err;
+    }
+    EXPECT_FALSE(fs::exists(file));
+}
+
+TEST_F(CliTest, HelpCommandPrintsWhatHelpOptionsPrintAndVersionsNameTheProgram) {
+    const std::pair<std::vector<std::string>, std::vector<std::string>> same[] = {
+        {{"help"}, {"--help"}},
+        {{"help", "export"}, {"export", "--help"}},
+        {{"help", "fields"}, {"fields", "-h"}},
+    };
+    for (const auto& [asked, option] : same) {
+        SCOPED_TRACE(asked.back());
+        const Outcome help = run(asked);
+        ASSERT_EQ(help.status, 0) << help.err;
+        EXPECT_EQ(help.out, run(option).out);
+    }
+    const Outcome exportHelp = run({"help", "export"});
+    for (const std::string said : {"Usage: gleanery export", "--files-from", "-0,--null", "-j,--jobs", "--timeout",
+                                   "json", "xargs"}) {
+        EXPECT_NE(exportHelp.out.find(said), std::string::npos) << said << "\n" << exportHelp.out;
+    }
+    // The hidden subcommand the completions use is no subcommand to advertise.
+    EXPECT_EQ(run({"--help"}).out.find("__complete"), std::string::npos);
+    EXPECT_EQ(run({"--version"}).out, "gleanery 1.0.0\n");
+}
+
+TEST_F(CliTest, WritesToAStandardOutputThatFailsAreErrors) {
+    const std::vector<std::string> commands[] = {
+        {"fields"}, {"formats"}, {"--help"}, {"--version"}, {"help", "export"}, {"__complete", "fields"},
+        // The file is written, but the closing line is not.
+        {"export", "-o", (mDir / "written.csv").string(), photos().string()},
+    };
+    for (const std::vector<std::string>& args : commands) {
+        SCOPED_TRACE(args.front());
+        const Outcome result = shell(gleanery(args) + " > /dev/full");
+        EXPECT_EQ(result.status, 1);
+        EXPECT_TRUE(result.err.starts_with("gleanery: error: standard output: ")) << result.err;
+    }
+    // An export to standard output that cannot be written fails naming it, leaving nothing behind.
+    const Outcome full = shell(gleanery({"export", "-o", "-", photos().string()}) + " > /dev/full");
+    EXPECT_EQ(full.status, 1);
+    EXPECT_NE(full.err.find("No space left on device"), std::string::npos) << full.err;
+}
+
+TEST_F(CliTest, StandardOutputIsDescriptorOneWhateverItIsAndKeepsWhatTheShellWroteAroundIt) {
+    const fs::path reference = mDir / "reference.csv";
+    ASSERT_EQ(run({"export", "--header", "-o", reference.string(), photos().string()}).status, 0);
+    const std::string expected = readFile(reference).value_or("");
+    ASSERT_FALSE(expected.empty());
+    const std::string exporting = gleanery({"export", "--header", "-q", "-o", "-", photos().string()});
+
+    // A socket cannot be opened through /dev/stdout: only the descriptor itself reaches it.
+    const Outcome socket = shell(R"(python3 -c '
+import socket, subprocess, sys
+ours, theirs = socket.socketpair()
+child = subprocess.Popen(sys.argv[1], shell=True, stdout=theirs)
+theirs.close()
+seen = b""
+while True:
+    chunk = ours.recv(65536)
+    if not chunk:
+        break
+    seen += chunk
+sys.stdout.buffer.write(seen)
+sys.exit(child.wait())
+' )" + shellQuoted(exporting));
+    ASSERT_EQ(socket.status, 0) << socket.err;
+    EXPECT_EQ(socket.out, expected);
+
+    const fs::path file = mDir / "around";
+    const Outcome around = shell("{ echo a; " + exporting + "; echo b; } > " + shellQuoted(file.string()));
+    ASSERT_EQ(around.status, 0) << around.err;
+    EXPECT_EQ(readFile(file), "a\n" + expected + "b\n");
+}
+
+TEST_F(CliTest, AnUnwritableDestinationFailsBeforeAnyPhotoIsRead) {
+    // The photo's file tells when anything opens it: the walk only looks at its entry.
+    const fs::path watched = mDir / "watched";
+    fs::create_directories(watched);
+    ASSERT_EQ(std::system(("convert -size 4x4 xc:red " + shellQuoted((watched / "p.jpg").string())).c_str()), 0);
+    const auto opensDuring = [&](const std::string& command, Outcome* outcome) {
+        const int watcher = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        EXPECT_GE(watcher, 0);
+        EXPECT_GE(::inotify_add_watch(watcher, (watched / "p.jpg").c_str(), IN_OPEN | IN_ACCESS), 0);
+        *outcome = shell(command);
+        char events[4096];
+        const ssize_t got = ::read(watcher, events, sizeof events);
+        ::close(watcher);
+        return got > 0;
+    };
+
+    writeFile(mDir / "plain", "a file, not a folder\n");
+    const std::string readOnly = (mDir / "read-only").string();
+    fs::create_directories(readOnly);
+    fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec);
+    struct Case {
+        std::string label;
+        std::string command;
+        std::string said;
+    };
+    const std::string missing = (mDir / "missing" / "out.csv").string();
+    const std::string notFolder = (mDir / "plain" / "out.csv").string();
+    const Case cases[] = {
+        {"missing folder", gleanery({"export", "-o", missing, watched.string()}),
+         missing + ": No such file or directory"},
+        {"not a folder", gleanery({"export", "-o", notFolder, watched.string()}), notFolder + ": Not a directory"},
+        // The plug-in's own proposal is checked as well: a home folder that is not there.
+        {"proposed",
+         environment() + "HOME=" + shellQuoted((mDir / "gone").string()) + " " + shellQuoted(*sProgram) + " export " +
+             shellQuoted(watched.string()),
+         (mDir / "gone" / "Gleanery.csv").string() + ": No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Outcome result;
+        EXPECT_FALSE(opensDuring(c.command, &result));
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "gleanery: error: " + c.said + "\n");
+        EXPECT_EQ(result.out, "");
+    }
+    // Root writes into a read-only folder all the same; anyone else is told before reading.
+    if (::geteuid() != 0) {
+        Outcome result;
+        EXPECT_FALSE(opensDuring(gleanery({"export", "-o", readOnly + "/out.csv", watched.string()}), &result));
+        EXPECT_EQ(result.status, 1);
+        EXPECT_NE(result.err.find("Permission denied"), std::string::npos) << result.err;
+    }
+    fs::permissions(readOnly, fs::perms::owner_all);
+
+    // The watch does see an export that reads the photo.
+    Outcome exported;
+    EXPECT_TRUE(opensDuring(gleanery({"export", "-o", (mDir / "fine.csv").string(), watched.string()}), &exported));
+    EXPECT_EQ(exported.status, 0) << exported.err;
+}
+
+TEST_F(CliTest, ManyJobsUnderALowDescriptorLimitStillLoadThePluginAndExport) {
+    const fs::path reference = mDir / "reference.csv";
+    ASSERT_EQ(run({"export", "--all-fields", "-o", reference.string(), photos().string()}).status, 0);
+    for (const int limit : {64, 40}) {
+        SCOPED_TRACE(limit);
+        const fs::path file = mDir / ("limited" + std::to_string(limit) + ".csv");
+        const Outcome result = shell("ulimit -n " + std::to_string(limit) + " && " +
+                                     gleanery({"export", "--all-fields", "--jobs", "1024", "-o", file.string(),
+                                               photos().string()}));
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(readFile(file), readFile(reference));
+    }
+}
+
+TEST_F(CliTest, ADumbTerminalGetsPlainStatusLinesWithoutControlCodes) {
+    const std::string file = (mDir / "dumb.csv").string();
+    const Outcome dumb = shell("TERM=dumb " + environment() + kOnTerminal + shellQuoted(*sProgram) + " export -o " +
+                               shellQuoted(file) + " " + shellQuoted(photos().string()));
+    ASSERT_EQ(dumb.status, 0) << dumb.err;
+    EXPECT_NE(dumb.out.find("Reading photo metadata"), std::string::npos) << dumb.out;
+    EXPECT_EQ(dumb.out.find('\x1b'), std::string::npos) << dumb.out;
+    // The terminal turns each line feed into CR LF; a carriage return of our own would stand alone.
+    for (std::size_t at = dumb.out.find('\r'); at != std::string::npos; at = dumb.out.find('\r', at + 1))
+        EXPECT_EQ(dumb.out.compare(at, 2, "\r\n"), 0) << "a bare carriage return at " << at << ": " << dumb.out;
+
+    const Outcome drawn = shell("TERM=xterm " + environment() + kOnTerminal + shellQuoted(*sProgram) + " export -o " +
+                                shellQuoted(file) + " " + shellQuoted(photos().string()));
+    ASSERT_EQ(drawn.status, 0) << drawn.err;
+    EXPECT_NE(drawn.out.find("\x1b[K"), std::string::npos) << drawn.out;
+}
+
+TEST_F(CliTest, CompletionsOfferThePluginsFieldsAndFormatsAndTheParsersNames) {
+    const Outcome fields = run({"__complete", "fields"});
+    ASSERT_EQ(fields.status, 0) << fields.err;
+    EXPECT_EQ(fields.out,
+              "archiveddate\ncomments\ncreateddate\nformat\nheight\nkeywords\nmodifieddate\npath\nrating\nrotation\n"
+              "title\nwidth\n");
+    // Each of them names a field, whatever the language.
+    std::string list = fields.out;
+    std::replace(list.begin(), list.end(), '\n', ',');
+    list.pop_back();
+    EXPECT_EQ(run({"export", "--fields", list, "-o", (mDir / "all.csv").string(), photos().string()}, "de").status, 0);
+
+    EXPECT_EQ(run({"__complete", "formats"}).out, "csv\njson\ntxt\nhtml\nplist\n");
+    EXPECT_EQ(run({"__complete", "commands"}).out, "export\nfields\nformats\nhelp\n");
+    const std::string options = run({"__complete", "options", "export"}).out;
+    for (const std::string name : {"--fields", "--files-from", "-0", "--null", "-j", "--jobs", "--timeout", "-o"})
+        EXPECT_NE(options.find(name + "\n"), std::string::npos) << name << "\n" << options;
+    EXPECT_EQ(run({"__complete", "options", "nothing"}).status, 2);
+}
+
+TEST_F(CliTest, ShellCompletionsAskTheProgramForCommandsOptionsFieldsAndFormats) {
+    const fs::path share = fs::path(std::getenv("GLEANERY_BUILD_DIR")) / "share";
+    // The scripts find the program as the user typed it: here on PATH, as when installed.
+    const std::string path = "PATH=" + shellQuoted(fs::path(*sProgram).parent_path().string()) + ":\"$PATH\" ";
+    struct Case {
+        std::vector<std::string> words;  // the last one is being typed
+        std::vector<std::string> offered;
+    };
+    const Case cases[] = {
+        {{"gleanery", "ex"}, {"export"}},
+        {{"gleanery", "help", "fo"}, {"formats"}},
+        {{"gleanery", "export", "--fi"}, {"--fields", "--files-from"}},
+        {{"gleanery", "export", "--format", "p"}, {"plist"}},
+        {{"gleanery", "export", "--fields", "path,ti"}, {"path,title"}},
+        {{"gleanery", "export", "-o", "x.csv", "--fields", "c"}, {"comments", "createddate"}},
+    };
+    for (const Case& c : cases) {
+        std::string words;
+        for (const std::string& word : c.words) words += " " + shellQuoted(word);
+        SCOPED_TRACE(words);
+        // Shells order what they offer each their own way.
+        const auto sorted = [](const std::string& lines) {
+            std::vector<std::string> names;
+            std::istringstream in(lines);
+            for (std::string name; std::getline(in, name);) names.push_back(name);
+            std::sort(names.begin(), names.end());
+            return names;
+        };
+        std::vector<std::string> expected = c.offered;
+        std::sort(expected.begin(), expected.end());
+
+        const Outcome bash = shell(path + "bash -c " +
+                                   shellQuoted("source " + shellQuoted((share / "bash-completion/completions/gleanery").string()) +
+                                               "; COMP_WORDS=(" + words + "); COMP_CWORD=" +
+                                               std::to_string(c.words.size() - 1) +
+                                               "; _gleanery; printf '%s\\n' \"${COMPREPLY[@]}\""));
+        EXPECT_EQ(bash.status, 0) << bash.err;
+        EXPECT_EQ(sorted(bash.out), expected) << bash.err;
+
+        if (TestSupport::haveProgram("fish")) {
+            std::string line;
+            for (const std::string& word : c.words) line += (line.empty() ? "" : " ") + word;
+            const Outcome fish =
+                shell(path + "fish --no-config -c " +
+                      shellQuoted("source " + shellQuoted((share / "fish/vendor_completions.d/gleanery.fish").string()) +
+                                  "; complete -C " + shellQuoted(line)) +
+                      " | cut -f 1");
+            EXPECT_EQ(fish.err, "");
+            EXPECT_EQ(sorted(fish.out), expected);
+        }
+        if (TestSupport::haveProgram("zsh")) {
+            // zsh offers what compadd is given and filters it by the prefix itself; these stand-ins
+            // print what would be offered, filtered as zsh would.
+            const std::string stubs =
+                "compadd() { while [[ $1 != -- ]]; do shift; done; shift; local w; for w in \"$@\"; do "
+                "[[ $w == ${PREFIX}* ]] && print -r -- \"$IPREFIX$w\"; done; }; "
+                "compset() { if [[ $PREFIX == *,* ]]; then IPREFIX=${PREFIX%,*},; PREFIX=${PREFIX##*,}; fi; }; "
+                "_files() { print FILES; }; ";
+            const Outcome zsh = shell(path + "zsh -f -c " +
+                                      shellQuoted(stubs + "words=(" + words + "); CURRENT=" +
+                                                  std::to_string(c.words.size()) + "; PREFIX=" +
+                                                  shellQuoted(c.words.back()) + "; IPREFIX=; source " +
+                                                  shellQuoted((share / "zsh/vendor-completions/_gleanery").string())));
+            EXPECT_EQ(zsh.err, "");
+            EXPECT_EQ(sorted(zsh.out), expected);
+        }
+    }
+    if (!TestSupport::haveProgram("fish") || !TestSupport::haveProgram("zsh"))
+        GTEST_SKIP() << "fish or zsh is not installed: only the bash completion was run";
+}
+
+TEST_F(CliTest, ManualPagesRenderAndDescribeEveryOption) {
+    const fs::path manuals = fs::path(std::getenv("GLEANERY_BUILD_DIR")) / "share/man/man1";
+    if (!TestSupport::haveProgram("man")) GTEST_SKIP() << "man is not installed (tools/setup installs man-db)";
+    struct Page {
+        std::string name;
+        std::vector<std::string> helpCommand;  // whose options the page must describe
+    };
+    const fs::path gui = fs::path(*sProgram).parent_path() / "gleanery-gui";
+    std::vector<Page> pages = {{"gleanery", {"export", "--help"}}};
+    if (fs::exists(manuals / "gleanery-gui.1")) pages.push_back({"gleanery-gui", {}});
+    for (const Page& page : pages) {
+        SCOPED_TRACE(page.name);
+        const Outcome rendered = shell("MANWIDTH=200 man --warnings -l " + shellQuoted((manuals / (page.name + ".1")).string()));
+        ASSERT_EQ(rendered.status, 0) << rendered.err;
+        EXPECT_EQ(rendered.err, "");
+        EXPECT_NE(rendered.out.find("NAME"), std::string::npos) << rendered.out;
+        EXPECT_NE(rendered.out.find(page.name + " - "), std::string::npos) << rendered.out;
+        // Every option the program's help lists, in the page too.
+        const std::string help = page.name == "gleanery" ? run(page.helpCommand).out
+                                 : fs::exists(gui) ? shell(shellQuoted(gui.string()) + " --help").out
+                                                   : std::string();
+        std::istringstream lines(help);
+        std::size_t options = 0;
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.starts_with("  -")) continue;
+            std::istringstream names(line.substr(2, line.find(' ', 2) - 2));
+            for (std::string name; std::getline(names, name, ',');) {
+                ++options;
+                EXPECT_NE(rendered.out.find(name), std::string::npos) << name << " is not in the page";
+            }
+        }
+        if (!help.empty()) {
+            EXPECT_GT(options, 3u) << help;
+        }
+    }
+    EXPECT_NE(shell("MANWIDTH=200 man -l " + shellQuoted((manuals / "gleanery.1").string())).out.find("xargs"),
+              std::string::npos);
+}
+
+TEST_F(CliTest, BothProgramsTellTheirVersionAndNameThemselvesInTheUsageLineNotByTheirPath) {
+    const fs::path gui = fs::path(*sProgram).parent_path() / "gleanery-gui";
+    std::vector<std::string> programs = {"gleanery"};
+    if (fs::exists(gui)) programs.push_back("gleanery-gui");
+    for (const std::string& program : programs) {
+        SCOPED_TRACE(program);
+        const std::string path = shellQuoted((fs::path(*sProgram).parent_path() / program).string());
+        const Outcome version = shell(environment() + path + " --version");
+        EXPECT_EQ(version.status, 0) << version.err;
+        EXPECT_EQ(version.out, program + " 1.0.0\n");
+        const Outcome help = shell(environment() + path + " --help");
+        EXPECT_EQ(help.status, 0) << help.err;
+        EXPECT_NE(help.out.find("Usage: " + program + " ["), std::string::npos) << help.out;
+    }
+    if (programs.size() == 1) GTEST_SKIP() << "gleanery-gui is not built (no Qt 6)";
 }
 
 }  // namespace

@@ -1,0 +1,21 @@
+// Checking standard output: std::cout shares stdio's buffer, so stdio's error flag sees every write.
+#include "StandardOutput.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
+namespace Cli {
+
+bool standardOutputWritten(std::string* error) {
+    errno = 0;
+    std::cout.flush();
+    const bool flushed = std::fflush(stdout) == 0;
+    const int reason = errno;
+    if (flushed && std::cout.good() && !std::ferror(stdout)) return true;
+    *error = std::string("standard output: ") + (reason != 0 ? std::strerror(reason) : "a write failed");
+    return false;
+}
+
+}  // namespace Cli
