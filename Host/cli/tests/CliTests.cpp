@@ -763,6 +763,31 @@ TEST_F(CliTest, ManyJobsUnderALowDescriptorLimitStillLoadThePluginAndExport) {
     }
 }
 
+TEST_F(CliTest, APhotoWhoseReadNeverAnswersIsGivenUpAtTheTimeoutAndTheRestIsExported) {
+    const fs::path folder = mDir / "folder";
+    fs::create_directories(folder);
+    fs::copy_file(photos() / "a.jpg", folder / "a.jpg");
+    fs::copy_file(photos() / "a.jpg", folder / "stalls-b.jpg");
+    fs::copy_file(photos() / "b.png", folder / "c.png");
+    const std::string preload = std::string("LD_PRELOAD=") + STALLING_OPEN +
+                                " ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 ";
+    for (const char* jobs : {"1", "3"}) {
+        SCOPED_TRACE(jobs);
+        const fs::path file = mDir / (std::string("jobs") + jobs + ".csv");
+        const Outcome result = shell(preload + gleanery({"export", "--fields", "path,title", "--timeout", "0.5",
+                                                         "--jobs", jobs, "-o", file.string(), folder.string()}));
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_NE(result.err.find((folder / "stalls-b.jpg").string()), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("timed out"), std::string::npos) << result.err;
+        // The stalled photo keeps its row with what is known without reading it.
+        const json rows = read("csv", file)["rows"];
+        EXPECT_EQ(column(rows, 0, 0), (std::vector<std::string>{(folder / "a.jpg").string(),
+                                                                (folder / "c.png").string(),
+                                                                (folder / "stalls-b.jpg").string()}));
+        EXPECT_EQ(column(rows, 1, 0), (std::vector<std::string>{"Hello, \"world\" <&>", "c", "stalls-b"}));
+    }
+}
+
 TEST_F(CliTest, ADumbTerminalGetsPlainStatusLinesWithoutControlCodes) {
     const std::string file = (mDir / "dumb.csv").string();
     const Outcome dumb = shell("TERM=dumb " + environment() + kOnTerminal + shellQuoted(*sProgram) + " export -o " +
