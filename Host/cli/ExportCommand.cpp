@@ -202,7 +202,9 @@ int runExport(const ExportOptions& options) {
     sourceOptions.warn = [&reporter](const std::string& message) { reporter.warning(message); };
     std::string error;
     std::optional<HostSession> session =
-        HostSession::open({options.paths.begin(), options.paths.end()}, std::move(sourceOptions), &error);
+        options.library.named()
+            ? HostSession::open(openLibrarySource(options.library, sourceOptions.warn, &error), &error)
+            : HostSession::open({options.paths.begin(), options.paths.end()}, std::move(sourceOptions), &error);
     if (!session) {
         reporter.error(error);
         return kExitFailure;

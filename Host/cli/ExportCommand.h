@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "LibraryCommands.h"
+
 namespace Cli {
 
 struct ExportOptions {
@@ -20,6 +22,8 @@ struct ExportOptions {
     std::optional<std::string> output;
     unsigned jobs = 1;
     bool quiet = false;
+    /// When it names a library, its selection is exported instead of paths.
+    LibraryChoice library;
 };
 
 /// Exports the photos at options.paths; reports on standard error (and the closing line on standard

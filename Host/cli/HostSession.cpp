@@ -15,4 +15,16 @@ std::optional<HostSession> HostSession::open(std::vector<std::filesystem::path> 
     return session;
 }
 
+std::optional<HostSession> HostSession::open(std::unique_ptr<ImageSource::HostedImageSource> photos,
+                                             std::string* error) {
+    if (photos == nullptr) return std::nullopt;
+    const std::optional<std::filesystem::path> bundle = PluginLoader::defaultPluginPath(error);
+    if (!bundle) return std::nullopt;
+    HostSession session;
+    session.photos = std::move(photos);
+    session.plugin = PluginLoader::open(*bundle, session.photos.get(), error);
+    if (session.plugin == nullptr) return std::nullopt;
+    return session;
+}
+
 }  // namespace Cli

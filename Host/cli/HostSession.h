@@ -13,7 +13,7 @@
 namespace Cli {
 
 struct HostSession {
-    std::unique_ptr<PhotoFolder::PhotoFolderSource> photos;
+    std::unique_ptr<ImageSource::HostedImageSource> photos;
     // Declared after the photos, so that the plug-in, which points to them, goes first.
     std::unique_ptr<PluginLoader::BundledPlugin> plugin;
 
@@ -21,6 +21,10 @@ struct HostSession {
     /// with them as its image source; none, with error set, when either fails.
     [[nodiscard]] static std::optional<HostSession> open(std::vector<std::filesystem::path> paths,
                                                          PhotoFolder::PhotoFolderSource::Options options,
+                                                         std::string* error);
+    /// Opens the plug-in with photos, an image source already open; none when photos is none (error
+    /// then left as it is) or the plug-in fails.
+    [[nodiscard]] static std::optional<HostSession> open(std::unique_ptr<ImageSource::HostedImageSource> photos,
                                                          std::string* error);
 };
 

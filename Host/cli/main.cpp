@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 
 #include "ExportCommand.h"
+#include "LibraryCommands.h"
 #include "PhotoFolder/PhotoFolderSource.h"
 #include "Settings/Outcome.h"
 
@@ -50,9 +51,15 @@ int main(int argc, char** argv) {
         ->type_name("N");
     exportCommand->add_flag("-q,--quiet", options.quiet, "No progress bar and no closing line");
     exportCommand->footer(kExportFooter);
+    Cli::addLibraryExportOptions(*exportCommand, options.library);
 
     CLI::App* fieldsCommand = app.add_subcommand("fields", "List the fields: label and key");
     CLI::App* formatsCommand = app.add_subcommand("formats", "List the formats: description and extension");
+    Cli::LibraryChoice listed;
+    CLI::App* albumsCommand = app.add_subcommand("albums", "List a digiKam library's albums with their photo counts");
+    Cli::addLibraryOptions(*albumsCommand, listed);
+    CLI::App* tagsCommand = app.add_subcommand("tags", "List a digiKam library's tags with their photo counts");
+    Cli::addLibraryOptions(*tagsCommand, listed);
 
     try {
         app.parse(argc, argv);
@@ -62,5 +69,7 @@ int main(int argc, char** argv) {
     }
     if (fieldsCommand->parsed()) return Cli::listFields();
     if (formatsCommand->parsed()) return Cli::listFormats();
+    if (albumsCommand->parsed()) return Cli::listAlbums(listed);
+    if (tagsCommand->parsed()) return Cli::listTags(listed);
     return Cli::runExport(options);
 }
