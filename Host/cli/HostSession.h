@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ImageSource/HostedImageSource.h"
 #include "PhotoFolder/PhotoFolderSource.h"
 #include "PluginLoader/PluginLoader.h"
 
