@@ -15,6 +15,7 @@
 #include "Foundation/DestinationFile.h"
 #include "Foundation/UTF8.h"
 #include "HostSession.h"
+#include "LibraryCommands.h"
 #include "PathList.h"
 #include "Settings/ExportLog.h"
 #include "Settings/FieldNames.h"
@@ -220,7 +221,15 @@ int exportThrough(HostSession& session, const ExportOptions& options, const std:
     sourceOptions.workers = std::min(options.jobs, PhotoFolder::PhotoFolderSource::Options::workerLimit());
     sourceOptions.timeout = options.timeout;
     sourceOptions.warn = [&reporter](const std::string& message) { reporter.warning(message); };
-    if (!session.readPhotos(paths, std::move(sourceOptions), &error)) {
+    if (options.library.named()) {
+        std::unique_ptr<ImageSource::HostedImageSource> library =
+            openLibrarySource(options.library, sourceOptions.warn, &error);
+        if (library == nullptr) {
+            reporter.error(error);
+            return kExitFailure;
+        }
+        session.photos->setPhotos(std::move(library));
+    } else if (!session.readPhotos(paths, std::move(sourceOptions), &error)) {
         reporter.error(error);
         return kExitFailure;
     }

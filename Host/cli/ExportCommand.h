@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "LibraryCommands.h"
+
 namespace Cli {
 
 struct ExportOptions {
@@ -27,6 +29,8 @@ struct ExportOptions {
     /// How long one photo may take to read; zero: no limit.
     std::chrono::milliseconds timeout = std::chrono::seconds(10);
     bool quiet = false;
+    /// When it names a library, its selection is exported instead of paths.
+    LibraryChoice library;
 };
 
 /// Exports the photos at options.paths; reports on standard error (and the closing line on standard

@@ -8,6 +8,7 @@
 
 #include "Completion.h"
 #include "ExportCommand.h"
+#include "LibraryCommands.h"
 #include "ParseErrors.h"
 #include "PhotoFolder/PhotoFolderSource.h"
 #include "Settings/Outcome.h"
@@ -84,9 +85,15 @@ int main(int argc, char** argv) {
         ->type_name("SECONDS");
     exportCommand->add_flag("-q,--quiet", options.quiet, "No progress bar and no closing line");
     exportCommand->footer(kExportFooter);
+    Cli::addLibraryExportOptions(*exportCommand, options.library);
 
     CLI::App* fieldsCommand = app.add_subcommand("fields", "List the fields: label and key");
     CLI::App* formatsCommand = app.add_subcommand("formats", "List the formats: description and extension");
+    Cli::LibraryChoice listed;
+    CLI::App* albumsCommand = app.add_subcommand("albums", "List a digiKam library's albums with their photo counts");
+    Cli::addLibraryOptions(*albumsCommand, listed);
+    CLI::App* tagsCommand = app.add_subcommand("tags", "List a digiKam library's tags with their photo counts");
+    Cli::addLibraryOptions(*tagsCommand, listed);
     std::string helpTopic;
     CLI::App* helpCommand = app.add_subcommand("help", "Show the help of gleanery or of COMMAND");
     helpCommand->add_option("COMMAND", helpTopic, "A subcommand");
@@ -100,8 +107,8 @@ int main(int argc, char** argv) {
     int status = Settings::kExitSuccess;
     try {
         app.parse(argc, argv);
-        if (exportCommand->parsed() && options.paths.empty() && !options.filesFrom)
-            return Cli::reportUsageError("export needs a PATH or --files-from", "export");
+        if (exportCommand->parsed() && options.paths.empty() && !options.filesFrom && !options.library.named())
+            return Cli::reportUsageError("export needs a PATH, --files-from or a library (--digikam)", "export");
         options.timeout = std::chrono::milliseconds(std::llround(timeoutSeconds * 1000));
         if (exportCommand->parsed()) {
             status = Cli::runExport(options);
@@ -109,6 +116,10 @@ int main(int argc, char** argv) {
             status = Cli::listFields();
         } else if (formatsCommand->parsed()) {
             status = Cli::listFormats();
+        } else if (albumsCommand->parsed()) {
+            status = Cli::listAlbums(listed);
+        } else if (tagsCommand->parsed()) {
+            status = Cli::listTags(listed);
         } else if (helpCommand->parsed()) {
             status = Cli::printHelp(app, helpTopic);
         } else if (completeCommand->parsed()) {

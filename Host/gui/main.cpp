@@ -20,6 +20,7 @@
 #include "Settings/SettingsDriver.h"
 #include "host/ExportDialog.h"
 #include "host/ChosenPhotos.h"
+#include "host/LibraryChooser.h"
 
 namespace {
 
@@ -70,6 +71,8 @@ int main(int argc, char** argv) {
     app.add_option("--fields", fields, "Fields to choose first, by label or key, in this order (Title,Path)");
     app.add_option("--format", format, "Format to choose first: csv, txt, html, plist or its title");
     app.add_option("paths", paths, "Photo files and folders");
+    GuiHost::LibraryArguments library;
+    GuiHost::addLibraryOptions(app, library, "paths");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -95,12 +98,27 @@ int main(int argc, char** argv) {
     const std::unique_ptr<BundledPlugin> loaded = PluginLoader::open(*pluginPath, &photos, &error);
     if (!loaded) return fail(error);
 
+    // A library's photos are there before the dialog, which then offers no folder to choose.
+    std::unique_ptr<GuiHost::LibraryChooser> chooser;
+    if (library.named()) {
+        const auto location = library.location();
+        if (!location) return fail(location.error().message);
+        chooser = GuiHost::LibraryChooser::open(location.value(), &error);
+        auto initial = chooser ? chooser->openSelection(&error) : nullptr;
+        if (!initial) return fail(error);
+        photos.setPhotos(std::move(initial));
+    }
+
     // Folders chosen in the dialog are read on a thread: Qt's threads are running by then.
     GuiHost::ExportDialog dialog(loaded->plugin(), photos,
                                  [](const std::vector<std::filesystem::path>& chosen, std::string* why)
                                      -> std::unique_ptr<ExportHost::ExportImageSource> {
                                      return PhotoFolderSource::open(chosen, photoOptions(1), why);
                                  });
+    if (chooser) {
+        chooser->setPhotosChosen([&dialog](auto chosen) { dialog.setPhotos(std::move(chosen)); });
+        dialog.addPhotoChooser(chooser.release());
+    }
     if (const auto failure = chooseNamed(*loaded, fields, format)) return fail(failure->message, failure->status);
 
     if (!screenshot.empty()) {

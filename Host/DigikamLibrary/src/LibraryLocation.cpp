@@ -138,6 +138,18 @@ std::optional<std::string> passwordFromEnvironment(const char* name) {
     return std::string(value);
 }
 
+Result<ServerLocation> withPassword(ServerLocation server, const std::optional<std::filesystem::path>& passwordFile,
+                                    const char* variable) {
+    if (passwordFile) {
+        auto password = readPasswordFile(*passwordFile);
+        if (!password) return password.error();
+        server.password = std::move(password.value());
+    } else {
+        server.password = passwordFromEnvironment(variable).value_or("");
+    }
+    return server;
+}
+
 std::string describe(const LibraryLocation& location) {
     if (const auto* file = std::get_if<SqliteLocation>(&location)) return file->path.string();
     const auto& server = std::get<ServerLocation>(location);

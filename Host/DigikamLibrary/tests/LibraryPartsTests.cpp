@@ -101,6 +101,39 @@ TEST(ServerPassword, ComesFromTheFirstLineOfAFileOrTheEnvironment) {
     EXPECT_FALSE(passwordFromEnvironment());
 }
 
+TEST(ServerPassword, AFileGoesBeforeTheEnvironmentWhichGoesBeforeNone) {
+    TestSupport::TemporaryDirectory dir;
+    TestSupport::writeFile(dir / "password", "from-file\n");
+    struct Case {
+        const char* name;
+        std::optional<std::string> environment;
+        std::optional<std::filesystem::path> file;
+        std::string password;
+    };
+    const Case cases[] = {
+        {"file over environment", "from-env", dir / "password", "from-file"},
+        {"environment", "from-env", std::nullopt, "from-env"},
+        {"set but empty", "", std::nullopt, ""},
+        {"neither", std::nullopt, std::nullopt, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::ScopedEnvironment set(kPasswordVariable, c.environment);
+        ServerLocation server;
+        server.user = "anna";
+        server.password = "left over";
+        auto given = withPassword(server, c.file);
+        ASSERT_TRUE(given);
+        EXPECT_EQ(given.value().password, c.password);
+        EXPECT_EQ(given.value().user, "anna");
+    }
+    TestSupport::ScopedEnvironment set(kPasswordVariable, std::string("from-env"));
+    auto missing = withPassword(ServerLocation{}, dir / "none");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().kind, LibraryError::Kind::CannotOpen);
+    EXPECT_NE(missing.error().message.find((dir / "none").string()), std::string::npos);
+}
+
 TEST(StoredDate, ReadsDigikamsAndTheServersFormsInLocalTimeUnlessZoned) {
     TestSupport::ScopedEnvironment zone("TZ", std::string("America/New_York"));
     auto utc = [](int y, int mo, int d, int h, int mi, int s, int micro = 0) {

@@ -593,7 +593,7 @@ TEST_F(CliTest, EveryUsageErrorIsOneLineInTheHouseStyleWithTheNearestNameAndWher
         {{"export", "-j", "many", from}, "--jobs: value many not in range 1 to 1024", "export"},
         {{"export", "--timeout", "-1", from}, "--timeout: \"-1\" is no number of seconds from 0 to a year", "export"},
         {{"export", "-0", from}, "--null requires --files-from", "export"},
-        {{"export", "-o", file}, "export needs a PATH or --files-from", "export"},
+        {{"export", "-o", file}, "export needs a PATH, --files-from or a library (--digikam)", "export"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
@@ -818,7 +818,7 @@ TEST_F(CliTest, CompletionsOfferThePluginsFieldsAndFormatsAndTheParsersNames) {
     EXPECT_EQ(run({"export", "--fields", list, "-o", (mDir / "all.csv").string(), photos().string()}, "de").status, 0);
 
     EXPECT_EQ(run({"__complete", "formats"}).out, "csv\njson\ntxt\nhtml\nplist\n");
-    EXPECT_EQ(run({"__complete", "commands"}).out, "export\nfields\nformats\nhelp\n");
+    EXPECT_EQ(run({"__complete", "commands"}).out, "export\nfields\nformats\nalbums\ntags\nhelp\n");
     const std::string options = run({"__complete", "options", "export"}).out;
     for (const std::string name : {"--fields", "--files-from", "-0", "--null", "-j", "--jobs", "--timeout", "-o"})
         EXPECT_NE(options.find(name + "\n"), std::string::npos) << name << "\n" << options;

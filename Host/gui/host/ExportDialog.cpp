@@ -146,6 +146,16 @@ bool ExportDialog::choosePhotos(const std::vector<std::filesystem::path>& paths)
     return true;
 }
 
+void ExportDialog::setPhotos(std::unique_ptr<ExportHost::ExportImageSource> photos) {
+    mPhotos.setPhotos(std::move(photos));
+    showPhotoCount();
+}
+
+void ExportDialog::addPhotoChooser(QWidget* chooser) {
+    // Inside the content, so that it waits with the rest while an export runs.
+    static_cast<QVBoxLayout*>(mContent->layout())->insertWidget(0, chooser);
+}
+
 void ExportDialog::chooseFolder() {
     const QString folder = QFileDialog::getExistingDirectory(this, tr("Choose Photos"));
     if (!folder.isEmpty()) choosePhotos({std::filesystem::path(localPath(folder))});

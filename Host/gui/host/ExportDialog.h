@@ -53,6 +53,10 @@ public:
     void exportPhotos();
     /// Makes paths the photos to export; false, after saying why, when they cannot be opened.
     bool choosePhotos(const std::vector<std::filesystem::path>& paths);
+    /// Makes photos (none: no photos) the photos to export and shows their count.
+    void setPhotos(std::unique_ptr<ExportHost::ExportImageSource> photos);
+    /// Shows a host-side chooser of photos (a library's albums and tags) above the settings.
+    void addPhotoChooser(QWidget* chooser);
 
     bool isExporting() const { return mExporting; }
     const std::optional<ExportOutcome>& outcome() const { return mOutcome; }

@@ -49,6 +49,12 @@ Result<std::string> readPasswordFile(const std::filesystem::path& path);
 /// The value of the environment variable name, or none when it is not set.
 std::optional<std::string> passwordFromEnvironment(const char* name = kPasswordVariable);
 
+/// server with its password: the first line of passwordFile when one is given, else the value of the
+/// environment variable when it is set, else empty (for a user the server lets in without one). Errors:
+/// those of readPasswordFile.
+Result<ServerLocation> withPassword(ServerLocation server, const std::optional<std::filesystem::path>& passwordFile,
+                                    const char* variable = kPasswordVariable);
+
 /// How messages name the library: the SQLite path, or the descriptor without any password.
 std::string describe(const LibraryLocation& location);
 

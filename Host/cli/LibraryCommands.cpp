@@ -1,0 +1,192 @@
+// The library options checked as CLI11 parses them, the library opened from them, and its listings.
+#include "LibraryCommands.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+#include <map>
+
+#include "DigikamLibrary/DigikamLibrarySource.h"
+#include "Settings/Outcome.h"
+
+namespace Cli {
+
+namespace {
+
+using DigikamLibrary::LibraryError;
+using DigikamLibrary::LibraryLocation;
+using DigikamLibrary::Result;
+
+constexpr const char* kFileOption = "--digikam";
+constexpr const char* kServerOption = "--digikam-server";
+
+// A descriptor that does not parse is a usage error, told before anything is opened. The message
+// never repeats a password that was put in it.
+CLI::Validator serverDescriptor() {
+    return CLI::Validator(
+        [](std::string& text) {
+            const auto parsed = DigikamLibrary::parseServerDescriptor(text);
+            return parsed ? std::string() : parsed.error().message;
+        },
+        "", "server descriptor");
+}
+
+// The checks CLI11 cannot state: "one of these" and "only with one of these".
+void checkAfterParsing(CLI::App& command, const LibraryChoice& choice, CLI::Option* paths) {
+    command.parse_complete_callback([&command, &choice, paths] {
+        if (choice.named()) return;
+        if (paths != nullptr) {
+            for (const char* selecting : {"--album", "--no-sub-albums", "--tag", "--min-rating"})
+                if (command.get_option(selecting)->count() > 0)
+                    throw CLI::ValidationError(selecting, "needs --digikam or --digikam-server");
+        } else {
+            throw CLI::RequiredError("--digikam or --digikam-server");
+        }
+    });
+}
+
+void addLocationOptions(CLI::App& command, LibraryChoice& choice) {
+    CLI::Option* file = command.add_option(kFileOption, choice.file, "A digiKam library: its digikam4.db or the folder holding it")
+                            ->type_name("DB");
+    CLI::Option* server =
+        command
+            .add_option(kServerOption, choice.server,
+                        "A digiKam library on a MariaDB/MySQL server: mysql://USER@HOST[:PORT]/DATABASE "
+                        "or mysql://USER@localhost/DATABASE?socket=PATH")
+            ->type_name("URL")
+            ->check(serverDescriptor())
+            ->excludes(file);
+    std::string passwordHelp = "The server password: the file's first line (else $";
+    passwordHelp += DigikamLibrary::kPasswordVariable;
+    passwordHelp += ")";
+    command.add_option("--password-file", choice.passwordFile, passwordHelp)->type_name("FILE")->needs(server);
+}
+
+Result<LibraryLocation> locationOf(const LibraryChoice& choice) {
+    if (choice.file) return LibraryLocation(DigikamLibrary::SqliteLocation{*choice.file});
+    auto server = DigikamLibrary::parseServerDescriptor(choice.server.value_or(""));
+    if (!server) return server.error();
+    std::optional<std::filesystem::path> passwordFile;
+    if (choice.passwordFile) passwordFile = *choice.passwordFile;
+    auto withPassword = DigikamLibrary::withPassword(std::move(server.value()), passwordFile);
+    if (!withPassword) return withPassword.error();
+    return LibraryLocation(std::move(withPassword.value()));
+}
+
+DigikamLibrary::Selection selectionOf(const LibraryChoice& choice) {
+    DigikamLibrary::Selection selection;
+    for (const std::string& album : choice.albums) selection.albums.push_back({album, !choice.noSubAlbums});
+    selection.tags = choice.tags;
+    selection.minimumRating = choice.minimumRating;
+    return selection;
+}
+
+void sayError(const std::string& message) { std::cerr << "gleanery: error: " << message << '\n' << std::flush; }
+
+using Counted = std::vector<std::pair<std::string, std::uint32_t>>;
+
+// Opens the library, reads what listed answers, and prints it as "count  name" lines, counts aligned.
+int printCounted(const LibraryChoice& choice, const std::function<Result<Counted>(DigikamLibrary::Library&)>& listed) {
+    const auto location = locationOf(choice);
+    if (!location) {
+        sayError(location.error().message);
+        return Settings::kExitFailure;
+    }
+    DigikamLibrary::LibraryOptions options;
+    options.warn = [](const std::string& message) { std::cerr << "gleanery: warning: " << message << '\n'; };
+    auto library = DigikamLibrary::Library::open(location.value(), std::move(options));
+    if (!library) {
+        sayError(library.error().message);
+        return Settings::kExitFailure;
+    }
+    const auto rows = listed(*library.value());
+    if (!rows) {
+        sayError(rows.error().message);
+        return Settings::kExitFailure;
+    }
+    std::size_t width = 1;
+    for (const auto& row : rows.value()) width = std::max(width, std::to_string(row.second).size());
+    for (const auto& [name, count] : rows.value()) {
+        const std::string number = std::to_string(count);
+        std::cout << std::string(width - number.size(), ' ') << number << "  " << name << '\n';
+    }
+    std::cout.flush();
+    if (!std::cout) {
+        sayError("cannot write to standard output");
+        return Settings::kExitFailure;
+    }
+    return Settings::kExitSuccess;
+}
+
+}  // namespace
+
+void addLibraryOptions(CLI::App& command, LibraryChoice& choice) {
+    addLocationOptions(command, choice);
+    checkAfterParsing(command, choice, nullptr);
+}
+
+void addLibraryExportOptions(CLI::App& exportCommand, LibraryChoice& choice) {
+    addLocationOptions(exportCommand, choice);
+    CLI::Option* paths = exportCommand.get_option("PATH");
+    paths->required(false)->excludes(kFileOption)->excludes(kServerOption);
+    exportCommand.get_option("--files-from")->excludes(kFileOption)->excludes(kServerOption);
+    exportCommand.add_option("--album", choice.albums, "Only this album and its sub-albums (repeatable)")
+        ->type_name("ALBUM");
+    exportCommand.add_flag("--no-sub-albums", choice.noSubAlbums, "Only the photos directly in each --album")
+        ->needs("--album");
+    exportCommand.add_option("--tag", choice.tags, "Only photos with this tag or one below it (repeatable)")
+        ->type_name("TAG");
+    exportCommand.add_option("--min-rating", choice.minimumRating, "Only photos rated at least N (0 to 5)")
+        ->check(CLI::Range(0, 5))
+        ->type_name("N");
+    checkAfterParsing(exportCommand, choice, paths);
+}
+
+std::unique_ptr<ImageSource::HostedImageSource> openLibrarySource(const LibraryChoice& choice,
+                                                                  std::function<void(const std::string&)> warn,
+                                                                  std::string* error) {
+    const auto location = locationOf(choice);
+    if (!location) {
+        *error = location.error().message;
+        return nullptr;
+    }
+    DigikamLibrary::LibraryOptions options;
+    options.warn = std::move(warn);
+    auto source = DigikamLibrary::DigikamLibrarySource::open(location.value(), selectionOf(choice), std::move(options));
+    if (!source) {
+        *error = source.error().message;
+        return nullptr;
+    }
+    return std::move(source.value());
+}
+
+int listAlbums(const LibraryChoice& choice) {
+    return printCounted(choice, [](DigikamLibrary::Library& library) -> Result<Counted> {
+        auto albums = library.albums();
+        if (!albums) return albums.error();
+        // An album path names that album in every collection, so each path is listed once, its counts added.
+        Counted rows;
+        std::map<std::string, std::size_t> rowOf;
+        for (const DigikamLibrary::AlbumInfo& album : albums.value()) {
+            const std::string shown = album.path.empty() ? "/" : album.path;
+            const auto [at, added] = rowOf.emplace(shown, rows.size());
+            if (added) rows.emplace_back(shown, 0);
+            rows[at->second].second += album.photos;
+        }
+        return rows;
+    });
+}
+
+int listTags(const LibraryChoice& choice) {
+    return printCounted(choice, [](DigikamLibrary::Library& library) -> Result<Counted> {
+        auto tags = library.tags();
+        if (!tags) return tags.error();
+        Counted rows;
+        for (const DigikamLibrary::TagInfo& tag : tags.value()) rows.emplace_back(tag.path, tag.photos);
+        return rows;
+    });
+}
+
+}  // namespace Cli

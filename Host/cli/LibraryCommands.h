@@ -1,0 +1,50 @@
+// A digiKam library as what gleanery reads: the options that name it and its selection, the image
+// source they choose, and the albums and tags listings.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ImageSource/HostedImageSource.h"
+
+namespace CLI {
+class App;
+}
+
+namespace Cli {
+
+/// The options that name a digiKam library and, for an export, which of its photos.
+struct LibraryChoice {
+    std::optional<std::string> file;          ///< --digikam: digikam4.db or the folder holding it
+    std::optional<std::string> server;        ///< --digikam-server: mysql://user@host[:port]/database[?socket=PATH]
+    std::optional<std::string> passwordFile;  ///< --password-file; else the environment's password
+    std::vector<std::string> albums;
+    bool noSubAlbums = false;
+    std::vector<std::string> tags;
+    int minimumRating = 0;
+
+    bool named() const { return file || server; }
+};
+
+/// Adds --digikam, --digikam-server and --password-file to command; one of the first two is required.
+void addLibraryOptions(CLI::App& command, LibraryChoice& choice);
+
+/// Adds the library options and --album, --no-sub-albums, --tag and --min-rating to the export command.
+/// Its PATH arguments are then no longer required on their own: either they or a library must be
+/// given, never both, and the selection options need a library.
+void addLibraryExportOptions(CLI::App& exportCommand, LibraryChoice& choice);
+
+/// The photos choice selects, read from its library; warnings (a collection not mounted) go to warn.
+/// None, with error set to the library's message, when it cannot be opened or read.
+[[nodiscard]] std::unique_ptr<ImageSource::HostedImageSource> openLibrarySource(
+    const LibraryChoice& choice, std::function<void(const std::string&)> warn, std::string* error);
+
+/// Print the library's albums (by the path --album takes, "/" for a collection's top) or tags (by path),
+/// one a line after the number of photos directly in it; answer the exit status.
+int listAlbums(const LibraryChoice& choice);
+int listTags(const LibraryChoice& choice);
+
+}  // namespace Cli

@@ -1,0 +1,229 @@
+// gleanery on a digiKam library in an SQLite file, made here from digiKam's own schema: exports in
+// every format read back by independent readers, the selection options, the listings and the errors.
+#include <gtest/gtest.h>
+
+#include "LibraryCliSupport.h"
+#include "LibraryWriter.h"
+#include "TestSupport/Command.h"
+#include "TestSupport/Files.h"
+#include "TestSupport/TemporaryDirectory.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using LibraryCli::column;
+using LibraryCli::expectedPhotos;
+using LibraryCli::Outcome;
+using nlohmann::json;
+
+class LibraryCliTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        sRoot = new TestSupport::TemporaryDirectory();
+        fs::create_directories(*sRoot / "Pictures");
+        DigikamTest::LibraryBuilder library(DigikamTest::sqliteWriter(database()), DigikamTest::Dialect::Sqlite);
+        LibraryCli::fillLibrary(library, *sRoot / "Pictures");
+    }
+    static void TearDownTestSuite() {
+        delete sRoot;
+        sRoot = nullptr;
+    }
+    void SetUp() override {
+        mDir = *sRoot / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::create_directories(mDir / "home");
+    }
+
+    static fs::path database() { return *sRoot / "digikam4.db"; }
+    static std::string pathOf(const LibraryCli::ExpectedPhoto& photo) {
+        return (*sRoot / "Pictures").string() + (photo.album == "/" ? "" : photo.album) + "/" + photo.name;
+    }
+
+    Outcome run(const std::vector<std::string>& args, const std::string& prefix = "") const {
+        return LibraryCli::shell(mDir, LibraryCli::gleanery(args, mDir / "home", prefix));
+    }
+    Outcome shell(const std::string& command) const { return LibraryCli::shell(mDir, command); }
+    json read(const std::string& kind, const fs::path& file) const { return LibraryCli::read(mDir, kind, file); }
+
+    /// The file names an export of the library with these options holds, in its order.
+    std::vector<std::string> exported(const std::vector<std::string>& selection) const {
+        const fs::path file = mDir / "selection.csv";
+        std::vector<std::string> args = {"export", "--digikam", database().string(), "--fields", "path", "-o",
+                                         file.string()};
+        args.insert(args.end(), selection.begin(), selection.end());
+        const Outcome result = run(args);
+        EXPECT_EQ(result.status, 0) << result.err;
+        std::vector<std::string> names;
+        for (const std::string& path : column(read("csv", file)["rows"], 0, 0))
+            names.push_back(fs::path(path).filename().string());
+        EXPECT_EQ(result.out, "Exported " + std::to_string(names.size()) + (names.size() == 1 ? " photo" : " photos") +
+                                  " to " + file.string() + "\n");
+        return names;
+    }
+
+    static TestSupport::TemporaryDirectory* sRoot;
+    fs::path mDir;
+};
+
+TestSupport::TemporaryDirectory* LibraryCliTest::sRoot = nullptr;
+
+TEST_F(LibraryCliTest, EachFormatHoldsTheLibrarysPhotosInItsOrderWithTheirValues) {
+    std::vector<std::string> paths, titles, ratings, keywords;
+    for (const auto& photo : expectedPhotos()) {
+        paths.push_back(pathOf(photo));
+        titles.push_back(photo.title);
+        ratings.push_back(std::to_string(photo.rating));
+        std::string joined;
+        for (const std::string& keyword : photo.keywords) joined += (joined.empty() ? "" : " ") + keyword;
+        keywords.push_back(joined);
+    }
+    for (const std::string format : {"csv", "txt", "html", "plist", "json"}) {
+        SCOPED_TRACE(format);
+        const fs::path file = mDir / ("library." + format);
+        const Outcome result = run({"export", "--digikam", database().string(), "--fields", "path,title,rating,keywords",
+                                    "--header", "--format", format, "-o", file.string()});
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, "Exported 5 photos to " + file.string() + "\n");
+        EXPECT_EQ(result.err, "");
+
+        const json read = LibraryCliTest::read(format, file);
+        const json& rows = read["rows"];
+        ASSERT_EQ(rows.size(), 6u) << rows.dump();
+        // Property lists and JSON carry the labels as a first record, under the same keys.
+        EXPECT_EQ(rows[0], json({"Path", "Title", "Rating", "Keywords"}));
+        for (const json& keys : read["keys"]) EXPECT_EQ(keys, json({"PathKey", "TitleKey", "RatingKey", "KeywordsKey"}));
+        const bool records = format == "plist" || format == "json";
+        EXPECT_EQ(read["keys"].size(), records ? 6u : 0u);
+        EXPECT_EQ(column(rows, 0), paths);
+        EXPECT_EQ(column(rows, 1), titles);
+        EXPECT_EQ(column(rows, 2), ratings);
+        EXPECT_EQ(column(rows, 3), keywords);
+    }
+}
+
+TEST_F(LibraryCliTest, AlbumTagAndRatingOptionsChooseThePhotos) {
+    struct Case {
+        std::vector<std::string> options;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {{}, {"cover.jpg", "old.png", "new.jpg", "beach.jpg", "sunset.heic"}},
+        {{"--album", "2024"}, {"new.jpg", "beach.jpg", "sunset.heic"}},
+        {{"--album", "/2024/", "--no-sub-albums"}, {"new.jpg"}},
+        {{"--album", "/", "--no-sub-albums"}, {"cover.jpg"}},
+        {{"--album", "2024/Holiday", "--album", "2023"}, {"old.png", "beach.jpg", "sunset.heic"}},
+        // A tag takes the photos of the tags below it; a tag is named by its path or its name.
+        {{"--tag", "People"}, {"new.jpg", "beach.jpg"}},
+        {{"--tag", "Places/Paris", "--tag", "Anna"}, {"old.png", "new.jpg", "sunset.heic"}},
+        {{"--min-rating", "4"}, {"new.jpg", "sunset.heic"}},
+        {{"--album", "2024", "--tag", "Places", "--min-rating", "3"}, {"sunset.heic"}},
+        {{"--album", "2023", "--min-rating", "4"}, {}},
+    };
+    for (const Case& c : cases) {
+        std::string trace;
+        for (const std::string& option : c.options) trace += option + " ";
+        SCOPED_TRACE(trace);
+        EXPECT_EQ(exported(c.options), c.names);
+    }
+}
+
+TEST_F(LibraryCliTest, AlbumsAndTagsAreListedWithTheirPhotoCounts) {
+    const Outcome albums = run({"albums", "--digikam", database().string()});
+    ASSERT_EQ(albums.status, 0) << albums.err;
+    EXPECT_EQ(albums.out, "1  /\n1  2023\n1  2024\n2  2024/Holiday\n");
+    // digiKam's internal tags are never listed.
+    const Outcome tags = run({"tags", "--digikam", database().string()});
+    ASSERT_EQ(tags.status, 0) << tags.err;
+    EXPECT_EQ(tags.out, "1  People\n1  People/Anna\n1  Places\n2  Places/Paris\n");
+    // The folder that holds digikam4.db names the library too.
+    const Outcome byFolder = run({"tags", "--digikam", sRoot->path().string()});
+    EXPECT_EQ(byFolder.status, 0) << byFolder.err;
+    EXPECT_EQ(byFolder.out, tags.out);
+
+    for (const std::string listing : {"albums", "tags"}) {
+        SCOPED_TRACE(listing);
+        const Outcome full = shell(LibraryCli::gleanery({listing, "--digikam", database().string()}, mDir / "home") +
+                                   " > /dev/full");
+        EXPECT_EQ(full.status, 1);
+        EXPECT_NE(full.err.find("standard output"), std::string::npos) << full.err;
+    }
+}
+
+TEST_F(LibraryCliTest, WhatTheLibraryLacksOrIsNotExitsOneWithItsMessageAndWritesNothing) {
+    // A library whose schema is newer than any this reader knows.
+    const fs::path newer = mDir / "newer.db";
+    {
+        DigikamTest::LibraryBuilder library(DigikamTest::sqliteWriter(newer), DigikamTest::Dialect::Sqlite);
+        library.setSetting("DBVersion", "99");
+    }
+    // An SQLite file of another program, and a file that is no database at all.
+    const fs::path other = mDir / "other.db";
+    DigikamTest::sqliteWriter(other)->execute("CREATE TABLE notes (text TEXT)");
+    TestSupport::writeFile(mDir / "notes.txt", std::string(200, 'x'));
+
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> said;
+    };
+    const std::string library = database().string();
+    const Case cases[] = {
+        {{"--digikam", library, "--album", "2025"}, {library, "no album \"2025\""}},
+        {{"--digikam", library, "--album", "2024", "--tag", "Pets"}, {library, "no tag \"Pets\""}},
+        {{"--digikam", newer.string()}, {newer.string(), "schema version 99", "newer"}},
+        {{"--digikam", other.string()}, {other.string(), "not a digiKam library"}},
+        {{"--digikam", (mDir / "notes.txt").string()}, {"notes.txt", "not a digiKam library"}},
+        {{"--digikam", (mDir / "none.db").string()}, {(mDir / "none.db").string()}},
+    };
+    const fs::path file = mDir / "never.csv";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1] + " " + c.args.back());
+        std::vector<std::string> args = {"export", "-o", file.string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome result = run(args);
+        EXPECT_EQ(result.status, 1) << result.err;
+        EXPECT_NE(result.err.find("gleanery: error: "), std::string::npos) << result.err;
+        for (const std::string& text : c.said) EXPECT_NE(result.err.find(text), std::string::npos) << result.err;
+        EXPECT_EQ(result.out, "");
+        EXPECT_FALSE(fs::exists(file));
+    }
+    const Outcome listing = run({"albums", "--digikam", other.string()});
+    EXPECT_EQ(listing.status, 1);
+    EXPECT_NE(listing.err.find("not a digiKam library"), std::string::npos) << listing.err;
+    EXPECT_EQ(listing.out, "");
+}
+
+TEST_F(LibraryCliTest, OptionsThatDoNotGoTogetherAreUsageErrors) {
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> said;
+    };
+    const std::string library = database().string();
+    const std::string file = (mDir / "never.csv").string();
+    const std::string server = "mysql://anna@localhost/digikam";
+    const Case cases[] = {
+        {{"export", "-o", file, "--digikam", library, mDir.string()}, {"PATH", "--digikam"}},
+        {{"export", "-o", file, "--digikam-server", server, mDir.string()}, {"PATH", "--digikam-server"}},
+        {{"export", "-o", file, "--digikam", library, "--digikam-server", server}, {"--digikam", "--digikam-server"}},
+        {{"export", "-o", file}, {"PATH", "--digikam"}},
+        {{"export", "-o", file, "--album", "2024", mDir.string()}, {"--album", "--digikam"}},
+        {{"export", "-o", file, "--min-rating", "2", mDir.string()}, {"--min-rating", "--digikam"}},
+        {{"export", "-o", file, "--digikam", library, "--no-sub-albums"}, {"--no-sub-albums", "--album"}},
+        {{"export", "-o", file, "--digikam", library, "--min-rating", "6"}, {"--min-rating"}},
+        {{"export", "-o", file, "--digikam", library, "--password-file", file}, {"--password-file", "--digikam-server"}},
+        {{"export", "-o", file, "--digikam-server", "mysql://anna:sesame@localhost/digikam"}, {"password"}},
+        {{"export", "-o", file, "--digikam-server", "mysql://localhost/digikam"}, {"no user"}},
+        {{"albums"}, {"--digikam"}},
+        {{"tags", "--digikam", library, "--digikam-server", server}, {"--digikam-server"}},
+    };
+    for (const Case& c : cases) {
+        std::string trace;
+        for (const std::string& arg : c.args) trace += arg + " ";
+        SCOPED_TRACE(trace);
+        const Outcome result = run(c.args);
+        EXPECT_EQ(result.status, 2) << result.err;
+        for (const std::string& text : c.said) EXPECT_NE(result.err.find(text), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find("sesame"), std::string::npos) << result.err;
+        EXPECT_FALSE(fs::exists(file));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,206 @@
+// The library chooser: its lists filled once from the library, its selection read back from the controls.
+#include "host/LibraryChooser.h"
+
+#include <CLI/CLI.hpp>
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QSpinBox>
+#include <QTimer>
+#include <iostream>
+#include <map>
+
+#include "DigikamLibrary/DigikamLibrarySource.h"
+
+namespace GuiHost {
+
+namespace {
+
+using DigikamLibrary::LibraryLocation;
+using DigikamLibrary::Result;
+
+// The path an item stands for, as the selection names it.
+constexpr int kPathRole = Qt::UserRole;
+
+QListWidgetItem* checkableItem(QListWidget& list, const std::string& path, const QString& shown, std::uint32_t photos) {
+    auto* item = new QListWidgetItem(QStringLiteral("%1 (%2)").arg(shown).arg(photos), &list);
+    item->setData(kPathRole, QString::fromStdString(path));
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Unchecked);
+    return item;
+}
+
+std::vector<std::string> checkedPaths(const QListWidget& list) {
+    std::vector<std::string> paths;
+    for (int row = 0; row < list.count(); ++row) {
+        const QListWidgetItem* item = list.item(row);
+        if (item->checkState() == Qt::Checked) paths.push_back(item->data(kPathRole).toString().toStdString());
+    }
+    return paths;
+}
+
+}  // namespace
+
+Result<LibraryLocation> LibraryArguments::location() const {
+    if (file) return LibraryLocation(DigikamLibrary::SqliteLocation{*file});
+    auto parsed = DigikamLibrary::parseServerDescriptor(server.value_or(""));
+    if (!parsed) return parsed.error();
+    std::optional<std::filesystem::path> passwordIn;
+    if (passwordFile) passwordIn = *passwordFile;
+    auto withPassword = DigikamLibrary::withPassword(std::move(parsed.value()), passwordIn);
+    if (!withPassword) return withPassword.error();
+    return LibraryLocation(std::move(withPassword.value()));
+}
+
+void addLibraryOptions(CLI::App& app, LibraryArguments& arguments, const std::string& paths) {
+    CLI::Option* file = app.add_option("--digikam", arguments.file, "A digiKam library (digikam4.db) instead of paths")
+                            ->type_name("DB")
+                            ->excludes(paths);
+    CLI::Option* server =
+        app.add_option("--digikam-server", arguments.server,
+                       "A digiKam library on a MariaDB/MySQL server: mysql://USER@HOST[:PORT]/DATABASE[?socket=PATH]")
+            ->type_name("URL")
+            ->check(CLI::Validator(
+                [](std::string& text) {
+                    // The message never repeats a password put in the descriptor.
+                    const auto parsed = DigikamLibrary::parseServerDescriptor(text);
+                    return parsed ? std::string() : parsed.error().message;
+                },
+                "", "server descriptor"))
+            ->excludes(file)
+            ->excludes(paths);
+    app.add_option("--password-file", arguments.passwordFile,
+                   std::string("The server password: the file's first line (else $") +
+                       DigikamLibrary::kPasswordVariable + ")")
+        ->type_name("FILE")
+        ->needs(server);
+}
+
+std::unique_ptr<LibraryChooser> LibraryChooser::open(const LibraryLocation& location, std::string* error,
+                                                     QWidget* parent) {
+    DigikamLibrary::LibraryOptions options;
+    // A collection whose volume is not mounted is no failure of an export.
+    options.warn = [](const std::string& message) { std::cerr << "gleanery-gui: warning: " << message << '\n'; };
+    auto library = DigikamLibrary::Library::open(location, std::move(options));
+    if (!library) {
+        *error = library.error().message;
+        return nullptr;
+    }
+    std::unique_ptr<LibraryChooser> chooser(new LibraryChooser(std::move(library.value()), parent));
+    if (!chooser->fillLists(error)) return nullptr;
+    return chooser;
+}
+
+LibraryChooser::LibraryChooser(std::unique_ptr<DigikamLibrary::Library> library, QWidget* parent)
+    : QWidget(parent), mLibrary(std::move(library)) {
+    setObjectName(QStringLiteral("libraryChooser"));
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* albumsLabel = new QLabel(tr("Albums (none checked: all)"), this);
+    auto* tagsLabel = new QLabel(tr("Tags (none checked: any)"), this);
+    mAlbums = new QListWidget(this);
+    mAlbums->setObjectName(QStringLiteral("albums"));
+    mTags = new QListWidget(this);
+    mTags->setObjectName(QStringLiteral("tags"));
+    for (QListWidget* list : {mAlbums, mTags}) {
+        list->setMaximumHeight(8 * list->fontMetrics().height());
+        connect(list, &QListWidget::itemChanged, this, [this] { selectionChanged(); });
+    }
+    albumsLabel->setBuddy(mAlbums);
+    tagsLabel->setBuddy(mTags);
+    mSubAlbums = new QCheckBox(tr("With sub-albums"), this);
+    mSubAlbums->setObjectName(QStringLiteral("subAlbums"));
+    mSubAlbums->setChecked(true);
+    connect(mSubAlbums, &QCheckBox::toggled, this, [this] { selectionChanged(); });
+    auto* ratingLabel = new QLabel(tr("Minimum rating:"), this);
+    mRating = new QSpinBox(this);
+    mRating->setObjectName(QStringLiteral("minimumRating"));
+    mRating->setRange(0, 5);
+    ratingLabel->setBuddy(mRating);
+    connect(mRating, &QSpinBox::valueChanged, this, [this] { selectionChanged(); });
+    mProblem = new QLabel(this);
+    mProblem->setObjectName(QStringLiteral("libraryProblem"));
+    mProblem->setTextFormat(Qt::PlainText);
+    mProblem->setWordWrap(true);
+    mProblem->hide();
+
+    auto* ratingRow = new QHBoxLayout;
+    ratingRow->addWidget(ratingLabel);
+    ratingRow->addWidget(mRating);
+    ratingRow->addStretch();
+    layout->addWidget(albumsLabel, 0, 0);
+    layout->addWidget(tagsLabel, 0, 1);
+    layout->addWidget(mAlbums, 1, 0);
+    layout->addWidget(mTags, 1, 1);
+    layout->addWidget(mSubAlbums, 2, 0);
+    layout->addLayout(ratingRow, 2, 1);
+    layout->addWidget(mProblem, 3, 0, 1, 2);
+
+    mPending = new QTimer(this);
+    mPending->setSingleShot(true);
+    mPending->setInterval(0);
+    connect(mPending, &QTimer::timeout, this, [this] { applySelection(); });
+}
+
+LibraryChooser::~LibraryChooser() = default;
+
+bool LibraryChooser::fillLists(std::string* error) {
+    auto albums = mLibrary->albums();
+    if (!albums) {
+        *error = albums.error().message;
+        return false;
+    }
+    auto tags = mLibrary->tags();
+    if (!tags) {
+        *error = tags.error().message;
+        return false;
+    }
+    const QSignalBlocker albumsQuiet(mAlbums);
+    const QSignalBlocker tagsQuiet(mTags);
+    // A path names that album in every collection: one item for each path, its counts added.
+    std::map<std::string, std::pair<QListWidgetItem*, std::uint32_t>> byPath;
+    for (const DigikamLibrary::AlbumInfo& album : albums.value()) {
+        auto [at, added] = byPath.try_emplace(album.path, nullptr, 0);
+        at->second.second += album.photos;
+        const QString shown = album.path.empty() ? QStringLiteral("/") : QString::fromStdString(album.path);
+        if (added) at->second.first = checkableItem(*mAlbums, album.path, shown, 0);
+        at->second.first->setText(QStringLiteral("%1 (%2)").arg(shown).arg(at->second.second));
+    }
+    for (const DigikamLibrary::TagInfo& tag : tags.value())
+        checkableItem(*mTags, tag.path, QString::fromStdString(tag.path), tag.photos);
+    return true;
+}
+
+DigikamLibrary::Selection LibraryChooser::selection() const {
+    DigikamLibrary::Selection selection;
+    for (std::string& path : checkedPaths(*mAlbums)) selection.albums.push_back({std::move(path), mSubAlbums->isChecked()});
+    selection.tags = checkedPaths(*mTags);
+    selection.minimumRating = mRating->value();
+    return selection;
+}
+
+std::unique_ptr<ExportHost::ExportImageSource> LibraryChooser::openSelection(std::string* error) {
+    auto source = DigikamLibrary::DigikamLibrarySource::open(*mLibrary, selection());
+    if (!source) {
+        *error = source.error().message;
+        return nullptr;
+    }
+    return std::move(source.value());
+}
+
+void LibraryChooser::selectionChanged() { mPending->start(); }
+
+void LibraryChooser::applySelection() {
+    mPending->stop();
+    std::string error;
+    std::unique_ptr<ExportHost::ExportImageSource> photos = openSelection(&error);
+    mProblem->setText(QString::fromStdString(error));
+    mProblem->setVisible(!error.empty());
+    if (mPhotosChosen) mPhotosChosen(std::move(photos));
+}
+
+QString LibraryChooser::problem() const { return mProblem->text(); }
+
+}  // namespace GuiHost
