@@ -91,6 +91,38 @@ std::vector<unsigned> associations(const Boxes::Box& ipma, std::uint32_t item) {
     return found;
 }
 
+// libheif's reads of a large file, served by a RangeReader.
+struct HeifSource {
+    RangeReader reader;
+    std::uint64_t at;
+};
+
+std::int64_t heifPosition(void* source) { return static_cast<std::int64_t>(static_cast<HeifSource*>(source)->at); }
+
+int heifRead(void* into, std::size_t length, void* userdata) {
+    auto& source = *static_cast<HeifSource*>(userdata);
+    std::size_t got = 0;
+    if (!source.reader.read(source.at, static_cast<std::uint8_t*>(into), length, got) || got != length) return 1;
+    source.at += got;
+    return 0;
+}
+
+int heifSeek(std::int64_t position, void* userdata) {
+    auto& source = *static_cast<HeifSource*>(userdata);
+    if (position < 0 || static_cast<std::uint64_t>(position) > source.reader.file().size) return 1;
+    source.at = static_cast<std::uint64_t>(position);
+    return 0;
+}
+
+heif_reader_grow_status heifWaitForSize(std::int64_t size, void* userdata) {
+    const auto& source = *static_cast<HeifSource*>(userdata);
+    return size >= 0 && static_cast<std::uint64_t>(size) <= source.reader.file().size
+               ? heif_reader_grow_status_size_reached
+               : heif_reader_grow_status_size_beyond_eof;
+}
+
+const heif_reader kHeifReader{1, heifPosition, heifRead, heifSeek, heifWaitForSize};
+
 }  // namespace
 
 std::int32_t heifRotation(const std::uint8_t* bytes, std::size_t length) {
@@ -129,17 +161,18 @@ std::int32_t heifRotation(const std::uint8_t* bytes, std::size_t length) {
     return transform.clockwise;
 }
 
-std::optional<HeifPicture> readHeifPicture(const std::string& path, const OpenedFile& file, std::string& error) {
+std::optional<HeifPicture> readHeifPicture(const OpenedFile& file, std::string& error) {
     const std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(),
                                                                                &heif_context_free);
     if (!context) {
         error = "libheif: out of memory";
         return std::nullopt;
     }
-    // By path for a large file: libheif then reads its boxes and skips the coded picture.
+    // A large file through a reader of ours: libheif reads its boxes and skips the coded picture.
+    HeifSource source{RangeReader(file), 0};
     const heif_error opened =
         file.whole ? heif_context_read_from_memory_without_copy(context.get(), file.bytes, file.length, nullptr)
-                   : heif_context_read_from_file(context.get(), path.c_str(), nullptr);
+                   : heif_context_read_from_reader(context.get(), &kHeifReader, &source, nullptr);
     if (opened.code != heif_error_Ok) {
         error = std::string("libheif: ") + opened.message;
         return std::nullopt;
@@ -165,9 +198,10 @@ std::optional<HeifPicture> readHeifPicture(const std::string& path, const Opened
         if (ftypLength + metaLength <= file.length) {
             picture.rotation = heifRotation(file.bytes + ftypLength, static_cast<std::size_t>(metaLength));
         } else if (metaLength <= (std::size_t{16} << 20)) {
-            std::string ignored;
-            if (const auto meta = readRange(path, ftypLength, static_cast<std::size_t>(metaLength), ignored))
-                picture.rotation = heifRotation(meta->data(), meta->size());
+            std::vector<std::uint8_t> meta(static_cast<std::size_t>(metaLength));
+            std::size_t got = 0;
+            if (source.reader.read(ftypLength, meta.data(), meta.size(), got))
+                picture.rotation = heifRotation(meta.data(), got);
         }
     }
     if (picture.width <= 0 || picture.height <= 0) {
