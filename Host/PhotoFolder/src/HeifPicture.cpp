@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace PhotoFolder {
@@ -91,16 +92,61 @@ std::vector<unsigned> associations(const Boxes::Box& ipma, std::uint32_t item) {
     return found;
 }
 
+// libheif 1.15 copies the data of every item when it opens a file, coded pictures included, though
+// only the boxes of the meta box give what is asked of it here. Reads of more than this inside an
+// mdat box are therefore answered with zeros; grid and overlay descriptions, the only item data
+// libheif looks at when opening, are far smaller.
+constexpr std::size_t kLargestMediaDataRead = 4096;
+
 // libheif's reads of a large file, served by a RangeReader.
 struct HeifSource {
     RangeReader reader;
     std::uint64_t at;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> mediaData{};  ///< the mdat boxes' contents
+    bool walked = false;
+
+    // The top-level boxes, from their headers alone.
+    void walkTopLevel() {
+        walked = true;
+        const std::uint64_t size = reader.file().size;
+        for (std::uint64_t offset = 0; offset + 8 <= size;) {
+            std::uint8_t header[16];
+            std::size_t got = 0;
+            if (!reader.read(offset, header, sizeof header, got) || got < 8) return;
+            std::uint64_t length = Boxes::number(header, 4);
+            std::uint64_t headerLength = 8;
+            if (length == 1) {
+                if (got < 16) return;
+                length = Boxes::number(header + 8, 8);
+                headerLength = 16;
+            } else if (length == 0) {
+                length = size - offset;
+            }
+            if (length < headerLength || length > size - offset) return;
+            if (std::memcmp(header + 4, "mdat", 4) == 0)
+                mediaData.emplace_back(offset + headerLength, offset + length);
+            offset += length;
+        }
+    }
+
+    bool insideMediaData(std::uint64_t offset, std::size_t length) {
+        if (length <= kLargestMediaDataRead) return false;
+        if (!walked) walkTopLevel();
+        for (const auto& [start, end] : mediaData)
+            if (offset >= start && offset <= end && length <= end - offset) return true;
+        return false;
+    }
 };
 
 std::int64_t heifPosition(void* source) { return static_cast<std::int64_t>(static_cast<HeifSource*>(source)->at); }
 
 int heifRead(void* into, std::size_t length, void* userdata) {
     auto& source = *static_cast<HeifSource*>(userdata);
+    if (source.insideMediaData(source.at, length)) {
+        std::memset(into, 0, length);
+        source.at += length;
+        return 0;
+    }
     std::size_t got = 0;
     if (!source.reader.read(source.at, static_cast<std::uint8_t*>(into), length, got) || got != length) return 1;
     source.at += got;
