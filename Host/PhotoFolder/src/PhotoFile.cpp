@@ -198,7 +198,7 @@ bool RangeReader::read(std::uint64_t offset, std::uint8_t* into, std::size_t len
             got += direct;
             return read && got == length;
         }
-        if (!fill(at, left) || mWindow.empty() || at >= mWindowStart + mWindow.size()) return false;
+        if (!fill(at, left) || at < mWindowStart || at >= mWindowStart + mWindow.size()) return false;
     }
     return true;
 }
