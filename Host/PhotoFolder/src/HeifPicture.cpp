@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace PhotoFolder {
@@ -91,6 +92,83 @@ std::vector<unsigned> associations(const Boxes::Box& ipma, std::uint32_t item) {
     return found;
 }
 
+// libheif 1.15 copies the data of every item when it opens a file, coded pictures included, though
+// only the boxes of the meta box give what is asked of it here. Reads of more than this inside an
+// mdat box are therefore answered with zeros; grid and overlay descriptions, the only item data
+// libheif looks at when opening, are far smaller.
+constexpr std::size_t kLargestMediaDataRead = 4096;
+
+// libheif's reads of a large file, served by a RangeReader.
+struct HeifSource {
+    RangeReader reader;
+    std::uint64_t at;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> mediaData{};  ///< the mdat boxes' contents
+    bool walked = false;
+
+    // The top-level boxes, from their headers alone.
+    void walkTopLevel() {
+        walked = true;
+        const std::uint64_t size = reader.file().size;
+        for (std::uint64_t offset = 0; offset + 8 <= size;) {
+            std::uint8_t header[16];
+            std::size_t got = 0;
+            if (!reader.read(offset, header, sizeof header, got) || got < 8) return;
+            std::uint64_t length = Boxes::number(header, 4);
+            std::uint64_t headerLength = 8;
+            if (length == 1) {
+                if (got < 16) return;
+                length = Boxes::number(header + 8, 8);
+                headerLength = 16;
+            } else if (length == 0) {
+                length = size - offset;
+            }
+            if (length < headerLength || length > size - offset) return;
+            if (std::memcmp(header + 4, "mdat", 4) == 0)
+                mediaData.emplace_back(offset + headerLength, offset + length);
+            offset += length;
+        }
+    }
+
+    bool insideMediaData(std::uint64_t offset, std::size_t length) {
+        if (length <= kLargestMediaDataRead) return false;
+        if (!walked) walkTopLevel();
+        for (const auto& [start, end] : mediaData)
+            if (offset >= start && offset <= end && length <= end - offset) return true;
+        return false;
+    }
+};
+
+std::int64_t heifPosition(void* source) { return static_cast<std::int64_t>(static_cast<HeifSource*>(source)->at); }
+
+int heifRead(void* into, std::size_t length, void* userdata) {
+    auto& source = *static_cast<HeifSource*>(userdata);
+    if (source.insideMediaData(source.at, length)) {
+        std::memset(into, 0, length);
+        source.at += length;
+        return 0;
+    }
+    std::size_t got = 0;
+    if (!source.reader.read(source.at, static_cast<std::uint8_t*>(into), length, got) || got != length) return 1;
+    source.at += got;
+    return 0;
+}
+
+int heifSeek(std::int64_t position, void* userdata) {
+    auto& source = *static_cast<HeifSource*>(userdata);
+    if (position < 0 || static_cast<std::uint64_t>(position) > source.reader.file().size) return 1;
+    source.at = static_cast<std::uint64_t>(position);
+    return 0;
+}
+
+heif_reader_grow_status heifWaitForSize(std::int64_t size, void* userdata) {
+    const auto& source = *static_cast<HeifSource*>(userdata);
+    return size >= 0 && static_cast<std::uint64_t>(size) <= source.reader.file().size
+               ? heif_reader_grow_status_size_reached
+               : heif_reader_grow_status_size_beyond_eof;
+}
+
+const heif_reader kHeifReader{1, heifPosition, heifRead, heifSeek, heifWaitForSize};
+
 }  // namespace
 
 std::int32_t heifRotation(const std::uint8_t* bytes, std::size_t length) {
@@ -129,17 +207,18 @@ std::int32_t heifRotation(const std::uint8_t* bytes, std::size_t length) {
     return transform.clockwise;
 }
 
-std::optional<HeifPicture> readHeifPicture(const std::string& path, const OpenedFile& file, std::string& error) {
+std::optional<HeifPicture> readHeifPicture(const OpenedFile& file, std::string& error) {
     const std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(),
                                                                                &heif_context_free);
     if (!context) {
         error = "libheif: out of memory";
         return std::nullopt;
     }
-    // By path for a large file: libheif then reads its boxes and skips the coded picture.
+    // A large file through a reader of ours: libheif reads its boxes and skips the coded picture.
+    HeifSource source{RangeReader(file), 0};
     const heif_error opened =
         file.whole ? heif_context_read_from_memory_without_copy(context.get(), file.bytes, file.length, nullptr)
-                   : heif_context_read_from_file(context.get(), path.c_str(), nullptr);
+                   : heif_context_read_from_reader(context.get(), &kHeifReader, &source, nullptr);
     if (opened.code != heif_error_Ok) {
         error = std::string("libheif: ") + opened.message;
         return std::nullopt;
@@ -165,9 +244,10 @@ std::optional<HeifPicture> readHeifPicture(const std::string& path, const Opened
         if (ftypLength + metaLength <= file.length) {
             picture.rotation = heifRotation(file.bytes + ftypLength, static_cast<std::size_t>(metaLength));
         } else if (metaLength <= (std::size_t{16} << 20)) {
-            std::string ignored;
-            if (const auto meta = readRange(path, ftypLength, static_cast<std::size_t>(metaLength), ignored))
-                picture.rotation = heifRotation(meta->data(), meta->size());
+            std::vector<std::uint8_t> meta(static_cast<std::size_t>(metaLength));
+            std::size_t got = 0;
+            if (source.reader.read(ftypLength, meta.data(), meta.size(), got))
+                picture.rotation = heifRotation(meta.data(), got);
         }
     }
     if (picture.width <= 0 || picture.height <= 0) {

@@ -22,6 +22,7 @@
 #include <string_view>
 
 #include "ImageFormats.h"
+#include "PhotoFile.h"
 #include "PhotoInfoCodec.h"
 
 namespace PhotoFolder {
@@ -32,6 +33,8 @@ constexpr std::uint8_t kPhotoFrame = 'P';
 constexpr std::uint32_t kLargestFrame = 64u << 20;
 // Small chunks keep the first answers quick and the shares even; a few dozen photos take milliseconds.
 constexpr std::size_t kLargestChunk = 32;
+// How many files ahead of the one being looked at a worker has the starts read.
+constexpr std::size_t kPrefetchAhead = 8;
 
 bool writeAll(int fd, const std::string& bytes) {
     std::size_t done = 0;
@@ -110,7 +113,12 @@ PhotoInfo readGuarded(const WalkedFile& file, const ReadHook& beforeRead) {
     try {
         std::string frame;
         std::vector<bool> photo(share.size());
+        // Storage works on the next files' starts while this one is looked at.
+        for (std::size_t i = 0; i < std::min(share.size(), kPrefetchAhead); ++i)
+            prefetchStart(files[share[i]].path, kMetadataHeadLength);
         for (std::size_t i = 0; i < share.size(); ++i) {
+            if (i + kPrefetchAhead < share.size())
+                prefetchStart(files[share[i + kPrefetchAhead]].path, kMetadataHeadLength);
             photo[i] = classify(files[share[i]]);
             beginFrame(frame, kClassifiedFrame);
             frame.push_back(photo[i] ? 1 : 0);

@@ -1,4 +1,4 @@
-// The bytes of one photo file as the readers need them: its start, or all of it when small.
+// The bytes of one photo file as the readers need them: its start, and further only where asked.
 #pragma once
 
 #include <cstddef>
@@ -14,27 +14,68 @@ namespace PhotoFolder {
 /// Enough for every content check a reader makes on a file's start.
 constexpr std::size_t kHeadLength = 4096;
 
-/// One opened photo file: its bytes (whole when small, else its start) and its file-system facts.
+/// The first read of a photo: the metadata of nearly every photo lies within it, and a small photo
+/// is then read whole.
+constexpr std::size_t kMetadataHeadLength = 64 << 10;
+
+/// One opened photo file: its start (or all of it) in memory, the descriptor for reading further,
+/// and its file-system facts.
 struct OpenedFile {
+    OpenedFile() = default;
+    OpenedFile(OpenedFile&& other) noexcept;
+    OpenedFile& operator=(OpenedFile&&) = delete;
+    OpenedFile(const OpenedFile&) = delete;
+    ~OpenedFile();
+
     std::string error;  ///< why it could not be read, empty when it could
     std::size_t size = 0;
     std::optional<Foundation::Date> modified;
     std::optional<Foundation::Date> born;
     const std::uint8_t* bytes = nullptr;  ///< a per-thread buffer, valid until the next openFile here
-    std::size_t length = 0;               ///< bytes held
+    std::size_t length = 0;               ///< bytes held, from the start
     bool whole = false;                   ///< bytes are the whole file
+    int fd = -1;                          ///< open while not whole, for reading past the bytes held
+
+    /// Up to length bytes from offset (fewer at the end of the file), from the bytes held or the
+    /// file; false when the file cannot be read there.
+    bool readAt(std::uint64_t offset, std::uint8_t* into, std::size_t length, std::size_t& got) const;
 };
 
-/// Opens a regular file and reads it whole when it holds at most wholeLimit bytes, else its first
-/// kHeadLength bytes; never blocks on a file that is not regular.
-OpenedFile openFile(const std::string& path, std::size_t wholeLimit);
+/// Opens a regular file and reads its first headLength bytes (all of it when it is no longer);
+/// never blocks on a file that is not regular. The kernel is told not to read ahead of what is asked.
+OpenedFile openFile(const std::string& path, std::size_t headLength);
+
+/// Asks the kernel to start reading the file's first length bytes, so that a later read finds them.
+void prefetchStart(const std::string& path, std::size_t length);
+
+/// Reads of one opened file at any offset as parsers make them (small, mostly forward): past the
+/// bytes held, whole pages are read into a window, and a regular stride of reads (chunk headers
+/// between image data) has the pages it will reach read ahead.
+class RangeReader {
+public:
+    explicit RangeReader(const OpenedFile& file) : mFile(file) {}
+
+    /// As OpenedFile::readAt.
+    bool read(std::uint64_t offset, std::uint8_t* into, std::size_t length, std::size_t& got);
+    /// The byte at offset, or -1 past the end or when it cannot be read.
+    int byteAt(std::uint64_t offset);
+
+    const OpenedFile& file() const { return mFile; }
+
+private:
+    bool fill(std::uint64_t offset, std::size_t length);
+    void predict(std::uint64_t offset);
+
+    const OpenedFile& mFile;
+    std::vector<std::uint8_t> mWindow;
+    std::uint64_t mWindowStart = 0;
+    std::uint64_t mLastMiss = 0;
+    std::uint64_t mStride = 0;
+    std::uint64_t mAdvisedUpTo = 0;
+};
 
 /// Up to kHeadLength bytes of the file's start into head; false when it cannot be read.
 bool readHead(const std::string& path, std::vector<std::uint8_t>& head);
-
-/// length bytes of the file from offset (fewer at its end), or none with error set.
-std::optional<std::vector<std::uint8_t>> readRange(const std::string& path, std::uint64_t offset, std::size_t length,
-                                                   std::string& error);
 
 /// The whole content of a regular file of at most limit bytes (a sidecar), or none with error set
 /// ("not a regular file", "larger than N MiB", or the system's reason).

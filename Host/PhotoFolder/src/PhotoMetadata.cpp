@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <charconv>
@@ -22,17 +23,17 @@
 #include "ImageFormats.h"
 #include "PhotoDates.h"
 #include "PhotoFile.h"
+#include "PhotoFileIo.h"
 #include "PhotoText.h"
 #include "RawPicture.h"
 
 namespace PhotoFolder {
 namespace {
 
-// Files up to this size are read whole and handed to Exiv2 from memory (no mmap per file); larger
-// ones are opened by path, so that Exiv2 reads only the parts that hold metadata.
-constexpr std::size_t kWholeReadLimit = 4 << 20;
 // How far into a large file an IPTC time's own bytes are looked for.
 constexpr std::size_t kIptcSearchLength = 1 << 20;
+// How far into a GIF its XMP application extension is looked for.
+constexpr std::size_t kGifSearchLength = 4 << 20;
 
 struct Keys {
     Exiv2::ExifKey dateTimeOriginal{"Exif.Photo.DateTimeOriginal"};
@@ -324,7 +325,7 @@ std::optional<Picture> readPicture(const std::string& path, const OpenedFile& fi
                                    std::string& error) {
     Picture picture;
     if (isHeifFormat(format)) {
-        const auto heif = readHeifPicture(path, file, error);
+        const auto heif = readHeifPicture(file, error);
         if (!heif) return std::nullopt;
         picture.width = heif->width;
         picture.height = heif->height;
@@ -347,20 +348,29 @@ std::optional<Picture> readPicture(const std::string& path, const OpenedFile& fi
 
 // Whether the IPTC time gives a zone, from its own bytes: in what was read, or in the start of a
 // large file (IPTC sits with the other metadata, ahead of the picture).
-std::optional<bool> iptcTimeZoned(const std::string& path, const OpenedFile& file, const Exiv2::IptcData& iptc) {
+std::optional<bool> iptcTimeZoned(const OpenedFile& file, const Exiv2::IptcData& iptc) {
     if (iptc.findKey(sKeys->timeCreated) == iptc.end()) return std::nullopt;
     if (auto zoned = iptcTimeHasZone(file.bytes, file.length); zoned || file.whole) return zoned;
-    std::string ignored;
-    const auto start = readRange(path, 0, kIptcSearchLength, ignored);
-    return start ? iptcTimeHasZone(start->data(), start->size()) : std::nullopt;
+    std::vector<std::uint8_t> start(std::min(file.size, kIptcSearchLength));
+    std::size_t got = 0;
+    if (!file.readAt(0, start.data(), start.size(), got)) return std::nullopt;
+    return iptcTimeHasZone(start.data(), got);
 }
 
 // What Exiv2 0.27 cannot read though the file may hold it, said precisely.
 std::string unreadMetadata(const OpenedFile& file, ExportHost::ImageFormat format) {
     const auto extension = extensionForFormat(format).value_or("");
     if (extension == "gif") {
+        // The application extension mostly follows the picture data.
         static constexpr std::string_view kXmpApplication = "XMP DataXMP";
-        const std::string_view bytes(reinterpret_cast<const char*>(file.bytes), file.length);
+        std::string_view bytes(reinterpret_cast<const char*>(file.bytes), file.length);
+        std::vector<std::uint8_t> start;
+        if (!file.whole) {
+            start.resize(std::min(file.size, kGifSearchLength));
+            std::size_t got = 0;
+            if (file.readAt(0, start.data(), start.size(), got))
+                bytes = std::string_view(reinterpret_cast<const char*>(start.data()), got);
+        }
         if (bytes.find(kXmpApplication) != std::string_view::npos) return "Exiv2 0.27 reads no XMP from GIF files";
     }
     return {};
@@ -490,7 +500,7 @@ PhotoInfo basicPhotoInfo(const WalkedFile& file, std::string problem) {
 
 PhotoInfo readPhotoInfo(const WalkedFile& file) {
     initializeMetadataReading();
-    const OpenedFile opened = openFile(file.path, kWholeReadLimit);
+    const OpenedFile opened = openFile(file.path, kMetadataHeadLength);
     if (!opened.error.empty()) return basicPhotoInfo(file, opened.error);
 
     PhotoInfo info;
@@ -523,8 +533,9 @@ PhotoInfo readPhotoInfo(const WalkedFile& file) {
         if (detection.exiv2Type == Exiv2::ImageType::none)
             throw std::runtime_error("Exiv2 0.27 does not read " + extensionForFormat(info.format).value_or("these") +
                                      " files");
+        // A large file is read where its format puts metadata, never whole.
         image = opened.whole ? Exiv2::ImageFactory::open(opened.bytes, static_cast<long>(opened.length))
-                             : Exiv2::ImageFactory::open(file.path, false);
+                             : Exiv2::ImageFactory::open(Exiv2::BasicIo::AutoPtr(new PhotoFileIo(opened, file.path)));
         if (image.get() == nullptr) throw std::runtime_error("not a recognised image format");
         image->readMetadata();
         const Exiv2::XmpData& embedded = image->xmpData();
@@ -536,7 +547,7 @@ PhotoInfo readPhotoInfo(const WalkedFile& file) {
         if (embedded.empty() && image->exifData().empty() && image->iptcData().empty())
             addProblem(problems, unreadMetadata(opened, info.format));
         fillFromMetadata(info, image.get(), image->exifData(), image->iptcData(), sidecar ? *sidecar : embedded,
-                         opened.born, iptcTimeZoned(file.path, opened, image->iptcData()), picture);
+                         opened.born, iptcTimeZoned(opened, image->iptcData()), picture);
     } catch (...) {
         // Exiv2 gives up on the whole file (a bad Exif IFD, cut data, an unknown format): keep what the
         // name, the file system, a readable sidecar, the picture's reader and the image header (its

@@ -1,0 +1,237 @@
+// Reading only parts of a photo file: the Exiv2 io over a file's start and page reads, and photos
+// whose metadata lies beyond that start.
+#include <gtest/gtest.h>
+
+#include <exiv2/exiv2.hpp>
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "PhotoFile.h"
+#include "PhotoFileIo.h"
+#include "PhotoMetadata.h"
+#include "PhotoTestSupport.h"
+#include "TestSupport/TemporaryDirectory.h"
+
+namespace {
+
+using PhotoFolder::OpenedFile;
+using PhotoFolder::PhotoFileIo;
+
+std::vector<std::uint8_t> patterned(std::size_t length) {
+    std::vector<std::uint8_t> bytes(length);
+    std::mt19937 random(7);
+    for (auto& byte : bytes) byte = static_cast<std::uint8_t>(random());
+    return bytes;
+}
+
+void writeBytes(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string readBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// One step of a parser's reading, done the same on both ios.
+struct Step {
+    enum Kind { Read, Getb, Seek } kind;
+    long amount;
+    Exiv2::BasicIo::Position from = Exiv2::BasicIo::beg;
+};
+
+std::string describe(const Step& step) {
+    static const char* const kKinds[] = {"read", "getb", "seek"};
+    return std::string(kKinds[step.kind]) + " " + std::to_string(step.amount) + " from " +
+           std::to_string(static_cast<int>(step.from));
+}
+
+// Runs the steps on ours and on Exiv2's MemIo over the same bytes; every answer must agree.
+void expectSameAsMemIo(Exiv2::BasicIo& ours, const std::vector<std::uint8_t>& bytes, const std::vector<Step>& steps) {
+    Exiv2::MemIo reference(bytes.data(), static_cast<long>(bytes.size()));
+    ASSERT_EQ(ours.open(), reference.open());
+    ASSERT_EQ(ours.size(), reference.size());
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const Step& step = steps[i];
+        SCOPED_TRACE("step " + std::to_string(i) + ": " + describe(step));
+        switch (step.kind) {
+            case Step::Read: {
+                const Exiv2::DataBuf got = ours.read(step.amount);
+                const Exiv2::DataBuf expected = reference.read(step.amount);
+                ASSERT_EQ(got.size_, expected.size_);
+                EXPECT_EQ(std::memcmp(got.pData_, expected.pData_, static_cast<std::size_t>(got.size_)), 0);
+                break;
+            }
+            case Step::Getb: EXPECT_EQ(ours.getb(), reference.getb()); break;
+            case Step::Seek: EXPECT_EQ(ours.seek(step.amount, step.from), reference.seek(step.amount, step.from)); break;
+        }
+        EXPECT_EQ(ours.tell(), reference.tell());
+        EXPECT_EQ(ours.eof(), reference.eof());
+        EXPECT_EQ(ours.error(), 0);
+    }
+}
+
+TEST(PhotoFileIo, AnswersAsExiv2MemIoDoesAcrossTheStartHeld) {
+    TestSupport::TemporaryDirectory dir;
+    constexpr std::size_t kLength = 300000;
+    constexpr std::size_t kHead = 1000;  // small, so that most steps go past it
+    const auto bytes = patterned(kLength);
+    writeBytes(dir / "file", std::string(bytes.begin(), bytes.end()));
+
+    using S = Step;
+    const auto beg = Exiv2::BasicIo::beg, cur = Exiv2::BasicIo::cur, end = Exiv2::BasicIo::end;
+    const std::vector<std::vector<Step>> cases = {
+        // Across the end of the start held, byte by byte and in one read.
+        {{S::Seek, 998, beg}, {S::Getb, 0}, {S::Getb, 0}, {S::Getb, 0}, {S::Seek, 990, beg}, {S::Read, 20}},
+        // A chunk walk: small headers at a regular stride, seeking over the data between.
+        {{S::Read, 8}, {S::Seek, 32780, cur}, {S::Read, 8}, {S::Seek, 32780, cur}, {S::Read, 8},
+         {S::Seek, 32780, cur}, {S::Read, 8}, {S::Seek, 32780, cur}, {S::Read, 8}, {S::Seek, 32780, cur},
+         {S::Read, 8}},
+        // A read long enough to go straight into the caller's memory, then on from where it ended.
+        {{S::Seek, 5000, beg}, {S::Read, 200000}, {S::Read, 10}, {S::Getb, 0}},
+        // The end: exactly to it, past it, seeking past it and back.
+        {{S::Seek, -4, end}, {S::Read, 4}, {S::Getb, 0}, {S::Seek, 0, end}, {S::Read, 1}, {S::Seek, 1, end},
+         {S::Seek, -10, cur}, {S::Read, 3}, {S::Seek, -5, end}, {S::Read, 100}, {S::Seek, -1, beg}},
+        // Backwards over what was read, the start and a page boundary.
+        {{S::Seek, 8190, beg}, {S::Read, 4}, {S::Seek, 4094, beg}, {S::Read, 4}, {S::Seek, 0, beg}, {S::Read, 2000}},
+        // Nothing asked.
+        {{S::Seek, 50000, beg}, {S::Read, 0}, {S::Seek, 0, cur}},
+    };
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        SCOPED_TRACE("case " + std::to_string(c));
+        OpenedFile file = PhotoFolder::openFile((dir / "file").string(), kHead);
+        ASSERT_TRUE(file.error.empty()) << file.error;
+        ASSERT_FALSE(file.whole);
+        PhotoFileIo io(file, (dir / "file").string());
+        expectSameAsMemIo(io, bytes, cases[c]);
+    }
+
+    // Many steps of every kind, the same on both.
+    std::mt19937 random(11);
+    std::vector<Step> steps;
+    for (int i = 0; i < 3000; ++i) {
+        switch (random() % 5) {
+            case 0: steps.push_back({S::Read, static_cast<long>(random() % 70000)}); break;
+            case 1: steps.push_back({S::Read, static_cast<long>(random() % 16)}); break;
+            case 2: steps.push_back({S::Getb, 0}); break;
+            case 3: steps.push_back({S::Seek, static_cast<long>(random() % (kLength + 20)), beg}); break;
+            default: steps.push_back({S::Seek, static_cast<long>(random() % 40000) - 20000, cur}); break;
+        }
+    }
+    OpenedFile file = PhotoFolder::openFile((dir / "file").string(), kHead);
+    PhotoFileIo io(file, (dir / "file").string());
+    expectSameAsMemIo(io, bytes, steps);
+
+    // mmap gives the file's bytes, though only the start is held.
+    const Exiv2::byte* mapped = io.mmap(false);
+    ASSERT_NE(mapped, nullptr);
+    EXPECT_EQ(std::memcmp(mapped, bytes.data(), kLength), 0);
+    EXPECT_EQ(io.munmap(), 0);
+}
+
+TEST(PhotoFileIo, AFileCutShortWhileReadIsAnErrorNotACrash) {
+    TestSupport::TemporaryDirectory dir;
+    const auto bytes = patterned(100000);
+    writeBytes(dir / "file", std::string(bytes.begin(), bytes.end()));
+    OpenedFile file = PhotoFolder::openFile((dir / "file").string(), 1000);
+    PhotoFileIo io(file, (dir / "file").string());
+    ASSERT_EQ(io.open(), 0);
+    std::filesystem::resize_file(dir / "file", 2000);
+    EXPECT_EQ(io.read(500).size_, 500);
+    EXPECT_EQ(io.seek(50000, Exiv2::BasicIo::beg), 0);
+    EXPECT_EQ(io.read(16).size_, 0);
+    EXPECT_NE(io.error(), 0);
+    EXPECT_TRUE(io.eof());
+}
+
+std::uint32_t crc32(const std::string& bytes) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+std::string bigEndian(std::uint32_t value) {
+    return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
+            static_cast<char>(value)};
+}
+
+// An iTXt chunk of XMP with that title, put just ahead of the PNG's IEND (after all image data).
+void addXmpBeforeEnd(const std::filesystem::path& path, const std::string& title) {
+    std::string png = readBytes(path);
+    const std::string packet =
+        "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+        "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about='' "
+        "xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:title><rdf:Alt><rdf:li xml:lang='x-default'>" +
+        title + "</rdf:li></rdf:Alt></dc:title></rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
+    const std::string body = std::string("iTXt") + "XML:com.adobe.xmp" + std::string(5, '\0') + packet;
+    const std::string chunk = bigEndian(static_cast<std::uint32_t>(body.size() - 4)) + body + bigEndian(crc32(body));
+    const auto iend = png.size() - 12;
+    ASSERT_EQ(png.substr(iend + 4, 4), "IEND");
+    png.insert(iend, chunk);
+    writeBytes(path, png);
+}
+
+void run(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
+
+// Photos larger than the first read, whose metadata the parser must fetch from further on.
+TEST(LargePhotos, MetadataPastTheFirstReadIsFound) {
+    TestSupport::TemporaryDirectory dir;
+    const std::string longDescription(50000, 'd');
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+        std::string title, comments;
+        float width, height;
+        std::int32_t rotation;
+    };
+    const auto convert = [](const std::string& arguments, const std::filesystem::path& path) {
+        run("convert " + arguments + " '" + path.string() + "'");
+    };
+    const std::vector<Case> cases = {
+        // XMP after megabytes of image data, found by walking the chunks.
+        {"after-data.png",
+         [&](const auto& path) {
+             convert("-size 700x500 xc: +noise Random -define png:compression-level=0", path);
+             addXmpBeforeEnd(path, "Harbour");
+         },
+         "Harbour", "", 700, 500, 0},
+        // libtiff writes the IFD after the strips: TIFF's parser maps the file and touches its end.
+        {"ifd-at-end.tif",
+         [&](const auto& path) {
+             convert("-size 900x600 xc: +noise Random -compress none -set comment Lake -orient RightTop", path);
+         },
+         "ifd-at-end", "Lake", 900, 600, 90},
+        // An XMP packet that starts inside the first read and ends past it, after a long Exif block.
+        {"long-xmp.jpg",
+         [&](const auto& path) {
+             convert("-size 640x480 xc: +noise Random -quality 95", path);
+             PhotoTest::applyMetadata(path, {"set Exif.Photo.UserComment " + std::string(40000, 'u'),
+                                             "set Xmp.dc.title Snow", "set Xmp.dc.description " + longDescription});
+         },
+         "Snow", longDescription, 640, 480, 0},
+    };
+    PhotoFolder::initializeMetadataReading();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = dir / c.name;
+        c.make(path);
+        if (::testing::Test::HasFatalFailure()) return;
+        ASSERT_GT(std::filesystem::file_size(path), 4 * PhotoFolder::kMetadataHeadLength);
+        const auto info = PhotoFolder::readPhotoInfo({path.string(), "", false});
+        EXPECT_EQ(info.problem, "");
+        EXPECT_EQ(info.title, c.title);
+        EXPECT_EQ(info.comments, c.comments);
+        EXPECT_EQ(info.width, c.width);
+        EXPECT_EQ(info.height, c.height);
+        EXPECT_EQ(info.rotation, c.rotation);
+    }
+}
+
+}  // namespace
