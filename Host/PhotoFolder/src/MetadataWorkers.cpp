@@ -15,11 +15,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <new>
 #include <shared_mutex>
 #include <string_view>
+#include <thread>
 
 #include "ImageFormats.h"
 #include "PhotoFile.h"
@@ -99,6 +101,20 @@ PhotoInfo readGuarded(const WalkedFile& file, const ReadHook& beforeRead) {
     }
 }
 
+// Storage works on the next files' starts while one is looked at. On a thread of its own, so that an
+// open that never returns (a mount that stopped answering) holds up only the prefetching, and the
+// deadline falls on the file that hangs, not on the one before it. The worker ends with _exit, which
+// ends the thread wherever it is.
+void startPrefetching(const std::vector<WalkedFile>& files, const std::vector<std::uint32_t>& share,
+                      const std::atomic<std::size_t>& lookedAt) {
+    std::thread([&files, &share, &lookedAt] {
+        for (std::size_t i = 0; i < share.size(); ++i) {
+            for (std::size_t at = lookedAt.load(); i >= at + kPrefetchAhead; at = lookedAt.load()) lookedAt.wait(at);
+            prefetchStart(files[share[i]].path, kMetadataHeadLength);
+        }
+    }).detach();
+}
+
 [[noreturn]] void runWorker(const std::vector<WalkedFile>& files, const std::vector<std::uint32_t>& share, int fd,
                             const ReadHook& beforeRead, pid_t parent) {
     // Dies with the host however it ends; a host already gone before this call is caught by the check.
@@ -113,12 +129,11 @@ PhotoInfo readGuarded(const WalkedFile& file, const ReadHook& beforeRead) {
     try {
         std::string frame;
         std::vector<bool> photo(share.size());
-        // Storage works on the next files' starts while this one is looked at.
-        for (std::size_t i = 0; i < std::min(share.size(), kPrefetchAhead); ++i)
-            prefetchStart(files[share[i]].path, kMetadataHeadLength);
+        std::atomic<std::size_t> lookedAt{0};
+        startPrefetching(files, share, lookedAt);
         for (std::size_t i = 0; i < share.size(); ++i) {
-            if (i + kPrefetchAhead < share.size())
-                prefetchStart(files[share[i + kPrefetchAhead]].path, kMetadataHeadLength);
+            lookedAt.store(i);
+            lookedAt.notify_one();
             photo[i] = classify(files[share[i]]);
             beginFrame(frame, kClassifiedFrame);
             frame.push_back(photo[i] ? 1 : 0);
