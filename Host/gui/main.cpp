@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
     if (!loaded) return fail(error);
 
     // Folders chosen in the dialog are read on a thread: Qt's threads are running by then.
-    GuiHost::ExportDialog dialog(loaded->plugin(), photos,
+    GuiHost::ExportDialog dialog(*loaded, photos,
                                  [](const std::vector<std::filesystem::path>& chosen, std::string* why)
                                      -> std::unique_ptr<ExportHost::ExportImageSource> {
                                      return PhotoFolderSource::open(chosen, photoOptions(1), why);

@@ -15,6 +15,7 @@
 
 #include "AppKit/RunLoop.h"
 #include "ExportHost/ExportPluginProtocol.h"
+#include "PluginLoader/PluginLoader.h"
 #include "Settings/ExportLog.h"
 #include "host/DestinationPrompt.h"
 #include "host/ChosenPhotos.h"
@@ -65,9 +66,9 @@ std::string localPath(const QString& path) {
 
 }  // namespace
 
-ExportDialog::ExportDialog(ExportHost::ExportPluginProtocol& plugin, ChosenPhotos& photos, PhotoOpener opener,
+ExportDialog::ExportDialog(PluginLoader::BundledPlugin& plugin, ChosenPhotos& photos, PhotoOpener opener,
                            QWidget* parent)
-    : QDialog(parent), mPlugin(plugin), mPhotos(photos), mOpener(std::move(opener)) {
+    : QDialog(parent), mPlugin(plugin.plugin()), mPhotos(photos), mOpener(std::move(opener)) {
     setWindowTitle(tr("Export Photos"));
     mPhotos.setExportController(this);
     // The plug-in's clickExport arrives inside a key press; start the export once that is done.

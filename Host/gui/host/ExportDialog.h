@@ -22,6 +22,10 @@ namespace ExportHost {
 class ExportPluginProtocol;
 }
 
+namespace PluginLoader {
+class BundledPlugin;
+}
+
 namespace GuiHost {
 
 class ChosenPhotos;
@@ -44,7 +48,7 @@ class ExportDialog final : public QDialog, private ExportHost::ExportController 
 public:
     /// photos must be the image source the plug-in was made with; both outlive the dialog.
     /// Without an opener the photos cannot be changed.
-    ExportDialog(ExportHost::ExportPluginProtocol& plugin, ChosenPhotos& photos, PhotoOpener opener,
+    ExportDialog(PluginLoader::BundledPlugin& plugin, ChosenPhotos& photos, PhotoOpener opener,
                  QWidget* parent = nullptr);
     ~ExportDialog() override;
 

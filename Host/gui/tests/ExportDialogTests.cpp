@@ -93,7 +93,7 @@ protected:
         ASSERT_TRUE(plugin) << error;
         loaded = PluginLoader::open(*plugin, &host, &error);
         ASSERT_NE(loaded, nullptr) << error;
-        dialog = std::make_unique<GuiHost::ExportDialog>(loaded->plugin(), host, std::move(opener));
+        dialog = std::make_unique<GuiHost::ExportDialog>(*loaded, host, std::move(opener));
         dialog->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
         ASSERT_NE(dialog->settingsWidget(), nullptr);
