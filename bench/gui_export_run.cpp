@@ -5,6 +5,7 @@
 //   GuiExportRun -o FILE PATH...    every field, the plug-in's default format
 #include <QApplication>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QPushButton>
 #include <chrono>
 #include <filesystem>
@@ -25,15 +26,21 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-/// Answers the destination prompt with the path the moment it is shown.
+/// Answers the destination prompt with the path the moment it is shown, and closes the outcome's
+/// message box.
 class PromptAnswer final : public QObject {
 public:
     explicit PromptAnswer(QString path) : mPath(std::move(path)) { qApp->installEventFilter(this); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show) return false;
+        if (auto* box = qobject_cast<QMessageBox*>(watched)) {
+            QMetaObject::invokeMethod(box, [box] { box->accept(); }, Qt::QueuedConnection);
+            return false;
+        }
         auto* prompt = qobject_cast<QFileDialog*>(watched);
-        if (prompt == nullptr || event->type() != QEvent::Show) return false;
+        if (prompt == nullptr) return false;
         QMetaObject::invokeMethod(prompt, [this, prompt] {
             prompt->selectFile(mPath);
             static_cast<QDialog*>(prompt)->accept();
@@ -68,8 +75,11 @@ int main(int argc, char** argv) {
     std::string error;
     PhotoFolder::PhotoFolderSource::Options options;
     options.workers = PhotoFolder::PhotoFolderSource::Options::defaultWorkers();
-    options.warn = [](const std::string& warning) { std::cerr << warning << '\n'; };
     GuiHost::ChosenPhotos photos;
+    options.warn = [&photos](const std::string& warning) {
+        std::cerr << warning << '\n';
+        photos.addWarning(warning);
+    };
     auto source = PhotoFolder::PhotoFolderSource::open(paths, options, &error);
     if (!source) return fail(error);
     photos.setPhotos(std::move(source));

@@ -20,6 +20,7 @@
 #include "Settings/SettingsDriver.h"
 #include "host/ExportDialog.h"
 #include "host/ChosenPhotos.h"
+#include "host/HostTexts.h"
 
 namespace {
 
@@ -35,11 +36,15 @@ int fail(const std::string& message, int status = kExitFailure) {
     return status;
 }
 
-PhotoFolderSource::Options photoOptions(unsigned workers) {
+PhotoFolderSource::Options photoOptions(unsigned workers, GuiHost::ChosenPhotos& photos) {
     PhotoFolderSource::Options options;
     options.workers = workers;
-    // Warnings about single photos are not the plug-in's failures: they go to standard error.
-    options.warn = [](const std::string& warning) { std::cerr << "gleanery-gui: " << warning << '\n'; };
+    // Warnings about single photos are not the plug-in's failures: they go to standard error, and
+    // the dialog sums them up after the export.
+    options.warn = [&photos](const std::string& warning) {
+        std::cerr << "gleanery-gui: " << warning << '\n';
+        photos.addWarning(warning);
+    };
     return options;
 }
 
@@ -80,7 +85,7 @@ int main(int argc, char** argv) {
     GuiHost::ChosenPhotos photos;
     if (!paths.empty()) {
         auto source = PhotoFolderSource::open({paths.begin(), paths.end()},
-                                              photoOptions(PhotoFolderSource::Options::defaultWorkers()), &error);
+                                              photoOptions(PhotoFolderSource::Options::defaultWorkers(), photos), &error);
         if (!source) return fail(error);
         photos.setPhotos(std::move(source));
     }
@@ -88,6 +93,9 @@ int main(int argc, char** argv) {
     if (!screenshot.empty() && std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication qt(argc, argv);
     QApplication::setApplicationName(QStringLiteral("gleanery-gui"));
+    QApplication::setDesktopFileName(QStringLiteral("gleanery-gui"));
+    // Qt's own dialogs (the destination prompt) speak the language of the host's texts.
+    GuiHost::installQtTranslations(qt);
 
     const auto pluginPath = PluginLoader::defaultPluginPath(&error);
     if (!pluginPath) return fail(error);
@@ -96,9 +104,9 @@ int main(int argc, char** argv) {
 
     // Folders chosen in the dialog are read on a thread: Qt's threads are running by then.
     GuiHost::ExportDialog dialog(*loaded, photos,
-                                 [](const std::vector<std::filesystem::path>& chosen, std::string* why)
+                                 [&photos](const std::vector<std::filesystem::path>& chosen, std::string* why)
                                      -> std::unique_ptr<ExportHost::ExportImageSource> {
-                                     return PhotoFolderSource::open(chosen, photoOptions(1), why);
+                                     return PhotoFolderSource::open(chosen, photoOptions(1, photos), why);
                                  });
     if (const auto failure = chooseNamed(*loaded, fields, format)) return fail(failure->message, failure->status);
 

@@ -41,6 +41,7 @@ void CheckBoxMirror::nextCheckState() {
 
 PopUpMirror::PopUpMirror(AppKit::PopUpButton& popUp, QWidget* parent)
     : QComboBox(parent), ViewMirror(popUp), mPopUp(popUp) {
+    setSizeAdjustPolicy(AdjustToContents);
     // activated is the user's choice only; programmatic changes do not send it.
     connect(this, &QComboBox::activated, this, [this](int index) {
         mPopUp.chooseItemAtIndex(index);
