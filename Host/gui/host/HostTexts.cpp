@@ -53,17 +53,17 @@ QString hostLanguage() {
     return QStringLiteral("en");
 }
 
-bool installQtTranslations(QCoreApplication& application) {
+QTranslator* installQtTranslations(QCoreApplication& application) {
     const QString language = hostLanguage();
     QLocale::setDefault(QLocale(language));
-    if (language == QLatin1String("en")) return false;
+    if (language == QLatin1String("en")) return nullptr;
     auto* translator = new QTranslator(&application);
     if (!translator->load(QStringLiteral("qtbase_") + language, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         delete translator;
-        return false;
+        return nullptr;
     }
     QCoreApplication::installTranslator(translator);
-    return true;
+    return translator;
 }
 
 }  // namespace GuiHost

@@ -7,6 +7,7 @@
 #include <string_view>
 
 class QCoreApplication;
+class QTranslator;
 
 namespace Foundation {
 class Bundle;
@@ -27,8 +28,8 @@ QString hostText(std::string_view key);
 QString hostLanguage();
 
 /// Makes Qt speak the host's language: its own dialogs' texts from qtbase_<language> in Qt's
-/// translations folder, and numbers in that language's way. False when Qt has no translation for
-/// it (English needs none).
-bool installQtTranslations(QCoreApplication& application);
+/// translations folder, and numbers in that language's way. Answers the installed translator
+/// (the application owns it), or none when Qt has none for the language (English needs none).
+QTranslator* installQtTranslations(QCoreApplication& application);
 
 }  // namespace GuiHost
