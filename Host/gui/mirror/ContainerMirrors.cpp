@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QResizeEvent>
+#include <QShowEvent>
 #include <algorithm>
 #include <cmath>
 
@@ -26,6 +27,16 @@ QSize ContainerMirror::neededSize() { return layOutMirrors(*this, view(), false)
 
 void ContainerMirror::layOutSubviews() { layOutMirrors(*this, view(), true); }
 
+bool ContainerMirror::event(QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest) subviewsChanged();
+    return QWidget::event(event);
+}
+
+void ContainerMirror::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    subviewsChanged();  // texts that changed while hidden sent no layout request
+}
+
 void ContainerMirror::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     layOutSubviews();
@@ -47,6 +58,16 @@ void BoxMirror::refreshState() {
 QSize BoxMirror::neededSize() { return layOutMirrors(*this, view(), false).expandedTo(sizeOfFrame(view())); }
 
 void BoxMirror::layOutSubviews() { layOutMirrors(*this, view(), true); }
+
+bool BoxMirror::event(QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest) subviewsChanged();
+    return QGroupBox::event(event);
+}
+
+void BoxMirror::showEvent(QShowEvent* event) {
+    QGroupBox::showEvent(event);
+    subviewsChanged();  // texts that changed while hidden sent no layout request
+}
 
 void BoxMirror::resizeEvent(QResizeEvent* event) {
     QGroupBox::resizeEvent(event);

@@ -26,6 +26,8 @@ public:
 protected:
     void refreshState() override {}
     void layOutSubviews() override;
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 };
@@ -43,6 +45,8 @@ public:
 protected:
     void refreshState() override;
     void layOutSubviews() override;
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

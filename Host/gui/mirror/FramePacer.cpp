@@ -41,6 +41,8 @@ void FramePacer::flush() {
     mLastFlush = mNow();
     if (windows.empty()) return;
     ++mFlushes;
+    // Texts that grew since Qt last ran are laid out before they are painted.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     // An update request handled at once paints every dirty region of the window in one pass, as
     // repaint() would for each widget in turn.
     for (QWidget* window : windows) {

@@ -40,18 +40,20 @@ void ViewMirror::refresh() {
 
 void ViewMirror::place() {
     QWidget& self = widget();
-    const QSize needed = neededSize();
     if (mRoot) {
         // A root's place and visibility belong to whoever shows it; it only says what it needs.
+        const QSize needed = neededSize();
         self.setMinimumSize(needed);
         if (self.width() < needed.width() || self.height() < needed.height()) self.resize(self.size().expandedTo(needed));
         layOutSubviews();
         return;
     }
+    // A new frame or visibility moves the siblings; a new size hint reaches the container through
+    // Qt's layout request, once per turn of the event loop rather than once per change.
     const AppKit::Rect& frame = mView.frame();
     const bool hidden = mView.isHidden();
-    const bool moved = !mNeeded || *mNeeded != needed || !(mPlacedFrame == frame) || mPlacedHidden != hidden;
-    mNeeded = needed;
+    const bool moved = !mPlaced || !(mPlacedFrame == frame) || mPlacedHidden != hidden;
+    mPlaced = true;
     mPlacedFrame = frame;
     mPlacedHidden = hidden;
     if (moved) {
@@ -60,10 +62,20 @@ void ViewMirror::place() {
         } else {
             QPoint origin;
             if (QWidget* parent = self.parentWidget()) origin = parent->contentsRect().topLeft();
-            self.setGeometry(QRect(origin + QPoint(points(frame.x), points(frame.y)), needed));
+            self.setGeometry(QRect(origin + QPoint(points(frame.x), points(frame.y)), neededSize()));
         }
     }
     self.setVisible(!hidden);
+    layOutSubviews();
+}
+
+void ViewMirror::subviewsChanged() {
+    if (mRoot) {
+        place();
+        return;
+    }
+    // This container may need another size now: its own container hears of it the same way.
+    widget().updateGeometry();
     layOutSubviews();
 }
 

@@ -4,7 +4,6 @@
 #include <QSize>
 #include <QString>
 #include <Qt>
-#include <optional>
 #include <string>
 
 #include "AppKit/View.h"
@@ -58,6 +57,9 @@ protected:
     /// For containers: the least size that holds the mirrors of view's subviews as they need,
     /// within container's margins; with place, also puts them where the layout says.
     static QSize layOutMirrors(QWidget& container, const AppKit::View& view, bool place);
+    /// For containers, when a subview's widget may need another size (Qt's layout request) or
+    /// the container is shown: lays the subviews out again.
+    void subviewsChanged();
     /// Offers a key press to the model view's performKeyEquivalent; true (and the event accepted)
     /// when the model handled it.
     bool offerKeyEquivalent(QKeyEvent& event);
@@ -70,7 +72,7 @@ private:
     bool mRoot = false;
     Mirror* mOwner = nullptr;
     // What the container last placed the widget by: a change lays the container out again.
-    std::optional<QSize> mNeeded;
+    bool mPlaced = false;
     AppKit::Rect mPlacedFrame;
     bool mPlacedHidden = false;
 };
