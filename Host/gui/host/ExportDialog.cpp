@@ -13,7 +13,6 @@
 #include <QVBoxLayout>
 #include <QLocale>
 #include <algorithm>
-#include <cmath>
 #include <exception>
 
 #include "AppKit/Control.h"
@@ -45,19 +44,21 @@ private:
     AppKit::InputSource* mPrevious;
 };
 
-/// How far the settings view's controls stand in from its widget's left and right edges, so the
-/// dialog's own rows can line up with them.
-QMargins insetOfControls(const AppKit::View& settings, const QWidget& widget) {
-    double left = widget.width();
-    double right = widget.width();
-    const QRect contents = widget.contentsRect();
+/// How far the settings view's controls stand in from its widget's left and right edges, as the
+/// mirror placed them, so the dialog's own rows can line up with them.
+QMargins insetOfControls(const QtMirror::Mirror& mirror, const AppKit::View& settings, const QWidget& widget) {
+    int left = widget.width();
+    int right = widget.width();
+    bool any = false;
     for (const AppKit::View* subview : settings.subviews()) {
-        const AppKit::Rect& frame = subview->frame();
-        left = std::min(left, contents.left() + frame.x);
-        right = std::min(right, widget.width() - (contents.left() + frame.x + frame.width));
+        const QWidget* control = mirror.widgetOf(*subview);
+        if (control == nullptr) continue;
+        any = true;
+        left = std::min(left, control->geometry().left());
+        right = std::min(right, widget.width() - (control->geometry().right() + 1));
     }
-    if (settings.subviews().empty()) return {};
-    return {static_cast<int>(std::lround(left)), 0, static_cast<int>(std::lround(std::max(0.0, right))), 0};
+    if (!any) return {};
+    return {std::max(0, left), 0, std::max(0, right), 0};
 }
 
 QString photoCountText(std::int32_t count) {
@@ -124,7 +125,7 @@ ExportDialog::ExportDialog(PluginLoader::BundledPlugin& plugin, ChosenPhotos& ph
         mMirror.setHostWindow(mHostWindow, *this);
         mSettings = mMirror.build(*settings, mContent);
         layout->addWidget(mSettings, 1);
-        rowInset = insetOfControls(*settings, *mSettings);
+        rowInset = insetOfControls(mMirror, *settings, *mSettings);
         mFields = fieldControlsOf(plugin, *settings);
         if (mFields.available != nullptr && mFields.chosen != nullptr) {
             mFieldEditing = new FieldEditing(mMirror, mFields, this);

@@ -108,6 +108,11 @@ TEST_F(ExportDialogTest, InGermanAndFrenchTheHostSpeaksTheLanguageAndNothingIsCu
             EXPECT_GE(control->width(), control->sizeHint().width()) << text.toStdString();
             EXPECT_GE(control->height(), control->sizeHint().height()) << text.toStdString();
         }
+        // The dialog's buttons still end where the chosen fields end, once the dialog has grown.
+        QPushButton* exportButton = hostButton("export");
+        const auto rightOf = [this](QWidget* widget) { return widget->mapTo(dialog.get(), QPoint(widget->width(), 0)).x(); };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return rightOf(exportButton) == rightOf(chosen()); }, 1000))
+            << rightOf(exportButton) << " and " << rightOf(chosen());
         // What moved to make room overlaps nothing.
         const QList<QWidget*> controls = dialog->settingsWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
         for (QWidget* one : controls) {
