@@ -20,7 +20,7 @@ public:
         double start = 0;      ///< the subview's near edge in the model
         double length = 0;     ///< its length in the model
         double needed = 0;     ///< the length its widget needs (at least length is kept)
-        bool stretches = false;  ///< whether it may grow past what it needs
+        bool stretches = false;  ///< whether the gaps it spans may take spare room
     };
 
     /// Lays items out in a container whose model length is extent, given available room (the

@@ -36,8 +36,8 @@ public:
     /// The least size that shows the view's state whole: its frame's size, or more where the
     /// widget asks for more (a title that is longer in the user's language).
     virtual QSize neededSize();
-    /// Where the widget may take more room than it needs: tables and containers both ways; texts,
-    /// check boxes and bars across. Buttons and pop-ups keep what they need.
+    /// Where the widget may take spare room: tables and containers both ways; texts, check boxes
+    /// and bars across. Buttons and pop-ups take none.
     virtual Qt::Orientations stretches() const { return {}; }
 
     /// A root mirror is placed by whoever holds it (a layout, a window), which may give it more than
