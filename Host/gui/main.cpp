@@ -21,6 +21,7 @@
 #include "host/ExportDialog.h"
 #include "host/ChosenPhotos.h"
 #include "host/LibraryChooser.h"
+#include "host/HostTexts.h"
 
 namespace {
 
@@ -36,11 +37,15 @@ int fail(const std::string& message, int status = kExitFailure) {
     return status;
 }
 
-PhotoFolderSource::Options photoOptions(unsigned workers) {
+PhotoFolderSource::Options photoOptions(unsigned workers, GuiHost::ChosenPhotos& photos) {
     PhotoFolderSource::Options options;
     options.workers = workers;
-    // Warnings about single photos are not the plug-in's failures: they go to standard error.
-    options.warn = [](const std::string& warning) { std::cerr << "gleanery-gui: " << warning << '\n'; };
+    // Warnings about single photos are not the plug-in's failures: they go to standard error, and
+    // the dialog sums them up after the export.
+    options.warn = [&photos](const std::string& warning) {
+        std::cerr << "gleanery-gui: " << warning << '\n';
+        photos.addWarning(warning);
+    };
     return options;
 }
 
@@ -84,7 +89,7 @@ int main(int argc, char** argv) {
     GuiHost::ChosenPhotos photos;
     if (!paths.empty()) {
         auto source = PhotoFolderSource::open({paths.begin(), paths.end()},
-                                              photoOptions(PhotoFolderSource::Options::defaultWorkers()), &error);
+                                              photoOptions(PhotoFolderSource::Options::defaultWorkers(), photos), &error);
         if (!source) return fail(error);
         photos.setPhotos(std::move(source));
     }
@@ -92,6 +97,9 @@ int main(int argc, char** argv) {
     if (!screenshot.empty() && std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication qt(argc, argv);
     QApplication::setApplicationName(QStringLiteral("gleanery-gui"));
+    QApplication::setDesktopFileName(QStringLiteral("gleanery-gui"));
+    // Qt's own dialogs (the destination prompt) speak the language of the host's texts.
+    GuiHost::installQtTranslations(qt);
 
     const auto pluginPath = PluginLoader::defaultPluginPath(&error);
     if (!pluginPath) return fail(error);
@@ -110,10 +118,10 @@ int main(int argc, char** argv) {
     }
 
     // Folders chosen in the dialog are read on a thread: Qt's threads are running by then.
-    GuiHost::ExportDialog dialog(loaded->plugin(), photos,
-                                 [](const std::vector<std::filesystem::path>& chosen, std::string* why)
+    GuiHost::ExportDialog dialog(*loaded, photos,
+                                 [&photos](const std::vector<std::filesystem::path>& chosen, std::string* why)
                                      -> std::unique_ptr<ExportHost::ExportImageSource> {
-                                     return PhotoFolderSource::open(chosen, photoOptions(1), why);
+                                     return PhotoFolderSource::open(chosen, photoOptions(1, photos), why);
                                  });
     if (chooser) {
         chooser->setPhotosChosen([&dialog](auto chosen) { dialog.setPhotos(std::move(chosen)); });

@@ -1,6 +1,9 @@
 // Forwarding the plug-in's photo questions to the photos chosen now.
 #include "host/ChosenPhotos.h"
 
+#include <set>
+#include <string_view>
+
 namespace GuiHost {
 
 void ChosenPhotos::setPhotos(std::unique_ptr<ExportHost::ExportImageSource> photos) { mPhotos = std::move(photos); }
@@ -49,6 +52,15 @@ ExportHost::ImageFormat ChosenPhotos::imageFormatAtIndex(std::uint32_t index) {
 
 std::optional<std::string> ChosenPhotos::getExtensionForImageFormat(ExportHost::ImageFormat format) {
     return mPhotos ? mPhotos->getExtensionForImageFormat(format) : std::nullopt;
+}
+
+std::size_t filesNamedIn(const std::vector<std::string>& warnings) {
+    std::set<std::string_view> files;
+    for (const std::string& warning : warnings) {
+        const std::string_view text(warning);
+        files.insert(text.substr(0, text.find(": ")));
+    }
+    return files.size();
 }
 
 }  // namespace GuiHost

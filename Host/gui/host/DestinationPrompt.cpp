@@ -4,6 +4,7 @@
 #include <QFileDialog>
 
 #include "ExportHost/ExportPluginProtocol.h"
+#include "host/HostTexts.h"
 
 namespace GuiHost {
 
@@ -14,18 +15,18 @@ DestinationProposal destinationProposalOf(ExportHost::ExportPluginProtocol& plug
 
 QString nameFilterFor(const QString& fileType) {
     if (fileType.isEmpty()) return {};
-    return QStringLiteral("%1 files (*.%2)").arg(fileType.toUpper(), fileType);
+    return hostText("FileTypeFilterKey").arg(fileType.toUpper(), fileType);
 }
 
 std::unique_ptr<QFileDialog> makeDestinationPrompt(const DestinationProposal& proposal, QWidget* parent) {
-    auto dialog = std::make_unique<QFileDialog>(parent, QObject::tr("Export To"));
+    auto dialog = std::make_unique<QFileDialog>(parent, hostText("ExportToKey"));
     dialog->setObjectName(QStringLiteral("destinationPrompt"));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setDirectory(proposal.directory);
     QStringList filters;
     if (const QString filter = nameFilterFor(proposal.fileType); !filter.isEmpty()) filters << filter;
-    filters << QObject::tr("All files (*)");
+    filters << hostText("AllFilesKey");
     dialog->setNameFilters(filters);
     dialog->setDefaultSuffix(proposal.fileType);
     dialog->selectFile(proposal.fileName);

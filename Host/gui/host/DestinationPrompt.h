@@ -22,7 +22,7 @@ struct DestinationProposal {
 
 DestinationProposal destinationProposalOf(ExportHost::ExportPluginProtocol& plugin);
 
-/// The name filter for a file type: "CSV files (*.csv)"; none for an empty type.
+/// The name filter for a file type in the host's language: "CSV files (*.csv)"; none for an empty type.
 QString nameFilterFor(const QString& fileType);
 
 /// A save dialog (object name "destinationPrompt") that starts in the proposal's directory with

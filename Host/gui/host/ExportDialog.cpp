@@ -2,22 +2,29 @@
 #include "host/ExportDialog.h"
 
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QLocale>
 #include <algorithm>
-#include <cmath>
 #include <exception>
 
+#include "AppKit/Control.h"
 #include "AppKit/RunLoop.h"
+#include "AppKit/TableView.h"
 #include "ExportHost/ExportPluginProtocol.h"
+#include "PluginLoader/InterfaceLookup.h"
+#include "PluginLoader/PluginLoader.h"
 #include "Settings/ExportLog.h"
 #include "host/DestinationPrompt.h"
 #include "host/ChosenPhotos.h"
+#include "host/HostTexts.h"
 #include "mirror/QtInputSource.h"
 
 namespace GuiHost {
@@ -37,25 +44,38 @@ private:
     AppKit::InputSource* mPrevious;
 };
 
-/// How far the settings view's controls stand in from its widget's left and right edges, so the
-/// dialog's own rows can line up with them.
-QMargins insetOfControls(const AppKit::View& settings, const QWidget& widget) {
-    double left = widget.width();
-    double right = widget.width();
-    const QRect contents = widget.contentsRect();
+/// How far the settings view's controls stand in from its widget's left and right edges, as the
+/// mirror placed them, so the dialog's own rows can line up with them.
+QMargins insetOfControls(const QtMirror::Mirror& mirror, const AppKit::View& settings, const QWidget& widget) {
+    int left = widget.width();
+    int right = widget.width();
+    bool any = false;
     for (const AppKit::View* subview : settings.subviews()) {
-        const AppKit::Rect& frame = subview->frame();
-        left = std::min(left, contents.left() + frame.x);
-        right = std::min(right, widget.width() - (contents.left() + frame.x + frame.width));
+        const QWidget* control = mirror.widgetOf(*subview);
+        if (control == nullptr) continue;
+        any = true;
+        left = std::min(left, control->geometry().left());
+        right = std::min(right, widget.width() - (control->geometry().right() + 1));
     }
-    if (settings.subviews().empty()) return {};
-    return {static_cast<int>(std::lround(left)), 0, static_cast<int>(std::lround(std::max(0.0, right))), 0};
+    if (!any) return {};
+    return {std::max(0, left), 0, std::max(0, right), 0};
 }
 
 QString photoCountText(std::int32_t count) {
-    if (count <= 0) return QObject::tr("No photos");
-    if (count == 1) return QObject::tr("1 photo");
-    return QObject::tr("%1 photos").arg(count);
+    if (count <= 0) return hostText("NoPhotosKey");
+    if (count == 1) return hostText("OnePhotoKey");
+    return hostText("PhotosKey").arg(QLocale().toString(count));
+}
+
+/// The field tables and the copy/clear button of the plug-in's settings view; what is missing stays none.
+FieldControls fieldControlsOf(PluginLoader::BundledPlugin& plugin, const AppKit::View& settings) {
+    std::string missing;
+    FieldControls controls;
+    const AppKit::LoadedInterface& interface = plugin.interface();
+    controls.available = PluginLoader::findById<AppKit::TableView>(interface, &settings, "couldTable", "table", &missing);
+    controls.chosen = PluginLoader::findById<AppKit::TableView>(interface, &settings, "willTable", "table", &missing);
+    controls.copyClear = PluginLoader::findById<AppKit::Button>(interface, &settings, "copyClearButton", "button", &missing);
+    return controls;
 }
 
 std::string localPath(const QString& path) {
@@ -65,16 +85,20 @@ std::string localPath(const QString& path) {
 
 }  // namespace
 
-ExportDialog::ExportDialog(ExportHost::ExportPluginProtocol& plugin, ChosenPhotos& photos, PhotoOpener opener,
+ExportDialog::ExportDialog(PluginLoader::BundledPlugin& plugin, ChosenPhotos& photos, PhotoOpener opener,
                            QWidget* parent)
-    : QDialog(parent), mPlugin(plugin), mPhotos(photos), mOpener(std::move(opener)) {
-    setWindowTitle(tr("Export Photos"));
+    : QDialog(parent),
+      mPlugin(plugin.plugin()),
+      mPhotos(photos),
+      mOpener(std::move(opener)),
+      mOpenFolder([](const QUrl& folder) { QDesktopServices::openUrl(folder); }) {
+    setWindowTitle(hostText("WindowTitleKey"));
     mPhotos.setExportController(this);
     // The plug-in's clickExport arrives inside a key press; start the export once that is done.
     mPhotos.setClickExportHandler([this] { QMetaObject::invokeMethod(this, [this] { exportPhotos(); }, Qt::QueuedConnection); });
 
+    // Resizable: the settings view's tables take what the dialog is given beyond what it needs.
     auto* outer = new QVBoxLayout(this);
-    outer->setSizeConstraint(QLayout::SetFixedSize);
     mContent = new QWidget(this);
     outer->addWidget(mContent);
     auto* layout = new QVBoxLayout(mContent);
@@ -87,7 +111,7 @@ ExportDialog::ExportDialog(ExportHost::ExportPluginProtocol& plugin, ChosenPhoto
     photosRow->addWidget(mPhotoCount);
     photosRow->addStretch();
     if (mPhotos.photos() == nullptr && mOpener) {
-        auto* choose = new QPushButton(tr("Choose Folder…"), mContent);
+        auto* choose = new QPushButton(hostText("ChooseFolderKey"), mContent);
         choose->setObjectName(QStringLiteral("choosePhotos"));
         choose->setAutoDefault(false);
         connect(choose, &QPushButton::clicked, this, [this] { chooseFolder(); });
@@ -100,22 +124,26 @@ ExportDialog::ExportDialog(ExportHost::ExportPluginProtocol& plugin, ChosenPhoto
         mHostWindow.setContentView(settings);
         mMirror.setHostWindow(mHostWindow, *this);
         mSettings = mMirror.build(*settings, mContent);
-        layout->addWidget(mSettings, 0, Qt::AlignHCenter);
-        rowInset = insetOfControls(*settings, *mSettings);
+        layout->addWidget(mSettings, 1);
+        rowInset = insetOfControls(mMirror, *settings, *mSettings);
+        mFields = fieldControlsOf(plugin, *settings);
+        if (mFields.available != nullptr && mFields.chosen != nullptr) {
+            mFieldEditing = new FieldEditing(mMirror, mFields, this);
+        }
     } else {
-        layout->addWidget(new QLabel(tr("The plug-in has no settings."), mContent));
+        layout->addWidget(new QLabel(hostText("NoSettingsKey"), mContent));
     }
 
     photosRow->setContentsMargins(rowInset);
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(rowInset);
     buttons->addStretch();
-    auto* cancelButton = new QPushButton(tr("Cancel"), mContent);
+    auto* cancelButton = new QPushButton(hostText("CancelKey"), mContent);
     cancelButton->setObjectName(QStringLiteral("cancel"));
     cancelButton->setAutoDefault(false);
     connect(cancelButton, &QPushButton::clicked, this, &ExportDialog::reject);
     buttons->addWidget(cancelButton);
-    mExportButton = new QPushButton(tr("Export"), mContent);
+    mExportButton = new QPushButton(hostText("ExportKey"), mContent);
     mExportButton->setObjectName(QStringLiteral("export"));
     mExportButton->setDefault(true);
     connect(mExportButton, &QPushButton::clicked, this, [this] { exportPhotos(); });
@@ -123,9 +151,12 @@ ExportDialog::ExportDialog(ExportHost::ExportPluginProtocol& plugin, ChosenPhoto
     layout->addLayout(buttons);
 
     showPhotoCount();
+    showWhetherExportable();
+    AppKit::Application::shared().addObserver(this);
 }
 
 ExportDialog::~ExportDialog() {
+    AppKit::Application::shared().removeObserver(this);
     mPhotos.setExportController(nullptr);
     mPhotos.setClickExportHandler({});
     mHostWindow.setContentView(nullptr);
@@ -133,9 +164,20 @@ ExportDialog::~ExportDialog() {
 
 void ExportDialog::showPhotoCount() { mPhotoCount->setText(photoCountText(mPhotos.imageCount())); }
 
+void ExportDialog::showWhetherExportable() {
+    // Without a chosen-fields table there is nothing to wait for.
+    mExportButton->setEnabled(mFields.chosen == nullptr || mFields.chosen->numberOfRows() > 0);
+}
+
+void ExportDialog::viewDidChange(AppKit::View& view) {
+    if (&view == mFields.chosen) showWhetherExportable();
+}
+
 bool ExportDialog::choosePhotos(const std::vector<std::filesystem::path>& paths) {
     if (!mOpener) return false;
     std::string error;
+    // Warnings from here on are about the photos being chosen.
+    mPhotos.clearWarnings();
     std::unique_ptr<ExportHost::ExportImageSource> source = mOpener(paths, &error);
     if (!source) {
         QMessageBox::warning(this, windowTitle(), QString::fromStdString(error));
@@ -157,12 +199,13 @@ void ExportDialog::addPhotoChooser(QWidget* chooser) {
 }
 
 void ExportDialog::chooseFolder() {
-    const QString folder = QFileDialog::getExistingDirectory(this, tr("Choose Photos"));
+    const QString folder = QFileDialog::getExistingDirectory(this, hostText("ChoosePhotosKey"));
     if (!folder.isEmpty()) choosePhotos({std::filesystem::path(localPath(folder))});
 }
 
 void ExportDialog::exportPhotos() {
-    if (mExporting) return;
+    // Return in the settings view asks for this too, whatever the button shows.
+    if (mExporting || !mExportButton->isEnabled()) return;
     std::string destination;
     if (mPlugin.wantsDestinationPrompt()) {
         std::unique_ptr<QFileDialog> prompt = makeDestinationPrompt(destinationProposalOf(mPlugin), this);
@@ -206,13 +249,40 @@ void ExportDialog::runExport(const std::string& destination) {
     }
     if (mHandedBack) {
         mOutcome = ExportOutcome{destination, count};
+        showOutcome(*mOutcome);
         accept();
+    }
+}
+
+void ExportDialog::showOutcome(const ExportOutcome& outcome) {
+    const QString file = QString::fromStdString(outcome.destination);
+    const QString text = outcome.photoCount == 1
+                             ? hostText("ExportedOneKey").arg(file)
+                             : hostText("ExportedKey").arg(QLocale().toString(outcome.photoCount), file);
+    QMessageBox box(QMessageBox::Information, windowTitle(), text, QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("exportOutcome"));
+    box.setTextFormat(Qt::PlainText);
+    if (const std::vector<std::string>& warnings = mPhotos.warnings(); !warnings.empty()) {
+        const auto files = static_cast<qlonglong>(filesNamedIn(warnings));
+        box.setIcon(QMessageBox::Warning);
+        box.setInformativeText(files == 1 ? hostText("OnePhotoWarnedKey")
+                                          : hostText("PhotosWarnedKey").arg(QLocale().toString(files)));
+        QStringList lines;
+        for (const std::string& warning : warnings) lines << QString::fromStdString(warning);
+        box.setDetailedText(lines.join(QLatin1Char('\n')));
+    }
+    QPushButton* showFolder = box.addButton(hostText("ShowFolderKey"), QMessageBox::ActionRole);
+    showFolder->setObjectName(QStringLiteral("showFolder"));
+    box.setDefaultButton(QMessageBox::Ok);
+    box.exec();
+    if (box.clickedButton() == showFolder) {
+        mOpenFolder(QUrl::fromLocalFile(QFileInfo(file).absolutePath()));
     }
 }
 
 void ExportDialog::showFailures(const std::string& destination) {
     // Plain text: log lines name paths, which may hold anything.
-    const QString text = tr("The export to “%1” did not go through.").arg(QString::fromStdString(destination)) +
+    const QString text = hostText("ExportFailedKey").arg(QString::fromStdString(destination)) +
                          QStringLiteral("\n\n") + mFailures.join(QLatin1Char('\n'));
     QMessageBox box(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("exportFailures"));

@@ -3,6 +3,7 @@
 
 #include <QDialog>
 #include <QStringList>
+#include <QUrl>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -11,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "AppKit/Observer.h"
 #include "AppKit/Window.h"
 #include "ExportHost/ExportImageSource.h"
+#include "host/FieldEditing.h"
 #include "mirror/Mirror.h"
 
 class QLabel;
@@ -20,6 +23,10 @@ class QPushButton;
 
 namespace ExportHost {
 class ExportPluginProtocol;
+}
+
+namespace PluginLoader {
+class BundledPlugin;
 }
 
 namespace GuiHost {
@@ -30,6 +37,9 @@ class ChosenPhotos;
 using PhotoOpener = std::function<std::unique_ptr<ExportHost::ExportImageSource>(
     const std::vector<std::filesystem::path>& paths, std::string* error)>;
 
+/// Opens a folder for the user to see (the desktop's file manager).
+using FolderOpener = std::function<void(const QUrl& folder)>;
+
 /// An export that went through: where the file went and how many photos it held.
 struct ExportOutcome {
     std::string destination;
@@ -38,18 +48,21 @@ struct ExportOutcome {
 
 /// The dialog is the plug-in's host: it shows the settings view (mirrored from the model), answers
 /// the destination prompt, runs the export with the progress sheet live, and is the export
-/// controller the plug-in hands control back to. An export that logged failures shows them and
-/// leaves the dialog open; one that went through closes it (accepted).
-class ExportDialog final : public QDialog, private ExportHost::ExportController {
+/// controller the plug-in hands control back to. Export waits until a field is chosen. An export
+/// that logged failures shows them and leaves the dialog open; one that went through says where
+/// the file went and how many photos had warnings (with the warnings as details), offers to show
+/// the file's folder, and closes the dialog (accepted). The host's texts come from its string
+/// tables (see hostText).
+class ExportDialog final : public QDialog, private ExportHost::ExportController, private AppKit::DisplayObserver {
 public:
     /// photos must be the image source the plug-in was made with; both outlive the dialog.
     /// Without an opener the photos cannot be changed.
-    ExportDialog(ExportHost::ExportPluginProtocol& plugin, ChosenPhotos& photos, PhotoOpener opener,
+    ExportDialog(PluginLoader::BundledPlugin& plugin, ChosenPhotos& photos, PhotoOpener opener,
                  QWidget* parent = nullptr);
     ~ExportDialog() override;
 
     /// What the Export button does: the destination prompt when the plug-in wants one, then the
-    /// plug-in's export to the chosen path. Does nothing while an export runs.
+    /// plug-in's export to the chosen path. Does nothing while an export runs or no field is chosen.
     void exportPhotos();
     /// Makes paths the photos to export; false, after saying why, when they cannot be opened.
     bool choosePhotos(const std::vector<std::filesystem::path>& paths);
@@ -57,6 +70,8 @@ public:
     void setPhotos(std::unique_ptr<ExportHost::ExportImageSource> photos);
     /// Shows a host-side chooser of photos (a library's albums and tags) above the settings.
     void addPhotoChooser(QWidget* chooser);
+    /// Replaces what "Show in Folder" does (QDesktopServices::openUrl).
+    void setFolderOpener(FolderOpener opener) { mOpenFolder = std::move(opener); }
 
     bool isExporting() const { return mExporting; }
     const std::optional<ExportOutcome>& outcome() const { return mOutcome; }
@@ -65,6 +80,8 @@ public:
     QtMirror::Mirror& mirror() { return mMirror; }
     /// The settings view's widget, or none when the plug-in has no settings view.
     QWidget* settingsWidget() const { return mSettings; }
+    /// The keyboard's way to the fields, or none when the settings view lacks the field controls.
+    FieldEditing* fieldEditing() const { return mFieldEditing; }
 
     void reject() override;
 
@@ -75,16 +92,22 @@ protected:
 
 private:
     void cancel(Foundation::Object* sender) override;
+    void viewDidChange(AppKit::View& view) override;
     void runExport(const std::string& destination);
     void showFailures(const std::string& destination);
+    void showOutcome(const ExportOutcome& outcome);
     void chooseFolder();
     void showPhotoCount();
+    void showWhetherExportable();
 
     ExportHost::ExportPluginProtocol& mPlugin;
     ChosenPhotos& mPhotos;
     PhotoOpener mOpener;
+    FolderOpener mOpenFolder;
     QtMirror::Mirror mMirror;
     AppKit::Window mHostWindow;
+    FieldControls mFields;
+    FieldEditing* mFieldEditing = nullptr;
     QWidget* mContent = nullptr;
     QWidget* mSettings = nullptr;
     QLabel* mPhotoCount = nullptr;

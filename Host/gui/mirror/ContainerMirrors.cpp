@@ -1,8 +1,10 @@
-// Containers grow to hold every subview's frame inside their contents, so nothing is clipped.
+// Containers grow to hold every subview as it needs inside their contents, so nothing is clipped.
 #include "mirror/ContainerMirrors.h"
 
 #include <QKeyEvent>
 #include <QPaintEvent>
+#include <QResizeEvent>
+#include <QShowEvent>
 #include <algorithm>
 #include <cmath>
 
@@ -12,29 +14,33 @@ namespace QtMirror {
 
 namespace {
 
-/// The frame's size, or more when the subviews' frames and the widget's margins need it.
-QSize sizeHolding(const QWidget& widget, const AppKit::View& view) {
-    double right = 0;
-    double bottom = 0;
-    for (const AppKit::View* subview : view.subviews()) {
-        if (subview->isHidden()) continue;
-        const AppKit::Rect& frame = subview->frame();
-        right = std::max(right, frame.x + frame.width);
-        bottom = std::max(bottom, frame.y + frame.height);
-    }
-    const QMargins margins = widget.contentsMargins();
-    const int width = static_cast<int>(std::ceil(right)) + margins.left() + margins.right();
-    const int height = static_cast<int>(std::ceil(bottom)) + margins.top() + margins.bottom();
+QSize sizeOfFrame(const AppKit::View& view) {
     const AppKit::Rect& frame = view.frame();
-    return {std::max(width, static_cast<int>(std::lround(frame.width))),
-            std::max(height, static_cast<int>(std::lround(frame.height)))};
+    return {static_cast<int>(std::lround(frame.width)), static_cast<int>(std::lround(frame.height))};
 }
 
 }  // namespace
 
 ContainerMirror::ContainerMirror(AppKit::View& view, QWidget* parent) : QWidget(parent), ViewMirror(view) {}
 
-QSize ContainerMirror::preferredSize() const { return sizeHolding(*this, view()); }
+QSize ContainerMirror::neededSize() { return layOutMirrors(*this, view(), false).expandedTo(sizeOfFrame(view())); }
+
+void ContainerMirror::layOutSubviews() { layOutMirrors(*this, view(), true); }
+
+bool ContainerMirror::event(QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest) subviewsChanged();
+    return QWidget::event(event);
+}
+
+void ContainerMirror::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    subviewsChanged();  // texts that changed while hidden sent no layout request
+}
+
+void ContainerMirror::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layOutSubviews();
+}
 
 void ContainerMirror::keyPressEvent(QKeyEvent* event) {
     if (isRoot() && offerKeyEquivalent(*event)) return;
@@ -44,14 +50,29 @@ void ContainerMirror::keyPressEvent(QKeyEvent* event) {
 BoxMirror::BoxMirror(AppKit::Box& box, QWidget* parent) : QGroupBox(parent), ViewMirror(box), mBox(box) {}
 
 void BoxMirror::refreshState() {
+    // The title moves the contents area the subviews are placed in; refresh places them again.
     const QString title = titleText(mBox.title());
-    if (title == QGroupBox::title()) return;
-    setTitle(title);
-    // The title changes the contents area that the subviews' frames are measured from.
-    placeChildMirrors(*this);
+    if (title != QGroupBox::title()) setTitle(title);
 }
 
-QSize BoxMirror::preferredSize() const { return sizeHolding(*this, view()); }
+QSize BoxMirror::neededSize() { return layOutMirrors(*this, view(), false).expandedTo(sizeOfFrame(view())); }
+
+void BoxMirror::layOutSubviews() { layOutMirrors(*this, view(), true); }
+
+bool BoxMirror::event(QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest) subviewsChanged();
+    return QGroupBox::event(event);
+}
+
+void BoxMirror::showEvent(QShowEvent* event) {
+    QGroupBox::showEvent(event);
+    subviewsChanged();  // texts that changed while hidden sent no layout request
+}
+
+void BoxMirror::resizeEvent(QResizeEvent* event) {
+    QGroupBox::resizeEvent(event);
+    layOutSubviews();
+}
 
 void BoxMirror::paintEvent(QPaintEvent* event) {
     if (mBox.title().empty()) return;

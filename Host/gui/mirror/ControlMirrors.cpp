@@ -41,6 +41,7 @@ void CheckBoxMirror::nextCheckState() {
 
 PopUpMirror::PopUpMirror(AppKit::PopUpButton& popUp, QWidget* parent)
     : QComboBox(parent), ViewMirror(popUp), mPopUp(popUp) {
+    setSizeAdjustPolicy(AdjustToContents);
     // activated is the user's choice only; programmatic changes do not send it.
     connect(this, &QComboBox::activated, this, [this](int index) {
         mPopUp.chooseItemAtIndex(index);
@@ -87,7 +88,12 @@ void ProgressMirror::refreshState() {
     const double span = mIndicator.maxValue() - mIndicator.minValue();
     double fraction = span > 0 ? (mIndicator.doubleValue() - mIndicator.minValue()) / span : 0.0;
     fraction = std::isnan(fraction) ? 0.0 : std::clamp(fraction, 0.0, 1.0);
+    // QProgressBar paints at once whenever its bar moves a pixel; the mirror set paces paintings
+    // instead. Turning updates back on marks the bar for the next painting.
+    const bool painting = updatesEnabled();
+    setUpdatesEnabled(false);
     setValue(static_cast<int>(std::lround(fraction * kSteps)));
+    setUpdatesEnabled(painting);
 }
 
 }  // namespace QtMirror

@@ -37,6 +37,7 @@ class CheckBoxMirror final : public QCheckBox, public ViewMirror {
 public:
     CheckBoxMirror(AppKit::Button& button, QWidget* parent);
     QWidget& widget() override { return *this; }
+    Qt::Orientations stretches() const override { return Qt::Horizontal; }
 
 protected:
     void refreshState() override;
@@ -47,7 +48,7 @@ private:
 };
 
 /// A pop-up button: its items, the selected one and the enabled state; the user's choice goes to
-/// chooseItemAtIndex.
+/// chooseItemAtIndex. It needs the width of its longest item.
 class PopUpMirror final : public QComboBox, public ViewMirror {
 public:
     PopUpMirror(AppKit::PopUpButton& popUp, QWidget* parent);
@@ -65,6 +66,7 @@ class TextFieldMirror final : public QLabel, public ViewMirror {
 public:
     TextFieldMirror(AppKit::TextField& field, QWidget* parent);
     QWidget& widget() override { return *this; }
+    Qt::Orientations stretches() const override { return Qt::Horizontal; }
 
 protected:
     void refreshState() override;
@@ -81,6 +83,7 @@ public:
 
     ProgressMirror(AppKit::ProgressIndicator& indicator, QWidget* parent);
     QWidget& widget() override { return *this; }
+    Qt::Orientations stretches() const override { return Qt::Horizontal; }
 
 protected:
     void refreshState() override;

@@ -84,8 +84,9 @@ void Mirror::displayView(AppKit::View& view) {
     ViewMirror* mirror = mirrorOf(view);
     if (mirror == nullptr) return;
     mirror->refresh();
-    // The caller is busy on the main thread: paint now, not when the event loop next runs.
-    mirror->widget().repaint();
+    // The caller is busy on the main thread and may not let Qt run for a while: paint without
+    // waiting for the event loop, but no more than once a frame.
+    mPacer.paintSoon(mirror->widget());
 }
 
 void Mirror::windowDidChange(AppKit::Window& window) {

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "AppKit/Observer.h"
+#include "mirror/FramePacer.h"
 
 class QWidget;
 
@@ -39,6 +40,8 @@ public:
     QWidget* widgetOf(const AppKit::View& view) const;
     /// The dialog showing window, or none while it has not been shown.
     WindowMirror* mirrorOf(const AppKit::Window& window) const;
+    /// Paints what the model tells to draw now, at most once a frame.
+    FramePacer& pacer() { return mPacer; }
 
     void viewDidChange(AppKit::View& view) override;
     void displayView(AppKit::View& view) override;
@@ -49,6 +52,7 @@ private:
     void forget(const ViewMirror& mirror);
     ViewMirror* buildTree(AppKit::View& view, QWidget* parent, bool root);
 
+    FramePacer mPacer;
     std::unordered_map<const AppKit::View*, ViewMirror*> mViews;
     std::unordered_map<const AppKit::Window*, QPointer<WindowMirror>> mWindows;
     std::unordered_map<const AppKit::Window*, QPointer<QWidget>> mHostWindows;

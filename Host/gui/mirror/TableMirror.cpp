@@ -11,6 +11,7 @@
 #include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <cmath>
 #include <cstdlib>
 
 #include "mirror/KeyEvents.h"
@@ -40,6 +41,8 @@ TableMirror::TableMirror(AppKit::TableView& table, QWidget* parent)
     setSelectionBehavior(SelectRows);
     setSelectionMode(ExtendedSelection);
     setEditTriggers(NoEditTriggers);
+    // Tab leaves the table for the next control, as it does a model table view; arrows walk the rows.
+    setTabKeyNavigation(false);
     setDragDropMode(DragDrop);
     setDragDropOverwriteMode(false);
     // Qt's own indicator shows where Qt would drop; ours shows where the model puts the keys.
@@ -56,6 +59,11 @@ TableMirror::TableMirror(AppKit::TableView& table, QWidget* parent)
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { forwardSelection(); });
+}
+
+QSize TableMirror::neededSize() {
+    const AppKit::Rect& frame = view().frame();
+    return {static_cast<int>(std::lround(frame.width)), static_cast<int>(std::lround(frame.height))};
 }
 
 void TableMirror::refreshState() {

@@ -16,6 +16,9 @@ class TableMirror final : public QTableView, public ViewMirror {
 public:
     TableMirror(AppKit::TableView& table, QWidget* parent);
     QWidget& widget() override { return *this; }
+    /// The frame's size: rows past it scroll.
+    QSize neededSize() override;
+    Qt::Orientations stretches() const override { return Qt::Horizontal | Qt::Vertical; }
     TableItemModel& items() const { return *mItems; }
 
     /// The Qt drop place (row and parent, as dropMimeData takes them) for a point in the viewport:

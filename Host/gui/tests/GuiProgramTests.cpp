@@ -3,7 +3,11 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QFile>
 #include <QProcess>
+#include <QSettings>
+#include <QXmlStreamReader>
+#include <cstdlib>
 #include <string>
 
 #include "TestSupport/TemporaryDirectory.h"
@@ -73,6 +77,35 @@ TEST_F(GuiProgramTest, BadUsageAndMissingPhotosEndWithTheirStatus) {
         EXPECT_EQ(run.status, c.status) << c.arguments.join(' ').toStdString();
         EXPECT_TRUE(run.errors.contains(c.named)) << run.errors.toStdString();
     }
+}
+
+/// A file of the source tree, by its path there.
+QString sourceFile(const char* path) {
+    const char* root = std::getenv("GLEANERY_SOURCE_DIR");
+    return QString::fromLocal8Bit(root != nullptr ? root : ".") + '/' + path;
+}
+
+TEST(GuiDesktopEntryTest, TheEntryIsValidAndNamesTheProgramAndItsIcon) {
+    const QString entry = sourceFile("Host/gui/desktop/gleanery-gui.desktop");
+    QProcess validate;
+    validate.start("desktop-file-validate", {entry});
+    ASSERT_TRUE(validate.waitForFinished(-1)) << "desktop-file-validate is not installed (tools/setup installs it)";
+    EXPECT_EQ(validate.exitCode(), 0);
+    EXPECT_EQ(validate.readAllStandardOutput() + validate.readAllStandardError(), QByteArray());
+
+    const QSettings desktop(entry, QSettings::IniFormat);
+    EXPECT_EQ(desktop.value("Desktop Entry/Exec").toString(), "gleanery-gui %F");
+    EXPECT_EQ(desktop.value("Desktop Entry/Icon").toString(), "gleanery-gui");
+
+    // The icon is the entry's Icon name, and well-formed SVG.
+    QFile icon(sourceFile("Host/gui/desktop/gleanery-gui.svg"));
+    ASSERT_TRUE(icon.open(QIODevice::ReadOnly));
+    QXmlStreamReader svg(&icon);
+    ASSERT_TRUE(svg.readNextStartElement());
+    EXPECT_EQ(svg.name(), QStringLiteral("svg"));
+    EXPECT_EQ(svg.namespaceUri(), QStringLiteral("http://www.w3.org/2000/svg"));
+    while (!svg.atEnd()) svg.readNext();
+    EXPECT_FALSE(svg.hasError()) << svg.errorString().toStdString();
 }
 
 }  // namespace

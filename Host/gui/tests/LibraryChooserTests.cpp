@@ -159,7 +159,7 @@ TEST_F(LibraryChooserTest, InTheDialogTheChoiceChangesThePhotoCountAndWhatIsExpo
     photos.setPhotos(chooser->openSelection(&error));
     const auto plugin = PluginLoader::open(*pluginPath, &photos, &error);
     ASSERT_NE(plugin, nullptr) << error;
-    GuiHost::ExportDialog dialog(plugin->plugin(), photos, {});
+    GuiHost::ExportDialog dialog(*plugin, photos, {});
     LibraryChooser* shown = chooser.get();
     chooser->setPhotosChosen([&dialog](auto chosen) { dialog.setPhotos(std::move(chosen)); });
     dialog.addPhotoChooser(chooser.release());
