@@ -13,6 +13,7 @@
 #include "AppKit/Window.h"
 #include "Foundation/Bundle.h"
 #include "Foundation/FileManager.h"
+#include "Foundation/UTF8.h"
 #include "GleaneryBox.h"
 #include "GleaneryText.h"
 #include "Outlet.h"
@@ -47,40 +48,10 @@ constexpr std::string_view kFieldsTable = "Fields";
 constexpr char32_t kStrayByteBase = 0x110000;
 
 char32_t nextCodePoint(std::string_view text, std::size_t& pos) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(pos);
-    if (lead < 0x80) {
-        ++pos;
-        return lead;
-    }
-    std::size_t length = 0;
-    char32_t c = 0;
-    char32_t smallest = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, c = lead & 0x1F, smallest = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, c = lead & 0x0F, smallest = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, c = lead & 0x07, smallest = 0x10000;
-    }
-    if (length == 0 || pos + length > text.size()) {
-        ++pos;
-        return kStrayByteBase + lead;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        const unsigned char next = byte(pos + i);
-        if ((next & 0xC0) != 0x80) {
-            ++pos;
-            return kStrayByteBase + lead;
-        }
-        c = (c << 6) | (next & 0x3F);
-    }
-    if (c < smallest || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-        ++pos;
-        return kStrayByteBase + lead;
-    }
-    pos += length;
-    return c;
+    const Foundation::UTF8::Decoded decoded = Foundation::UTF8::decode(text, pos);
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    pos += decoded.length;
+    return decoded.wellFormed ? decoded.codePoint : kStrayByteBase + lead;
 }
 
 char32_t foldCase(char32_t c) {

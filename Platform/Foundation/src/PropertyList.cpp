@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "Foundation/UTF8.h"
 #include "PropertyListNodes.h"
 
 namespace Foundation {
@@ -27,51 +28,11 @@ using Node = std::unique_ptr<void, NodeFree>;
 // libplist counts dates in seconds from 2001-01-01T00:00:00Z.
 constexpr std::chrono::seconds kPlistEpoch{978307200};
 
-// One UTF-8 sequence at the start of text: its code point and length, or length 0 when the bytes
-// are not valid UTF-8. Encoded surrogates decode (they are reported as characters, not bytes).
-struct Decoded {
-    std::uint32_t code;
-    std::size_t length;
-};
-
-Decoded decodeUTF8(std::string_view text, std::size_t pos) {
-    auto byte = [&](std::size_t i) -> unsigned {
-        return pos + i < text.size() ? static_cast<unsigned char>(text[pos + i]) : 0u;
-    };
-    auto continuation = [&](std::size_t i) { return (byte(i) & 0xC0) == 0x80; };
-    const unsigned lead = byte(0);
-    if (lead < 0x80) return {lead, 1};
-    if (lead >= 0xC2 && lead <= 0xDF && continuation(1)) return {((lead & 0x1F) << 6) | (byte(1) & 0x3F), 2};
-    if (lead >= 0xE0 && lead <= 0xEF && continuation(1) && continuation(2)) {
-        std::uint32_t code = ((lead & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
-        if (code < 0x800) return {0, 0};
-        return {code, 3};
-    }
-    if (lead >= 0xF0 && lead <= 0xF4 && continuation(1) && continuation(2) && continuation(3)) {
-        std::uint32_t code = ((lead & 0x07) << 18) | ((byte(1) & 0x3F) << 12) | ((byte(2) & 0x3F) << 6) |
-                             (byte(3) & 0x3F);
-        if (code < 0x10000 || code > 0x10FFFF) return {0, 0};
-        return {code, 4};
-    }
-    return {0, 0};
-}
-
-std::string codePointName(std::uint32_t code) {
+// A byte or code point as a message shows it inside a quoted name.
+std::string hexName(const char* prefix, std::uint32_t value, int digits) {
     char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(code));
+    std::snprintf(buffer, sizeof buffer, "%s%0*X", prefix, digits, static_cast<unsigned>(value));
     return buffer;
-}
-
-std::string byteName(unsigned char byte) {
-    char buffer[8];
-    std::snprintf(buffer, sizeof buffer, "0x%02X", static_cast<unsigned>(byte));
-    return buffer;
-}
-
-bool isXMLChar(std::uint32_t code) {
-    if (code < 0x20) return code == '\t' || code == '\n' || code == '\r';
-    if (code >= 0xD800 && code <= 0xDFFF) return false;
-    return code != 0xFFFE && code != 0xFFFF;
 }
 
 // A key as a message can show it: quoted, with what a log line should not hold spelled out.
@@ -79,18 +40,16 @@ std::string quotedName(std::string_view key) {
     std::string out = "\"";
     for (std::size_t i = 0; i < key.size();) {
         const auto c = static_cast<unsigned char>(key[i]);
-        Decoded decoded = decodeUTF8(key, i);
-        if (decoded.length == 0) {
-            out += "\\x" + byteName(c).substr(2);
-            ++i;
-        } else if (!isXMLChar(decoded.code) || decoded.code == 0x7F) {
-            out += "\\u" + codePointName(decoded.code).substr(2);
-            i += decoded.length;
+        const UTF8::Decoded decoded = UTF8::decode(key, i);
+        if (!decoded.wellFormed) {
+            out += hexName("\\x", c, 2);
+        } else if (!UTF8::isXMLChar(decoded.codePoint) || decoded.codePoint == 0x7F) {
+            out += hexName("\\u", decoded.codePoint, 4);
         } else {
             if (c == '"' || c == '\\') out.push_back('\\');
             out.append(key.substr(i, decoded.length));
-            i += decoded.length;
         }
+        i += decoded.length;
     }
     out.push_back('"');
     return out;
@@ -112,13 +71,11 @@ std::string describePlace(const std::vector<Step>& path) {
     return out;
 }
 
-enum CharClass : unsigned char { kPlain, kEscaped, kControl, kMultiByte };
+enum CharClass : unsigned char { kPlain, kEscaped, kNotXML, kMultiByte };
 
 constexpr std::array<unsigned char, 256> makeCharClasses() {
     std::array<unsigned char, 256> classes{};
-    for (int c = 0; c < 0x20; ++c) classes[c] = kControl;
-    classes['\t'] = kPlain;
-    classes['\n'] = kPlain;
+    for (int c = 0; c < 0x80; ++c) classes[c] = UTF8::isXMLChar(static_cast<char32_t>(c)) ? kPlain : kNotXML;
     for (int c : {'&', '<', '>', '\r'}) classes[c] = kEscaped;
     for (int c = 0x80; c < 0x100; ++c) classes[c] = kMultiByte;
     return classes;
@@ -141,15 +98,18 @@ std::optional<std::string> appendEscaped(std::string& out, std::string_view text
             out.append(c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : "&#13;");
             plainFrom = ++i;
             continue;
-        case kControl:
-            return codePointName(c) + ", which XML 1.0 cannot carry";
-        default: {
-            Decoded decoded = decodeUTF8(text, i);
-            if (decoded.length == 0) return "the byte " + byteName(c) + ", which is not valid UTF-8";
-            if (!isXMLChar(decoded.code)) return codePointName(decoded.code) + ", which XML 1.0 cannot carry";
-            i += decoded.length;
+        case kMultiByte: {
+            const UTF8::Decoded decoded = UTF8::decode(text, i);
+            if (decoded.wellFormed && UTF8::isXMLChar(decoded.codePoint)) {
+                i += decoded.length;
+                continue;
+            }
+            break;
         }
+        default:
+            break;
         }
+        return UTF8::findNonXMLText(text, i)->description();
     }
     out.append(text.substr(plainFrom));
     return std::nullopt;

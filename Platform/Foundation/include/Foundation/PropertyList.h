@@ -20,8 +20,8 @@ enum class PropertyListFormat : std::uint32_t {
 /// exact value), dates dates (whole seconds, UTC), lists arrays and dictionaries dicts, in insertion
 /// order. None, with errorDescription set, when the format is not supported, a date's year lies outside
 /// 1 to 9999, or a text (value or key) holds a character that XML 1.0 cannot carry (C0 controls other
-/// than tab, LF and CR; U+FFFE, U+FFFF; invalid UTF-8, lone surrogates): the description names the
-/// character and where it stands ("the value of \"TitleKey\" in item 3", items counted from 1).
+/// than tab, LF and CR; U+FFFE, U+FFFF) or bytes that are not UTF-8 (encoded surrogates among them):
+/// the description names the character or byte and where it stands ("the value of \"TitleKey\" in item 3", items counted from 1).
 std::optional<ByteBuffer> dataFromPropertyList(const Value& plist, PropertyListFormat format,
                                                std::string* errorDescription);
 /// The same for a list of Records written as an array of dictionaries, without copying the list.
