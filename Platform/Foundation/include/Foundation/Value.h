@@ -32,11 +32,12 @@ public:
     const Value* find(std::string_view key) const;
     bool contains(std::string_view key) const { return find(key) != nullptr; }
 
-    std::size_t size() const { return mEntries.size(); }
-    bool empty() const { return mEntries.empty(); }
-    void reserve(std::size_t n) { mEntries.reserve(n); }
-    const_iterator begin() const { return mEntries.begin(); }
-    const_iterator end() const { return mEntries.end(); }
+    // Defined below Value: a pair holding Value cannot be instantiated before Value is complete.
+    std::size_t size() const;
+    bool empty() const;
+    void reserve(std::size_t n);
+    const_iterator begin() const;
+    const_iterator end() const;
 
     bool operator==(const Record& other) const;
 
@@ -94,6 +95,12 @@ public:
 private:
     std::variant<std::string, float, std::int32_t, Date, List, Record> mStorage;
 };
+
+inline std::size_t Record::size() const { return mEntries.size(); }
+inline bool Record::empty() const { return mEntries.empty(); }
+inline void Record::reserve(std::size_t n) { mEntries.reserve(n); }
+inline Record::const_iterator Record::begin() const { return mEntries.begin(); }
+inline Record::const_iterator Record::end() const { return mEntries.end(); }
 
 /// RFC 3339 in the process's local time zone with its offset ("2024-05-01T14:34:56+02:00");
 /// fractional seconds appear only when the instant has them.
