@@ -1,7 +1,7 @@
 // Fuzz target: the interface-description loader, with an owner that takes every outlet and action and
 // the plug-in's class names standing for plain views, so that the loader's own checks decide.
-#include <algorithm>
 #include <map>
+#include <set>
 #include <string_view>
 
 #include "AppKit/InterfaceLoader.h"
@@ -73,12 +73,16 @@ int FuzzTargets::interfaceDescription(const std::uint8_t* data, std::size_t size
         }
         return 0;
     }
-    const auto& objects = loaded->objects();
+    // Everything the load made: its objects and the columns of its tables.
+    std::set<const Foundation::Object*> made = {&owner};
+    for (const auto& object : loaded->objects()) {
+        made.insert(object.get());
+        if (const auto* table = dynamic_cast<const AppKit::TableView*>(object.get())) {
+            for (const auto& column : table->tableColumns()) made.insert(column.get());
+        }
+    }
     for (const auto& [name, value] : owner.outlets) {
-        const Foundation::Object* target = value;
-        const bool made = target == &owner || std::any_of(objects.begin(), objects.end(),
-                                                          [&](const auto& object) { return object.get() == target; });
-        expect(made, "the owner's outlet " + name + " points to an object the load did not make");
+        expect(made.contains(value), "the owner's outlet " + name + " points to an object the load did not make");
     }
     return 0;
 }

@@ -10,7 +10,8 @@
 //               the chosen-keys table, each payload byte a row)
 //   bytes 1-2   which available rows are chosen before the drop, one bit each (little-endian)
 //   bytes 3-6   the operations a foreign drag offers (little-endian)
-//   bytes 7-10  the proposed drop row (little-endian, signed)
+//   bytes 7-10  the proposed drop row, taken into what a table view proposes: -1 (past the end) to
+//               the number of rows, and on a row only for one of its rows or -1
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -128,12 +129,11 @@ int FuzzTargets::pasteboardDrop(const std::uint8_t* data, std::size_t size) {
     const std::uint8_t flags = data[0];
     const auto choice = readLittleEndian<std::uint16_t>(data + 1);
     const auto offered = readLittleEndian<AppKit::DragOperation>(data + 3);
-    const auto proposedRow = readLittleEndian<std::int32_t>(data + 7);
     const std::uint8_t* payload = data + kHeaderLength;
     const std::size_t payloadSize = size - kHeaderLength;
 
     AppKit::TableView& target = (flags & 1) != 0 ? *h.available : *h.chosen;
-    const auto position = (flags & 2) != 0 ? AppKit::TableViewDropOperation::On : AppKit::TableViewDropOperation::Above;
+    auto position = (flags & 2) != 0 ? AppKit::TableViewDropOperation::On : AppKit::TableViewDropOperation::Above;
     const int drag = (flags >> 3) & 3;
 
     // The chosen list before the drop, as a user makes it with the copy button.
@@ -148,6 +148,10 @@ int FuzzTargets::pasteboardDrop(const std::uint8_t* data, std::size_t size) {
     h.available->deselectAll(nullptr);
     h.chosen->deselectAll(nullptr);
     const Labels before = h.settings->chosenLabels();
+
+    const std::int64_t rowCount = target.numberOfRows();
+    const auto proposedRow = static_cast<std::int32_t>(readLittleEndian<std::uint32_t>(data + 7) % (rowCount + 2) - 1);
+    if (proposedRow == rowCount) position = AppKit::TableViewDropOperation::Above;
 
     std::vector<std::int32_t> rows;
     for (std::size_t i = 0; i < payloadSize; ++i) rows.push_back(static_cast<std::int8_t>(payload[i]));
