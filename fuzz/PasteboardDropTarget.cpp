@@ -124,8 +124,8 @@ Labels selectedLabels(AppKit::TableView& table) {
 }  // namespace
 
 int FuzzTargets::pasteboardDrop(const std::uint8_t* data, std::size_t size) {
-    if (size < kHeaderLength) return 0;
     Host& h = host();
+    if (size < kHeaderLength) return 0;
     const std::uint8_t flags = data[0];
     const auto choice = readLittleEndian<std::uint16_t>(data + 1);
     const auto offered = readLittleEndian<AppKit::DragOperation>(data + 3);
@@ -136,7 +136,11 @@ int FuzzTargets::pasteboardDrop(const std::uint8_t* data, std::size_t size) {
     auto position = (flags & 2) != 0 ? AppKit::TableViewDropOperation::On : AppKit::TableViewDropOperation::Above;
     const int drag = (flags >> 3) & 3;
 
-    // The chosen list before the drop, as a user makes it with the copy button.
+    // The chosen list before the drop, as a user makes it with the copy button. Both selections go
+    // first: selecting a row that a drag left selected changes nothing, and so does not bring the
+    // button back after a drop's deselection disabled it.
+    h.available->deselectAll(nullptr);
+    h.chosen->deselectAll(nullptr);
     const HostSettings::FieldList& fields = h.settings->availableFields();
     HostSettings::FieldList chosenFields;
     for (std::size_t row = 0; row < fields.size() && row < 16; ++row) {

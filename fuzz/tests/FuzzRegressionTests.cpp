@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -43,8 +44,17 @@ struct OpenFinding {
 };
 
 const OpenFinding kOpenFindings[] = {
-    {"property-list", "placeholder"},
+    // Exif.Image.ImageDescription's raw bytes reach the comments, control characters and all.
+    {"photo-file", "image-description-control-bytes.tif"},
+    // libplist asserts on a binary dictionary key that the reader hands it back for.
+    {"property-list", "binary-dict-key-assertion.bplist"},
+    // Arrays nested 5000 deep in a binary list run the stack out.
+    {"property-list", "binary-nesting-5000-deep.bplist"},
 };
+
+// Names rather than bytes in the test names and failure messages.
+void PrintTo(const Target& target, std::ostream* out) { *out << target.name; }
+void PrintTo(const OpenFinding& finding, std::ostream* out) { *out << finding.target << "/" << finding.file; }
 
 fs::path fuzzFolder() { return GLEANERY_FUZZ_DIR; }
 
@@ -90,8 +100,8 @@ TEST_P(FuzzReplay, SeedsAndFixedFindingsKeepEveryPromise) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay, testing::ValuesIn(kTargets),
-                         [](const testing::TestParamInfo<Target>& info) {
-                             std::string name = info.param.name;
+                         [](const testing::TestParamInfo<Target>& param) {
+                             std::string name = param.param.name;
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;
                          });
@@ -105,8 +115,8 @@ TEST_P(FuzzOpenFinding, KeepsEveryPromise) {
 
 // Disabled until the fixes land: run with --gtest_also_run_disabled_tests to see where each stands.
 INSTANTIATE_TEST_SUITE_P(DISABLED_UntilFixed, FuzzOpenFinding, testing::ValuesIn(kOpenFindings),
-                         [](const testing::TestParamInfo<OpenFinding>& info) {
-                             std::string name = std::string(info.param.target) + "_" + info.param.file;
+                         [](const testing::TestParamInfo<OpenFinding>& param) {
+                             std::string name = std::string(param.param.target) + "_" + param.param.file;
                              for (char& c : name)
                                  if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                              return name;
