@@ -48,8 +48,8 @@ const OpenFinding kOpenFindings[] = {
     {"photo-file", "image-description-control-bytes.tif"},
     // libplist asserts on a binary dictionary key that the reader hands it back for.
     {"property-list", "binary-dict-key-assertion.bplist"},
-    // Arrays nested 5000 deep in a binary list run the stack out.
-    {"property-list", "binary-nesting-5000-deep.bplist"},
+    // Arrays nested 20000 deep in a binary list run the stack out inside libplist.
+    {"property-list", "binary-nesting-20000-deep.bplist"},
 };
 
 // Names rather than bytes in the test names and failure messages.
