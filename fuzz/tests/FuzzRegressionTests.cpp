@@ -46,6 +46,9 @@ struct OpenFinding {
 const OpenFinding kOpenFindings[] = {
     // Exif.Image.ImageDescription's raw bytes reach the comments, control characters and all.
     {"photo-file", "image-description-control-bytes.tif"},
+    // The same for IPTC texts: the object name (the title) and a keyword.
+    {"photo-file", "iptc-object-name-control-bytes.jpg"},
+    {"photo-file", "iptc-keyword-control-bytes.jpg"},
     // libplist asserts on a binary dictionary key that the reader hands it back for.
     {"property-list", "binary-dict-key-assertion.bplist"},
     // Arrays nested 20000 deep in a binary list run the stack out inside libplist.
