@@ -39,12 +39,12 @@ public:
     void setHeader(bool on);
     /// Picks the pop-up's item at index, as a choice in its menu does.
     void chooseFormat(std::size_t index);
+    /// The labels the chosen-keys table shows, in its order.
+    std::vector<std::string> chosenLabels();
 
 private:
     SettingsDriver(PluginLoader::BundledPlugin& plugin) : mPlugin(plugin) {}
     [[nodiscard]] bool expectChosen(const FieldList& fields, std::string* error);
-    /// The labels the chosen-keys table shows, in its order.
-    std::vector<std::string> chosenLabels();
 
     PluginLoader::BundledPlugin& mPlugin;
     AppKit::TableView* mAvailable = nullptr;

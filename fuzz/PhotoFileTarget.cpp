@@ -1,0 +1,94 @@
+// Fuzz target: one photo file read in this process as a metadata worker reads it, its answers checked
+// against what the photo source promises and sent through the workers' codec.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string_view>
+
+#include "Foundation/UTF8.h"
+#include "FuzzTargets.h"
+#include "PhotoInfoCodec.h"
+#include "PhotoMetadata.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+/// Bytes after this mark are the photo's XMP sidecar; the mark stands in no real photo.
+const std::string kSidecarMark = "\0GLEANERY-XMP-SIDECAR\0"s;
+
+/// A folder of this process for the photo and its sidecar, removed at exit. The name keeps an image
+/// extension, so that content that says nothing is still read, as the walk would.
+struct Scratch {
+    std::filesystem::path folder;
+    PhotoFolder::WalkedFile photo;
+    std::string sidecar;
+};
+
+const Scratch& scratch() {
+    // Never destroyed, so that the exit handler still finds the folder.
+    static const Scratch* made = [] {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/gleanery-fuzz-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+        auto* s = new Scratch{pattern, {pattern + "/photo.jpg", "", false}, pattern + "/photo.jpg.xmp"};
+        std::atexit([] { std::filesystem::remove_all(scratch().folder); });
+        return s;
+    }();
+    return *made;
+}
+
+void writeFile(const std::string& path, std::string_view bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) std::abort();
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written <= 0) std::abort();
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    ::close(fd);
+}
+
+void expectXMLText(const std::string& text, const std::string& what) {
+    const auto bad = Foundation::UTF8::findNonXMLText(text);
+    FuzzTargets::expect(!bad, what + " holds " + (bad ? bad->description() : "") + ": \"" + text + "\"");
+}
+
+}  // namespace
+
+int FuzzTargets::photoFile(const std::uint8_t* data, std::size_t size) {
+    PhotoFolder::initializeMetadataReading();
+    const Scratch& files = scratch();
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    const std::size_t mark = input.find(kSidecarMark);
+    PhotoFolder::WalkedFile photo = files.photo;
+    writeFile(photo.path, input.substr(0, mark));
+    if (mark != std::string_view::npos) {
+        photo.sidecar = files.sidecar;
+        writeFile(photo.sidecar, input.substr(mark + kSidecarMark.size()));
+    }
+
+    if (!PhotoFolder::isPhoto(photo)) return 0;
+    const PhotoFolder::PhotoInfo info = PhotoFolder::readPhotoInfo(photo);
+
+    // Texts reach every export format, the XHTML table and the property list among them.
+    expectXMLText(info.title, "the title");
+    expectXMLText(info.comments, "the comments");
+    for (const std::string& keyword : info.keywords) expectXMLText(keyword, "a keyword");
+    expect(info.rotation == 0 || info.rotation == 90 || info.rotation == 180 || info.rotation == 270,
+           "a rotation of " + std::to_string(info.rotation) + " degrees");
+    expect(std::isfinite(info.width) && std::isfinite(info.height) && info.width >= 0 && info.height >= 0,
+           "a size of " + std::to_string(info.width) + " x " + std::to_string(info.height));
+
+    // The answers cross from the worker to the host through the codec, and come out the same.
+    std::string encoded;
+    PhotoFolder::encodePhotoInfo(info, encoded);
+    const std::optional<PhotoFolder::PhotoInfo> decoded = PhotoFolder::decodePhotoInfo(encoded);
+    expect(decoded.has_value() && *decoded == info, "the codec changes a photo's answers");
+    expect(!PhotoFolder::decodePhotoInfo(std::string_view(encoded).substr(0, encoded.size() - 1)),
+           "the codec takes a frame cut short");
+    return 0;
+}
