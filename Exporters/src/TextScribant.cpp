@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -34,7 +35,9 @@ public:
           mQuoteBytes(Convert(mQuote)),
           mFieldSeparatorBytes(Convert(scribant.mFieldSeparator)),
           mRecordSeparatorBytes(Convert(scribant.mRecordSeparator)),
-          mBreakers{mQuote, scribant.mFieldSeparator, scribant.mRecordSeparator, "\r", "\n"} {
+          mBreakers{mQuote, scribant.mFieldSeparator, scribant.mRecordSeparator, "\r", "\n"},
+          mBytesInPlace(encoding == Foundation::kUTF8StringEncoding && mQuote.size() == 1 &&
+                        mFieldSeparatorBytes.length() == 1 && mRecordSeparatorBytes.length() == 1) {
         for (std::string_view breaker : mBreakers) {
             if (breaker.empty()) continue;
             const auto first = static_cast<unsigned char>(breaker.front());
@@ -55,6 +58,7 @@ public:
     }
 
     void AppendRecord(ByteBuffer& out, const Record& record) {
+        if (mBytesInPlace && AppendRecordInPlace(out, record)) return;
         std::size_t remaining = record.size();
         for (const auto& entry : record) {
             AppendField(out, entry.second);
@@ -64,6 +68,60 @@ public:
     }
 
 private:
+    // Text forms of numbers and dates stay within this many bytes.
+    static constexpr std::size_t kMostNonTextLength = 48;
+
+    // The line written straight into out's storage, its room made once: one-byte quote and
+    // separators and UTF-8 only. False, with nothing written, for a Record whose line has no
+    // bound known beforehand (lists and dictionaries).
+    bool AppendRecordInPlace(ByteBuffer& out, const Record& record) {
+        std::size_t most = 1;
+        for (const auto& entry : record) {
+            const Value& value = entry.second;
+            if (const std::string* text = value.text()) {
+                most += 2 * text->size() + 3;
+            } else if (value.kind() == Value::Kind::List || value.kind() == Value::Kind::Dictionary) {
+                return false;
+            } else {
+                most += kMostNonTextLength + 3;
+            }
+        }
+        std::string& bytes = out.storage();
+        const std::size_t start = bytes.size();
+        bytes.resize(start + most);
+        char* at = bytes.data() + start;
+        const char fieldSeparator = mFieldSeparatorBytes.view().front();
+        std::size_t remaining = record.size();
+        for (const auto& entry : record) {
+            at = PutField(at, mTexts(entry.second));
+            if (--remaining > 0) *at++ = fieldSeparator;
+        }
+        *at++ = mRecordSeparatorBytes.view().front();
+        bytes.resize(static_cast<std::size_t>(at - bytes.data()));
+        return true;
+    }
+
+    // Writes one field at at, which has room for twice the text and three bytes more; answers the end.
+    char* PutField(char* at, std::string_view text) const {
+        if (!mAlwaysQuoted && !HoldsBreaker(text)) return Put(at, text);
+        const char quote = mQuote.front();
+        *at++ = quote;
+        std::size_t from = 0;
+        for (std::size_t found = FindQuote(text, 0); found != std::string_view::npos; found = FindQuote(text, from)) {
+            at = Put(at, text.substr(from, found + 1 - from));
+            *at++ = quote;
+            from = found + 1;
+        }
+        at = Put(at, text.substr(from));
+        *at++ = quote;
+        return at;
+    }
+
+    static char* Put(char* at, std::string_view text) {
+        std::memcpy(at, text.data(), text.size());
+        return at + text.size();
+    }
+
     ByteBuffer Convert(std::string_view text) const {
         ByteBuffer bytes;
         Foundation::appendUsingEncoding(bytes, text, mEncoding);
@@ -146,6 +204,7 @@ private:
     const ByteBuffer mFieldSeparatorBytes;
     const ByteBuffer mRecordSeparatorBytes;
     const std::array<std::string_view, 5> mBreakers;
+    const bool mBytesInPlace;
     std::array<bool, 256> mStartsBreaker{};
     std::vector<unsigned char> mBreakerFirstBytes;
     scribant::detail::ValueText mTexts;
