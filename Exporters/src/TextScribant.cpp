@@ -43,7 +43,11 @@ public:
             const auto first = static_cast<unsigned char>(breaker.front());
             if (!mStartsBreaker[first]) mBreakerFirstBytes.push_back(first);
             mStartsBreaker[first] = true;
+            if (breaker.size() > 1) mBreakersOneByte = false;
         }
+        // Unused places repeat a byte of the set, so that every word is compared with all five.
+        mBreakerBytes.fill(mBreakerFirstBytes.front());
+        std::copy(mBreakerFirstBytes.begin(), mBreakerFirstBytes.end(), mBreakerBytes.begin());
     }
 
     void AppendField(ByteBuffer& out, const Value& value) {
@@ -147,6 +151,7 @@ private:
 
     // Whether text holds something that would end the field or the line, or a quote.
     bool HoldsBreaker(std::string_view text) const {
+        if (mBreakersOneByte) return HoldsBreakerByte(text);
         std::size_t at = 0;
         while (at < text.size()) {
             at = SkipWordsWithoutBreakers(text, at);
@@ -154,6 +159,25 @@ private:
             for (; at < wordEnd; ++at) {
                 if (mStartsBreaker[static_cast<unsigned char>(text[at])] && StartsBreaker(text.substr(at))) return true;
             }
+        }
+        return false;
+    }
+
+    // The same when every breaker is one byte: any byte of the set is one.
+    bool HoldsBreakerByte(std::string_view text) const {
+        using scribant::detail::BytesEqual;
+        std::size_t at = 0;
+        for (; at + 8 <= text.size(); at += 8) {
+            const std::uint64_t word = scribant::detail::LoadWord(text, at);
+            // Any bit set means some byte of the word is in the set (only the lowest is placed exactly).
+            if ((BytesEqual(word, mBreakerBytes[0]) | BytesEqual(word, mBreakerBytes[1]) |
+                 BytesEqual(word, mBreakerBytes[2]) | BytesEqual(word, mBreakerBytes[3]) |
+                 BytesEqual(word, mBreakerBytes[4])) != 0) {
+                return true;
+            }
+        }
+        for (; at < text.size(); ++at) {
+            if (mStartsBreaker[static_cast<unsigned char>(text[at])]) return true;
         }
         return false;
     }
@@ -207,6 +231,8 @@ private:
     const bool mBytesInPlace;
     std::array<bool, 256> mStartsBreaker{};
     std::vector<unsigned char> mBreakerFirstBytes;
+    bool mBreakersOneByte = true;
+    std::array<unsigned char, 5> mBreakerBytes{};
     scribant::detail::ValueText mTexts;
     std::string mEscaped;
 };
