@@ -72,9 +72,6 @@ public:
     }
 
 private:
-    // Text forms of numbers and dates stay within this many bytes.
-    static constexpr std::size_t kMostNonTextLength = 48;
-
     // The line written straight into out's storage, its room made once: one-byte quote and
     // separators and UTF-8 only. False, with nothing written, for a Record whose line has no
     // bound known beforehand (lists and dictionaries).
@@ -87,7 +84,7 @@ private:
             } else if (value.kind() == Value::Kind::List || value.kind() == Value::Kind::Dictionary) {
                 return false;
             } else {
-                most += kMostNonTextLength + 3;
+                most += 2 * scribant::detail::ValueText::kMostScalarLength + 3;
             }
         }
         std::string& bytes = out.storage();
@@ -97,7 +94,16 @@ private:
         const char fieldSeparator = mFieldSeparatorBytes.view().front();
         std::size_t remaining = record.size();
         for (const auto& entry : record) {
-            at = PutField(at, mTexts(entry.second));
+            const Value& value = entry.second;
+            if (const std::string* text = value.text()) {
+                at = PutField(at, *text);
+            } else {
+                // Numbers and dates written without a temporary string; quoted as any text would be,
+                // since a format's own separator may be a byte of them.
+                char scalar[scribant::detail::ValueText::kMostScalarLength];
+                const char* const end = mTexts.PutScalar(scalar, value);
+                at = PutField(at, std::string_view(scalar, static_cast<std::size_t>(end - scalar)));
+            }
             if (--remaining > 0) *at++ = fieldSeparator;
         }
         *at++ = mRecordSeparatorBytes.view().front();

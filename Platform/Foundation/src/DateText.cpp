@@ -142,6 +142,11 @@ DateTextWriter::DateTextWriter() {
 }
 
 void DateTextWriter::append(std::string& out, Date date) {
+    char buffer[kMostLength];
+    out.append(buffer, static_cast<std::size_t>(put(buffer, date) - buffer));
+}
+
+char* DateTextWriter::put(char* at, Date date) {
     const std::int64_t seconds = wholeSeconds(date);
     const std::int32_t offset = offsetAt(seconds);
     const LocalHour local = localHourOf(seconds, offset);
@@ -150,12 +155,11 @@ void DateTextWriter::append(std::string& out, Date date) {
         slot.length = static_cast<std::uint8_t>(putDateAndHour(slot.text.data(), local.hour) - slot.text.data());
         slot.hour = local.hour;
     }
-    char buffer[48];
-    // The whole slot: a copy of fixed length is cheaper than one of the text's own.
-    static_assert(sizeof(buffer) >= sizeof(slot.text) + 24);
-    std::memcpy(buffer, slot.text.data(), sizeof(slot.text));
-    char* const at = putMinuteToOffset(buffer + slot.length, date, local.secondOfHour, offset);
-    out.append(buffer, static_cast<std::size_t>(at - buffer));
+    // The whole slot: a copy of fixed length is cheaper than one of the text's own. What follows the
+    // hour takes 24 bytes at most ("MM:SS.ffffff+HH:MM" with room to spare).
+    static_assert(kMostLength >= sizeof(slot.text) + 24);
+    std::memcpy(at, slot.text.data(), sizeof(slot.text));
+    return putMinuteToOffset(at + slot.length, date, local.secondOfHour, offset);
 }
 
 std::int32_t DateTextWriter::offsetAt(std::int64_t unixSeconds) {

@@ -23,8 +23,13 @@ void appendDateText(std::string& out, Date date);
 /// looked up: a writer lives for one export, not across a change of the zone.
 class DateTextWriter {
 public:
+    /// Room that put needs at its destination.
+    static constexpr std::size_t kMostLength = 48;
+
     DateTextWriter();
     void append(std::string& out, Date date);
+    /// Writes the text at at, which has room for kMostLength bytes; answers its end.
+    char* put(char* at, Date date);
 
 private:
     struct HourStart {
