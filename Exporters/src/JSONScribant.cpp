@@ -8,10 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "ByteScan.h"
 #include "ExportSizing.h"
+#include "Foundation/DateText.h"
 #include "Foundation/Log.h"
 #include "Foundation/UTF8.h"
 #include "MemoryGuard.h"
+#include "ValueText.h"
 
 using Foundation::ByteBuffer;
 using Foundation::Record;
@@ -132,7 +135,7 @@ public:
             return true;
         case Value::Kind::Date:
             mDateText.clear();
-            value.appendDescription(mDateText);
+            mDates.append(mDateText, *value.date());
             return AppendString(mDateText, nullptr);
         case Value::Kind::List: {
             mOut.push_back('[');
@@ -177,13 +180,14 @@ public:
         }
         mOut.append("[\n");
         std::size_t item = 0;
-        for (const Record& record : records) {
+        const bool written = scribant::detail::ForEachRecord(records, [&](const Record& record) {
             if (item != 0) mOut.append(",\n");
             mPath.push_back(Step{++item, {}});
             const bool ok = AppendObject(record);
             mPath.pop_back();
-            if (!ok) return false;
-        }
+            return ok;
+        });
+        if (!written) return false;
         mOut.append("\n]\n");
         return true;
     }
@@ -203,6 +207,8 @@ private:
         mOut.push_back('"');
         std::size_t plainFrom = 0;
         for (std::size_t i = 0; i < text.size();) {
+            i = SkipPlainWords(text, i);
+            if (i == text.size()) break;
             const auto c = static_cast<unsigned char>(text[i]);
             const unsigned char byteClass = kByteClasses[c];
             if (byteClass == kPlain) {
@@ -255,9 +261,23 @@ private:
         return out;
     }
 
+    // Skips whole words of ASCII that a string holds as they are: no control character, no quote,
+    // no backslash and nothing above 0x7F.
+    static std::size_t SkipPlainWords(std::string_view text, std::size_t at) {
+        using namespace scribant::detail;
+        for (; at + 8 <= text.size(); at += 8) {
+            const std::uint64_t word = LoadWord(text, at);
+            const std::uint64_t stops = (word & kHighBits) | ControlBytes(word) | BytesEqual(word, '"') |
+                                        BytesEqual(word, '\\');
+            if (stops != 0) break;
+        }
+        return at;
+    }
+
     std::string& mOut;
     const bool mAsciiOnly;
     std::vector<Step> mPath;
+    Foundation::DateTextWriter mDates;
     std::string mDateText;
     std::string mProblem;
 };

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -34,13 +35,19 @@ public:
           mQuoteBytes(Convert(mQuote)),
           mFieldSeparatorBytes(Convert(scribant.mFieldSeparator)),
           mRecordSeparatorBytes(Convert(scribant.mRecordSeparator)),
-          mBreakers{mQuote, scribant.mFieldSeparator, scribant.mRecordSeparator, "\r", "\n"} {
+          mBreakers{mQuote, scribant.mFieldSeparator, scribant.mRecordSeparator, "\r", "\n"},
+          mBytesInPlace(encoding == Foundation::kUTF8StringEncoding && mQuote.size() == 1 &&
+                        mFieldSeparatorBytes.length() == 1 && mRecordSeparatorBytes.length() == 1) {
         for (std::string_view breaker : mBreakers) {
             if (breaker.empty()) continue;
             const auto first = static_cast<unsigned char>(breaker.front());
             if (!mStartsBreaker[first]) mBreakerFirstBytes.push_back(first);
             mStartsBreaker[first] = true;
+            if (breaker.size() > 1) mBreakersOneByte = false;
         }
+        // Unused places repeat a byte of the set, so that every word is compared with all five.
+        mBreakerBytes.fill(mBreakerFirstBytes.front());
+        std::copy(mBreakerFirstBytes.begin(), mBreakerFirstBytes.end(), mBreakerBytes.begin());
     }
 
     void AppendField(ByteBuffer& out, const Value& value) {
@@ -55,6 +62,7 @@ public:
     }
 
     void AppendRecord(ByteBuffer& out, const Record& record) {
+        if (mBytesInPlace && AppendRecordInPlace(out, record)) return;
         std::size_t remaining = record.size();
         for (const auto& entry : record) {
             AppendField(out, entry.second);
@@ -64,6 +72,66 @@ public:
     }
 
 private:
+    // The line written straight into out's storage, its room made once: one-byte quote and
+    // separators and UTF-8 only. False, with nothing written, for a Record whose line has no
+    // bound known beforehand (lists and dictionaries).
+    bool AppendRecordInPlace(ByteBuffer& out, const Record& record) {
+        std::size_t most = 1;
+        for (const auto& entry : record) {
+            const Value& value = entry.second;
+            if (const std::string* text = value.text()) {
+                most += 2 * text->size() + 3;
+            } else if (value.kind() == Value::Kind::List || value.kind() == Value::Kind::Dictionary) {
+                return false;
+            } else {
+                most += 2 * scribant::detail::ValueText::kMostScalarLength + 3;
+            }
+        }
+        std::string& bytes = out.storage();
+        const std::size_t start = bytes.size();
+        bytes.resize(start + most);
+        char* at = bytes.data() + start;
+        const char fieldSeparator = mFieldSeparatorBytes.view().front();
+        std::size_t remaining = record.size();
+        for (const auto& entry : record) {
+            const Value& value = entry.second;
+            if (const std::string* text = value.text()) {
+                at = PutField(at, *text);
+            } else {
+                // Numbers and dates written without a temporary string; quoted as any text would be,
+                // since a format's own separator may be a byte of them.
+                char scalar[scribant::detail::ValueText::kMostScalarLength];
+                const char* const end = mTexts.PutScalar(scalar, value);
+                at = PutField(at, std::string_view(scalar, static_cast<std::size_t>(end - scalar)));
+            }
+            if (--remaining > 0) *at++ = fieldSeparator;
+        }
+        *at++ = mRecordSeparatorBytes.view().front();
+        bytes.resize(static_cast<std::size_t>(at - bytes.data()));
+        return true;
+    }
+
+    // Writes one field at at, which has room for twice the text and three bytes more; answers the end.
+    char* PutField(char* at, std::string_view text) const {
+        if (!mAlwaysQuoted && !HoldsBreaker(text)) return Put(at, text);
+        const char quote = mQuote.front();
+        *at++ = quote;
+        std::size_t from = 0;
+        for (std::size_t found = FindQuote(text, 0); found != std::string_view::npos; found = FindQuote(text, from)) {
+            at = Put(at, text.substr(from, found + 1 - from));
+            *at++ = quote;
+            from = found + 1;
+        }
+        at = Put(at, text.substr(from));
+        *at++ = quote;
+        return at;
+    }
+
+    static char* Put(char* at, std::string_view text) {
+        std::memcpy(at, text.data(), text.size());
+        return at + text.size();
+    }
+
     ByteBuffer Convert(std::string_view text) const {
         ByteBuffer bytes;
         Foundation::appendUsingEncoding(bytes, text, mEncoding);
@@ -89,6 +157,7 @@ private:
 
     // Whether text holds something that would end the field or the line, or a quote.
     bool HoldsBreaker(std::string_view text) const {
+        if (mBreakersOneByte) return HoldsBreakerByte(text);
         std::size_t at = 0;
         while (at < text.size()) {
             at = SkipWordsWithoutBreakers(text, at);
@@ -96,6 +165,25 @@ private:
             for (; at < wordEnd; ++at) {
                 if (mStartsBreaker[static_cast<unsigned char>(text[at])] && StartsBreaker(text.substr(at))) return true;
             }
+        }
+        return false;
+    }
+
+    // The same when every breaker is one byte: any byte of the set is one.
+    bool HoldsBreakerByte(std::string_view text) const {
+        using scribant::detail::BytesEqual;
+        std::size_t at = 0;
+        for (; at + 8 <= text.size(); at += 8) {
+            const std::uint64_t word = scribant::detail::LoadWord(text, at);
+            // Any bit set means some byte of the word is in the set (only the lowest is placed exactly).
+            if ((BytesEqual(word, mBreakerBytes[0]) | BytesEqual(word, mBreakerBytes[1]) |
+                 BytesEqual(word, mBreakerBytes[2]) | BytesEqual(word, mBreakerBytes[3]) |
+                 BytesEqual(word, mBreakerBytes[4])) != 0) {
+                return true;
+            }
+        }
+        for (; at < text.size(); ++at) {
+            if (mStartsBreaker[static_cast<unsigned char>(text[at])]) return true;
         }
         return false;
     }
@@ -146,8 +234,11 @@ private:
     const ByteBuffer mFieldSeparatorBytes;
     const ByteBuffer mRecordSeparatorBytes;
     const std::array<std::string_view, 5> mBreakers;
+    const bool mBytesInPlace;
     std::array<bool, 256> mStartsBreaker{};
     std::vector<unsigned char> mBreakerFirstBytes;
+    bool mBreakersOneByte = true;
+    std::array<unsigned char, 5> mBreakerBytes{};
     scribant::detail::ValueText mTexts;
     std::string mEscaped;
 };

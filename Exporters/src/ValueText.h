@@ -1,6 +1,8 @@
 // The text forms that the exporters write, with every date of an export through one date writer.
 #pragma once
 
+#include <charconv>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -25,7 +27,25 @@ public:
         return mScratch;
     }
 
+    /// Room that PutScalar needs at its destination.
+    static constexpr std::size_t kMostScalarLength = Foundation::DateTextWriter::kMostLength;
+
+    /// Writes the text form of a number or a date at at, which has room for kMostScalarLength bytes,
+    /// and answers its end; answers none for other kinds. Numbers as Value::description writes them.
+    char* PutScalar(char* at, const Foundation::Value& value) {
+        if (const Foundation::Date* date = value.date()) return mDates.put(at, *date);
+        if (const float* number = value.floatNumber()) return PutNumber(at, *number);
+        if (const std::int32_t* number = value.integer()) return PutNumber(at, *number);
+        return nullptr;
+    }
+
 private:
+    template <class Number>
+    static char* PutNumber(char* at, Number number) {
+        const auto [end, error] = std::to_chars(at, at + kMostScalarLength, number);
+        return error == std::errc() ? end : at;
+    }
+
     Foundation::DateTextWriter mDates;
     std::string mScratch;
 };

@@ -292,4 +292,36 @@ TEST(TextScribant, DatesAcrossAChangeOfOffsetKeepTheirOwnOffsets) {
     EXPECT_NE(expected.find("2024-03-31T03:00:00+02:00"), std::string::npos);
 }
 
+// A delimited format of other pieces: a number's or a date's text that holds its separator or its
+// quote is quoted and escaped like any text, by the whole list and by each operation.
+TEST(TextScribant, NumbersAndDatesHoldingAFormatsPiecesAreQuotedLikeTexts) {
+    using namespace std::chrono;
+    const TestSupport::ScopedEnvironment zone("TZ", std::string("UTC"));
+    const Record record{{"D", Value(Foundation::Date{sys_days{2024y / 5 / 1} + hours(14) + minutes(34)})},
+                        {"I", Value(std::int32_t{4032})},
+                        {"F", Value(-0.5f)},
+                        {"T", Value("a-b:c")}};
+    struct Case {
+        const char* name;
+        const char* quote;
+        const char* fieldSeparator;
+        const char* recordSeparator;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"dash between fields", "", "-", "\n", "\"2024-05-01T14:34:00+00:00\"-4032-\"-0.5\"-\"a-b:c\"\n"},
+        {"colon between fields", "", ":", "\n", "\"2024-05-01T14:34:00+00:00\":4032:-0.5:\"a-b:c\"\n"},
+        {"dot ends the line", "", ",", ".", "2024-05-01T14:34:00+00:00,4032,\"-0.5\",a-b:c."},
+        {"zero as the quote", "0", ",", "\n", "020024-005-001T14:34:0000+0000:00000,0400320,0-00.50,0a-b:c0\n"},
+        {"two-byte separator", "", "::", "\n", "2024-05-01T14:34:00+00:00::4032::-0.5::a-b:c\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TextScribant scribant("txt", std::nullopt, Scribant::kFormatTab, c.quote, c.fieldSeparator,
+                                    c.recordSeparator);
+        EXPECT_EQ(Bytes(scribant.ExportRecords({record, record}, kUTF8, false)), c.line + c.line);
+        EXPECT_EQ(Bytes(scribant.ExportTextRecord(&record, kUTF8)), c.line);
+    }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <limits>
 
@@ -64,12 +65,12 @@ CivilTime civilTime(std::int64_t localSeconds) {
             secondOfDay / 3600, secondOfDay / 60 % 60, secondOfDay % 60};
 }
 
-void appendAtOffset(std::string& out, Date date, std::int64_t unixSeconds, std::int32_t offset) {
-    const CivilTime local = civilTime(unixSeconds + offset);
-    char buffer[48];
-    char* at = buffer;
+// Writes "YYYY-MM-DDTHH:" for an hour of local time (hours since the epoch, counted in local time).
+char* putDateAndHour(char* at, std::int64_t localHour) {
+    const CivilTime local = civilTime(localHour * kSecondsPerHour);
     if (local.year >= 0 && local.year <= 9999) {
-        at = putDigits(at, static_cast<std::uint64_t>(local.year), 4);
+        at = putTwoDigits(at, static_cast<unsigned>(local.year / 100));
+        at = putTwoDigits(at, static_cast<unsigned>(local.year % 100));
     } else {
         *at++ = local.year < 0 ? '-' : '+';
         at = putDigits(at, static_cast<std::uint64_t>(std::llabs(local.year)), 6);
@@ -81,9 +82,14 @@ void appendAtOffset(std::string& out, Date date, std::int64_t unixSeconds, std::
     *at++ = 'T';
     at = putTwoDigits(at, local.hour);
     *at++ = ':';
-    at = putTwoDigits(at, local.minute);
+    return at;
+}
+
+// Writes "MM:SS", the fraction when the instant has one, and the offset.
+char* putMinuteToOffset(char* at, Date date, unsigned secondOfHour, std::int32_t offset) {
+    at = putTwoDigits(at, secondOfHour / 60);
     *at++ = ':';
-    at = putTwoDigits(at, local.second);
+    at = putTwoDigits(at, secondOfHour % 60);
     // Counted forward from the whole second before, for instants before 1970 too.
     std::int64_t micros = date.time_since_epoch().count() % 1'000'000;
     if (micros < 0) micros += 1'000'000;
@@ -97,6 +103,25 @@ void appendAtOffset(std::string& out, Date date, std::int64_t unixSeconds, std::
     at = putDigits(at, minutes / 60, 2);
     *at++ = ':';
     at = putTwoDigits(at, static_cast<unsigned>(minutes % 60));
+    return at;
+}
+
+struct LocalHour {
+    std::int64_t hour;
+    unsigned secondOfHour;
+};
+
+LocalHour localHourOf(std::int64_t unixSeconds, std::int32_t offset) {
+    const std::int64_t local = unixSeconds + offset;
+    const std::int64_t hour = floorDivide(local, kSecondsPerHour);
+    return {hour, static_cast<unsigned>(local - hour * kSecondsPerHour)};
+}
+
+void appendAtOffset(std::string& out, Date date, std::int64_t unixSeconds, std::int32_t offset) {
+    const LocalHour local = localHourOf(unixSeconds, offset);
+    char buffer[48];
+    char* at = putDateAndHour(buffer, local.hour);
+    at = putMinuteToOffset(at, date, local.secondOfHour, offset);
     out.append(buffer, static_cast<std::size_t>(at - buffer));
 }
 
@@ -111,11 +136,30 @@ void appendDateText(std::string& out, Date date) {
     appendAtOffset(out, date, seconds, localOffset(seconds));
 }
 
-DateTextWriter::DateTextWriter() { mHourStarts.fill(HourStart{std::numeric_limits<std::int64_t>::min(), 0}); }
+DateTextWriter::DateTextWriter() {
+    mHourStarts.fill(HourStart{std::numeric_limits<std::int64_t>::min(), 0});
+    mHourTexts.fill(HourText{std::numeric_limits<std::int64_t>::min(), 0, {}});
+}
 
 void DateTextWriter::append(std::string& out, Date date) {
+    char buffer[kMostLength];
+    out.append(buffer, static_cast<std::size_t>(put(buffer, date) - buffer));
+}
+
+char* DateTextWriter::put(char* at, Date date) {
     const std::int64_t seconds = wholeSeconds(date);
-    appendAtOffset(out, date, seconds, offsetAt(seconds));
+    const std::int32_t offset = offsetAt(seconds);
+    const LocalHour local = localHourOf(seconds, offset);
+    HourText& slot = mHourTexts[static_cast<std::uint64_t>(local.hour) % mHourTexts.size()];
+    if (slot.hour != local.hour) {
+        slot.length = static_cast<std::uint8_t>(putDateAndHour(slot.text.data(), local.hour) - slot.text.data());
+        slot.hour = local.hour;
+    }
+    // The whole slot: a copy of fixed length is cheaper than one of the text's own. What follows the
+    // hour takes 24 bytes at most ("MM:SS.ffffff+HH:MM" with room to spare).
+    static_assert(kMostLength >= sizeof(slot.text) + 24);
+    std::memcpy(at, slot.text.data(), sizeof(slot.text));
+    return putMinuteToOffset(at + slot.length, date, local.secondOfHour, offset);
 }
 
 std::int32_t DateTextWriter::offsetAt(std::int64_t unixSeconds) {

@@ -17,7 +17,9 @@ public:
     void append(std::string_view bytes) { mBytes.append(bytes); }
     void append(const ByteBuffer& other) { mBytes.append(other.mBytes); }
     void append(const void* data, std::size_t length) { mBytes.append(static_cast<const char*>(data), length); }
-    void reserve(std::size_t capacity) { mBytes.reserve(capacity); }
+    /// Makes room for capacity bytes. A large room is asked of the system in huge pages where it
+    /// gives them, so that filling it costs a few page faults instead of one per 4 KiB.
+    void reserve(std::size_t capacity);
     void clear() { mBytes.clear(); }
 
     const std::uint8_t* bytes() const { return reinterpret_cast<const std::uint8_t*>(mBytes.data()); }

@@ -19,23 +19,35 @@ namespace Foundation {
 void appendDateText(std::string& out, Date date);
 
 /// Appends the same texts as appendDateText, looking the local offset up once for each hour (UTC)
-/// that the dates fall in rather than once per date. The zone is read as it is when an hour is first
+/// that the dates fall in rather than once per date, and the calendar date once per local hour. The zone is read as it is when an hour is first
 /// looked up: a writer lives for one export, not across a change of the zone.
 class DateTextWriter {
 public:
+    /// Room that put needs at its destination.
+    static constexpr std::size_t kMostLength = 48;
+
     DateTextWriter();
     void append(std::string& out, Date date);
+    /// Writes the text at at, which has room for kMostLength bytes; answers its end.
+    char* put(char* at, Date date);
 
 private:
     struct HourStart {
         std::int64_t hour;  // hours since the epoch; the lowest value for an empty slot
         std::int32_t offset;
     };
+    struct HourText {
+        std::int64_t hour;  // local hours since the epoch; the lowest value for an empty slot
+        std::uint8_t length;
+        std::array<char, 24> text;  // "YYYY-MM-DDTHH:", or with an expanded year
+    };
     std::int32_t offsetAt(std::int64_t unixSeconds);
     std::int32_t offsetAtHourStart(std::int64_t hour);
 
     // Direct-mapped by hour: dates of one export seldom stray more than a few days from each other.
     std::array<HourStart, 256> mHourStarts;
+    // The date and hour texts of the local hours last written, direct-mapped as well.
+    std::array<HourText, 128> mHourTexts;
 };
 
 }  // namespace Foundation
