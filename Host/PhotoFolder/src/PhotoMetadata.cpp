@@ -534,8 +534,12 @@ PhotoInfo readPhotoInfo(const WalkedFile& file) {
             throw std::runtime_error("Exiv2 0.27 does not read " + extensionForFormat(info.format).value_or("these") +
                                      " files");
         // A large file is read where its format puts metadata, never whole.
+        // Exiv2 0.27 takes an I/O object only as its deprecated auto_ptr; nothing else here uses one.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
         image = opened.whole ? Exiv2::ImageFactory::open(opened.bytes, static_cast<long>(opened.length))
                              : Exiv2::ImageFactory::open(Exiv2::BasicIo::AutoPtr(new PhotoFileIo(opened, file.path)));
+#pragma GCC diagnostic pop
         if (image.get() == nullptr) throw std::runtime_error("not a recognised image format");
         image->readMetadata();
         const Exiv2::XmpData& embedded = image->xmpData();
