@@ -399,9 +399,8 @@ TEST_F(CliTest, MissingInputsFailNamingThemAndBadPhotosOnlyWarn) {
               (std::vector<std::string>{(odd / "broken.jpg").string(), (photos() / "b.png").string()}));
 }
 
-TEST_F(CliTest, ProgressIsDrawnOnlyOnATerminalAndNotWithQuiet) {
-    // Runs the command with standard error on a pseudo-terminal and prints what reached it.
-    const std::string onTerminal = R"(python3 -c '
+// Runs a bash command line with its standard error on a pseudo-terminal; out is what reached it.
+const char* const kOnTerminal = R"(python3 -c '
 import os, pty, subprocess, sys
 master, slave = pty.openpty()
 child = subprocess.Popen(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=slave)
@@ -418,6 +417,9 @@ while True:
 sys.stdout.buffer.write(seen)
 sys.exit(child.wait())
 ' )";
+
+TEST_F(CliTest, ProgressIsDrawnOnlyOnATerminalAndNotWithQuiet) {
+    const std::string onTerminal = kOnTerminal;
     const std::string file = (mDir / "progress.csv").string();
     const std::string env = environment();
 
@@ -450,24 +452,6 @@ TEST_F(CliTest, OneWorkerAndManyWriteTheSameFile) {
     EXPECT_EQ(read("txt", one)["rows"].size(), 4u);
 }
 
-// Runs a bash command line with its standard error on a pseudo-terminal; out is what reached it.
-const char* const kOnTerminal = R"(python3 -c '
-import os, pty, subprocess, sys
-master, slave = pty.openpty()
-child = subprocess.Popen(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=slave)
-os.close(slave)
-seen = b""
-while True:
-    try:
-        chunk = os.read(master, 65536)
-    except OSError:
-        break
-    if not chunk:
-        break
-    seen += chunk
-sys.stdout.buffer.write(seen)
-sys.exit(child.wait())
-' )";
 
 TEST_F(CliTest, WithoutFormatTheOutputFilesExtensionChoosesItAndStandardOutputGetsCsv) {
     struct Case {
