@@ -88,8 +88,12 @@ ExportHost::ImageFormat brandFormat(const std::uint8_t* brand) {
 // means a video, audio or another kind of ISO media.
 ExportHost::ImageFormat bmffFormat(const std::uint8_t* head, std::size_t length) {
     if (length < 16 || std::memcmp(head + 4, "ftyp", 4) != 0) return 0;
-    const std::size_t boxSize = std::min<std::size_t>(
-        length, std::size_t{head[0]} << 24 | std::size_t{head[1]} << 16 | std::size_t{head[2]} << 8 | head[3]);
+    const std::size_t declared =
+        std::size_t{head[0]} << 24 | std::size_t{head[1]} << 16 | std::size_t{head[2]} << 8 | head[3];
+    // A box that claims more than the file's start holds, or far more than a brand list needs, is
+    // damaged: what follows its major brand is no list of brands, so only the major brand counts.
+    constexpr std::size_t kLongestBrandList = 1024;
+    const std::size_t boxSize = declared <= std::min(length, kLongestBrandList) ? declared : 16;
     ExportHost::ImageFormat found = brandFormat(head + 8);
     for (std::size_t at = 16; at + 4 <= boxSize && (found == 0 || found == codeFor("heif")); at += 4)
         if (const auto format = brandFormat(head + at); format != 0) found = format;

@@ -45,6 +45,9 @@ TEST(ImageFormats, ContentDecidesNotTheName) {
         {ftyp("mif1", "mif1miaf"), "photo.heif", ContentKind::Image, "heif"},
         {ftyp("mp42", "isommp42"), "clip.heic", ContentKind::Other, std::nullopt},
         {ftyp("M4A ", "M4A mp42isom"), "song.m4a", ContentKind::Other, std::nullopt},
+        // A damaged box that claims far more than the file: what follows it is no brand list.
+        {std::string("\xF8\xFF\xFF\x17" "ftypqt  \0\0\0\0" "moovheicmif1", 24), "clip.mov", ContentKind::Other,
+         std::nullopt},
         {std::string("\0\0\0\x0CJXL \x0D\x0A\x87\x0A", 12), "photo.heic", ContentKind::Image, "jxl"},
         {"\xFF\x0A\xFA", "photo", ContentKind::Image, "jxl"},
         {"FOVb\x04\x00\x02\x00", "IMG_0001.X3F", ContentKind::Image, "x3f"},
