@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "AskEverything.h"
 #include "DigikamLibrary/DigikamLibrarySource.h"
 #include "LibraryWriter.h"
 #include "TestServer.h"
@@ -94,22 +95,6 @@ struct BenchLibraries {
 BenchLibraries& libraries() {
     static BenchLibraries theLibraries;
     return theLibraries;
-}
-
-// What the plug-in asks for each photo when every field is chosen (the size twice: width and height).
-std::size_t askEverything(DigikamLibrarySource& source, std::uint32_t index) {
-    std::size_t bytes = source.imagePathAtIndex(index).value_or("").size();
-    bytes += source.imageTitleAtIndex(index).value_or("").size();
-    benchmark::DoNotOptimize(source.imageDateAtIndex(index));
-    benchmark::DoNotOptimize(source.imageTiffPropertiesAtIndex(index));
-    benchmark::DoNotOptimize(source.imageSizeAtIndex(index));
-    benchmark::DoNotOptimize(source.imageSizeAtIndex(index));
-    for (const auto& keyword : source.imageKeywordsAtIndex(index)) bytes += keyword.size();
-    bytes += source.imageCommentsAtIndex(index).value_or("").size();
-    benchmark::DoNotOptimize(source.imageRatingAtIndex(index));
-    benchmark::DoNotOptimize(source.imageRotationAtIndex(index));
-    bytes += source.getExtensionForImageFormat(source.imageFormatAtIndex(index)).value_or("").size();
-    return bytes;
 }
 
 double peakMegabytes() {

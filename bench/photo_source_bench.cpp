@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "AskEverything.h"
 #include "PhotoFolder/PhotoFolderSource.h"
 
 namespace {
@@ -24,22 +25,6 @@ double peakMegabytes(int who) {
     rusage usage{};
     getrusage(who, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
-}
-
-// What the plug-in asks for each photo when every field is chosen (the size twice: width and height).
-std::size_t askEverything(PhotoFolderSource& source, std::uint32_t index) {
-    std::size_t bytes = source.imagePathAtIndex(index).value_or("").size();
-    bytes += source.imageTitleAtIndex(index).value_or("").size();
-    benchmark::DoNotOptimize(source.imageDateAtIndex(index));
-    benchmark::DoNotOptimize(source.imageTiffPropertiesAtIndex(index));
-    benchmark::DoNotOptimize(source.imageSizeAtIndex(index));
-    benchmark::DoNotOptimize(source.imageSizeAtIndex(index));
-    for (const auto& keyword : source.imageKeywordsAtIndex(index)) bytes += keyword.size();
-    bytes += source.imageCommentsAtIndex(index).value_or("").size();
-    benchmark::DoNotOptimize(source.imageRatingAtIndex(index));
-    benchmark::DoNotOptimize(source.imageRotationAtIndex(index));
-    bytes += source.getExtensionForImageFormat(source.imageFormatAtIndex(index)).value_or("").size();
-    return bytes;
 }
 
 void BM_ReadFolder(benchmark::State& state) {
