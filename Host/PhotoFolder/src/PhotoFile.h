@@ -41,6 +41,17 @@ struct OpenedFile {
     bool readAt(std::uint64_t offset, std::uint8_t* into, std::size_t length, std::size_t& got) const;
 };
 
+/// What a parser is shown of a file: runs of the file's bytes, and bytes of our own between them
+/// (in place of data it would only step over). No pieces stand for the whole file.
+struct FileView {
+    struct Piece {
+        std::uint64_t from = 0;    ///< where the run starts in the file
+        std::uint64_t length = 0;  ///< bytes from the file, when own is empty
+        std::string own;           ///< bytes shown instead of the file's, when not empty
+    };
+    std::vector<Piece> pieces;
+};
+
 /// Opens a regular file and reads its first headLength bytes (all of it when it is no longer);
 /// never blocks on a file that is not regular. The kernel is told not to read ahead of what is asked.
 OpenedFile openFile(const std::string& path, std::size_t headLength);

@@ -7,15 +7,56 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 
 #include <exiv2/error.hpp>
 
 namespace PhotoFolder {
 
-PhotoFileIo::PhotoFileIo(const OpenedFile& file, std::string path)
+namespace {
+
+std::uint64_t shownSize(const OpenedFile& file, const FileView& view) {
+    if (view.pieces.empty()) return file.size;
+    std::uint64_t size = 0;
+    for (const FileView::Piece& piece : view.pieces) size += piece.own.empty() ? piece.length : piece.own.size();
+    return size;
+}
+
+}  // namespace
+
+PhotoFileIo::PhotoFileIo(const OpenedFile& file, std::string path, FileView view)
     : mReader(file),
+      mView(std::move(view)),
       mPath(std::move(path)),
-      mSize(static_cast<long>(std::min<std::size_t>(file.size, LONG_MAX))) {}
+      mSize(static_cast<long>(std::min<std::uint64_t>(shownSize(file, mView), LONG_MAX))) {}
+
+bool PhotoFileIo::readShown(std::uint64_t offset, std::uint8_t* into, std::size_t length, std::size_t& got) {
+    if (mView.pieces.empty()) return mReader.read(offset, into, length, got);
+    got = 0;
+    std::uint64_t pieceStart = 0;
+    for (const FileView::Piece& piece : mView.pieces) {
+        if (got == length) break;
+        const std::uint64_t pieceLength = piece.own.empty() ? piece.length : piece.own.size();
+        const std::uint64_t at = offset + got;
+        if (at >= pieceStart + pieceLength) {
+            pieceStart += pieceLength;
+            continue;
+        }
+        const std::uint64_t within = at - pieceStart;
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(length - got, pieceLength - within));
+        if (!piece.own.empty()) {
+            std::memcpy(into + got, piece.own.data() + within, n);
+            got += n;
+        } else {
+            std::size_t read = 0;
+            const bool ok = mReader.read(piece.from + within, into + got, n, read);
+            got += read;
+            if (!ok || read < n) return ok;
+        }
+        pieceStart += pieceLength;
+    }
+    return true;
+}
 
 PhotoFileIo::~PhotoFileIo() { munmap(); }
 
@@ -46,7 +87,7 @@ long PhotoFileIo::read(Exiv2::byte* buf, long rcount) {
     const long allow = std::min(rcount, avail);
     if (allow > 0) {
         std::size_t got = 0;
-        if (!mReader.read(static_cast<std::uint64_t>(mAt), buf, static_cast<std::size_t>(allow), got)) mError = 1;
+        if (!readShown(static_cast<std::uint64_t>(mAt), buf, static_cast<std::size_t>(allow), got)) mError = 1;
         mAt += static_cast<long>(got);
         if (static_cast<long>(got) < allow) {
             mEof = true;
@@ -62,7 +103,15 @@ int PhotoFileIo::getb() {
         mEof = true;
         return EOF;
     }
-    const int byte = mReader.byteAt(static_cast<std::uint64_t>(mAt));
+    const auto at = static_cast<std::uint64_t>(mAt);
+    int byte = -1;
+    if (mView.pieces.empty()) {
+        byte = mReader.byteAt(at);
+    } else {
+        std::uint8_t shown = 0;
+        std::size_t got = 0;
+        if (readShown(at, &shown, 1, got) && got == 1) byte = shown;
+    }
     if (byte < 0) {
         mError = 1;
         mEof = true;
@@ -91,6 +140,17 @@ int PhotoFileIo::seek(long offset, Position pos) {
 
 Exiv2::byte* PhotoFileIo::mmap(bool isWriteable) {
     if (isWriteable) throw Exiv2::Error(Exiv2::kerErrorMessage, "photos are read, never written");
+    if (!mView.pieces.empty()) {
+        // A view is small by making: it is shown from a copy.
+        if (mShownCopy.empty() && mSize > 0) {
+            mShownCopy.resize(static_cast<std::size_t>(mSize));
+            std::size_t got = 0;
+            if (!readShown(0, reinterpret_cast<std::uint8_t*>(mShownCopy.data()), mShownCopy.size(), got) ||
+                got != mShownCopy.size())
+                throw Exiv2::Error(Exiv2::kerCallFailed, mPath, "read", "cannot read the file");
+        }
+        return reinterpret_cast<Exiv2::byte*>(mShownCopy.data());
+    }
     const OpenedFile& file = mReader.file();
     if (file.whole || file.fd < 0) return const_cast<Exiv2::byte*>(file.bytes);
     if (mMapped != nullptr) return static_cast<Exiv2::byte*>(mMapped);

@@ -12,10 +12,11 @@ namespace PhotoFolder {
 
 /// Read-only Exiv2 access to an opened file, with the positions, end-of-file and errors of Exiv2's
 /// MemIo. mmap maps the file itself with random access advised, so that only the pages a TIFF
-/// parser touches are read; nothing else maps or reads the whole file.
+/// parser touches are read; nothing else maps or reads the whole file. With a view, Exiv2 is shown
+/// the view's bytes in place of the file's.
 class PhotoFileIo final : public Exiv2::BasicIo {
 public:
-    PhotoFileIo(const OpenedFile& file, std::string path);
+    PhotoFileIo(const OpenedFile& file, std::string path, FileView view = {});
     ~PhotoFileIo() override;
 
     int open() override;
@@ -38,13 +39,17 @@ public:
     std::string path() const override;
 
 private:
+    bool readShown(std::uint64_t offset, std::uint8_t* into, std::size_t length, std::size_t& got);
+
     RangeReader mReader;
+    FileView mView;
     std::string mPath;
     long mSize;
     long mAt = 0;
     bool mEof = false;
     int mError = 0;
     void* mMapped = nullptr;
+    std::string mShownCopy;  // what mmap gives for a view
 };
 
 }  // namespace PhotoFolder

@@ -24,6 +24,7 @@
 #include "PhotoDates.h"
 #include "PhotoFile.h"
 #include "PhotoFileIo.h"
+#include "PngChunks.h"
 #include "PhotoText.h"
 #include "RawPicture.h"
 
@@ -533,12 +534,17 @@ PhotoInfo readPhotoInfo(const WalkedFile& file) {
         if (detection.exiv2Type == Exiv2::ImageType::none)
             throw std::runtime_error("Exiv2 0.27 does not read " + extensionForFormat(info.format).value_or("these") +
                                      " files");
-        // A large file is read where its format puts metadata, never whole.
+        // A large file is read where its format puts metadata, never whole; a PNG's parser is shown
+        // no image data, which it would only step over chunk by chunk.
+        FileView view;
+        if (!opened.whole && detection.exiv2Type == Exiv2::ImageType::png)
+            view = pngWithoutImageData(opened).value_or(FileView{});
         // Exiv2 0.27 takes an I/O object only as its deprecated auto_ptr; nothing else here uses one.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
         image = opened.whole ? Exiv2::ImageFactory::open(opened.bytes, static_cast<long>(opened.length))
-                             : Exiv2::ImageFactory::open(Exiv2::BasicIo::AutoPtr(new PhotoFileIo(opened, file.path)));
+                             : Exiv2::ImageFactory::open(
+                                   Exiv2::BasicIo::AutoPtr(new PhotoFileIo(opened, file.path, std::move(view))));
 #pragma GCC diagnostic pop
         if (image.get() == nullptr) throw std::runtime_error("not a recognised image format");
         image->readMetadata();

@@ -4,8 +4,10 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "PhotoFile.h"
 #include "PhotoFileIo.h"
 #include "PhotoMetadata.h"
+#include "PngChunks.h"
 #include "PhotoTestSupport.h"
 #include "TestSupport/TemporaryDirectory.h"
 
@@ -176,6 +179,128 @@ void addXmpBeforeEnd(const std::filesystem::path& path, const std::string& title
     ASSERT_EQ(png.substr(iend + 4, 4), "IEND");
     png.insert(iend, chunk);
     writeBytes(path, png);
+}
+
+// A PNG's chunks as the tests lay them out: type and data, framed with length and CRC on writing.
+struct Chunk {
+    std::string type, data;
+};
+using Chunks = std::vector<Chunk>;
+
+std::string framed(const Chunks& chunks) {
+    std::string bytes;
+    for (const Chunk& chunk : chunks)
+        bytes += bigEndian(static_cast<std::uint32_t>(chunk.data.size())) + chunk.type + chunk.data +
+                 bigEndian(crc32(chunk.type + chunk.data));
+    return bytes;
+}
+
+const std::string kPngSignature = "\x89PNG\r\n\x1a\n";
+const Chunks kHeaderChunks = {{"IHDR", std::string("\0\0\x03\0\0\0\x02\0\x08\x02\0\0\0", 13)},
+                              {"tEXt", std::string("Title\0Harbour", 13)}};
+const Chunks kEndChunk = {{"IEND", ""}};
+
+// Image data of total bytes in chunks of the lengths given, the last length repeated as needed.
+Chunks imageData(std::size_t total, std::vector<std::size_t> lengths) {
+    const auto bytes = patterned(total);
+    Chunks chunks;
+    for (std::size_t at = 0, i = 0; at < total; ++i) {
+        const std::size_t length = std::min(lengths[std::min(i, lengths.size() - 1)], total - at);
+        chunks.push_back({"IDAT", std::string(bytes.begin() + static_cast<long>(at),
+                                              bytes.begin() + static_cast<long>(at + length))});
+        at += length;
+    }
+    return chunks;
+}
+
+Chunks operator+(Chunks a, const Chunks& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::string textChunkData(std::size_t length) { return "Comment" + std::string(1, '\0') + std::string(length, 't'); }
+
+// A large PNG's parser is shown the chunks ahead of the image data and after it, with one empty IDAT
+// chunk between: what it reads of the file is then the start and the end.
+TEST(PngChunks, TheImageDataIsShownAsOneEmptyChunk) {
+    TestSupport::TemporaryDirectory dir;
+    struct Case {
+        const char* name;
+        Chunks imageData, after;
+    };
+    const std::vector<Case> cases = {
+        {"32 KiB chunks, text after them", imageData(3'000'000, {32768}),
+         {{"tEXt", textChunkData(30)}, {"tEXt", textChunkData(31)}}},
+        {"8 KiB chunks, nothing after them", imageData(1'000'000, {8192}), {}},
+        {"one chunk of all the data", imageData(2'000'000, {2'000'000}), {{"tIME", std::string(7, '\x07')}}},
+        {"a last chunk longer than the first read of the end", imageData(600'000, {8192, 8192, 8192, 200'000}),
+         {}},
+        {"long text after the data", imageData(1'000'000, {65536}), {{"iTXt", textChunkData(200'000)}}},
+        {"a text after the data that holds the end marker's bytes", imageData(500'000, {32768}),
+         {{"tEXt", textChunkData(10) + framed(kEndChunk)}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string ahead = kPngSignature + framed(kHeaderChunks);
+        const std::string png = ahead + framed(c.imageData) + framed(c.after + kEndChunk);
+        writeBytes(dir / "photo.png", png);
+        const OpenedFile file = PhotoFolder::openFile((dir / "photo.png").string(), 4096);
+        ASSERT_FALSE(file.whole);
+
+        const std::optional<PhotoFolder::FileView> view = PhotoFolder::pngWithoutImageData(file);
+        ASSERT_TRUE(view.has_value());
+        const std::string shown = ahead + framed({{"IDAT", ""}}) + framed(c.after + kEndChunk);
+        PhotoFileIo io(file, (dir / "photo.png").string(), *view);
+        ASSERT_EQ(io.size(), shown.size());
+        // The file's bytes behind the shown ones are read only at the start and the end.
+        EXPECT_EQ(view->pieces.front().length, ahead.size());
+        EXPECT_EQ(view->pieces.back().from, png.size() - framed(c.after + kEndChunk).size());
+        const std::vector<std::uint8_t> expected(shown.begin(), shown.end());
+        using S = Step;
+        expectSameAsMemIo(io, expected,
+                          {{S::Read, static_cast<long>(ahead.size()) - 3}, {S::Read, 20}, {S::Getb, 0},
+                           {S::Seek, -13, Exiv2::BasicIo::end}, {S::Read, 100}, {S::Seek, 0, Exiv2::BasicIo::beg},
+                           {S::Read, static_cast<long>(shown.size())}});
+        const Exiv2::byte* mapped = io.mmap(false);
+        ASSERT_NE(mapped, nullptr);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(mapped), shown.size()), shown);
+    }
+}
+
+// Where the chunks after the image data cannot be told for certain from the end, none is guessed:
+// the parser walks the file.
+TEST(PngChunks, FilesWhoseEndCannotBeToldAreWalkedWhole) {
+    TestSupport::TemporaryDirectory dir;
+    const std::string ahead = kPngSignature + framed(kHeaderChunks);
+    const std::string data = framed(imageData(400'000, {32768}));
+    const std::string end = framed(kEndChunk);
+    // A text chunk whose data holds a chunk header claiming to end where the text does.
+    std::string tricky = textChunkData(200);
+    const std::string fake = bigEndian(static_cast<std::uint32_t>(tricky.size() - 100 - 8)) + "tEXt";
+    tricky.replace(100, fake.size(), fake);
+    // Animation frames after the image data, more than the longest end read.
+    Chunks frames;
+    for (int i = 0; i < 60; ++i) frames.push_back({"fdAT", std::string(30000, static_cast<char>(i))});
+    struct Case {
+        const char* name;
+        std::string png;
+    };
+    const std::vector<Case> cases = {
+        {"bytes after the end chunk", ahead + data + end + "trailing"},
+        {"cut short in the image data", ahead + data.substr(0, data.size() / 2)},
+        {"no image data", ahead + framed({{"tEXt", textChunkData(100'000)}}) + end},
+        {"two chunks could end where the end chunk starts", ahead + data + framed({{"tEXt", tricky}}) + end},
+        {"frames after the image data", ahead + data + framed(frames) + end},
+        {"a chunk ahead of the data with a damaged type", ahead + framed({{"t\x01Xt", "x"}}) + data + end},
+        {"a chunk ahead of the data longer than the file", ahead + bigEndian(0x7FFFFFF0) + "tEXt" + data + end},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(dir / "photo.png", c.png);
+        const OpenedFile file = PhotoFolder::openFile((dir / "photo.png").string(), 4096);
+        ASSERT_FALSE(file.whole);
+        EXPECT_FALSE(PhotoFolder::pngWithoutImageData(file).has_value());
+    }
 }
 
 void run(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
