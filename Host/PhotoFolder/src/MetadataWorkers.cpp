@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <shared_mutex>
@@ -35,8 +36,13 @@ constexpr std::uint8_t kPhotoFrame = 'P';
 constexpr std::uint32_t kLargestFrame = 64u << 20;
 // Small chunks keep the first answers quick and the shares even; a few dozen photos take milliseconds.
 constexpr std::size_t kLargestChunk = 32;
-// How many files ahead of the one being looked at a worker has the starts read.
+// How many files ahead of the one being looked at a worker has the starts read, and how often the
+// prefetching is woken to catch up (each wake-up costs the worker a system call).
 constexpr std::size_t kPrefetchAhead = 8;
+constexpr std::size_t kPrefetchWakeEvery = 4;
+// How long the collector lets answers gather in the pipes after taking some: a worker's write then
+// seldom has a reader to wake, which would cost it more than the write.
+constexpr auto kGatherTime = std::chrono::milliseconds(2);
 
 bool writeAll(int fd, const std::string& bytes) {
     std::size_t done = 0;
@@ -125,6 +131,9 @@ void startPrefetching(const std::vector<WalkedFile>& files, const std::vector<st
     ::setpgid(0, 0);
     closeOtherDescriptors(fd);
     for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) ::signal(number, SIG_DFL);
+    // With TZ unset, mktime checks /etc/localtime anew on every call (a stat a date read); named, the
+    // same zone is read once.
+    if (::getenv("TZ") == nullptr && ::access("/etc/localtime", R_OK) == 0) ::setenv("TZ", ":/etc/localtime", 1);
 
     try {
         std::string frame;
@@ -133,7 +142,7 @@ void startPrefetching(const std::vector<WalkedFile>& files, const std::vector<st
         startPrefetching(files, share, lookedAt);
         for (std::size_t i = 0; i < share.size(); ++i) {
             lookedAt.store(i);
-            lookedAt.notify_one();
+            if (i % kPrefetchWakeEvery == 0) lookedAt.notify_one();
             photo[i] = classify(files[share[i]]);
             beginFrame(frame, kClassifiedFrame);
             frame.push_back(photo[i] ? 1 : 0);
@@ -480,6 +489,7 @@ void MetadataReader::collect() {
             // The end of the pipe is the worker's exit; an error on it is not, so that one is stopped.
             finishWorker(worker, n < 0 ? End::Failed : End::Finished, true);
         }
+        if (ready > 0) std::this_thread::sleep_for(kGatherTime);
         if (!deadlines) continue;
         for (Worker* worker : owners)
             if (worker->fd >= 0 && now - worker->lastHeard >= mTimeout) finishWorker(*worker, End::TimedOut, true);

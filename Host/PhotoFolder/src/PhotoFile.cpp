@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <typeinfo>
 #include <utility>
 
 #include "Foundation/FileManager.h"
@@ -37,15 +38,17 @@ bool readFully(int fd, std::uint8_t* into, std::size_t wanted, std::size_t expec
     return true;
 }
 
-// Opens the file without blocking on anything that is not a regular file; readable as the file
-// manager says, so that tests can refuse a file even to root.
+// Opens the file without blocking on anything that is not a regular file. A file manager standing in
+// for the system's (tests refusing a file even to root) is asked too; the system's own would only
+// say again what the open said.
 int openForReading(const std::string& path, std::string& error) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         error = std::strerror(errno);
         return -1;
     }
-    if (!Foundation::FileManager::defaultManager().isReadableFileAtPath(path)) {
+    const Foundation::FileManager& manager = Foundation::FileManager::defaultManager();
+    if (typeid(manager) != typeid(Foundation::FileManager) && !manager.isReadableFileAtPath(path)) {
         ::close(fd);
         error = std::strerror(EACCES);
         return -1;

@@ -17,9 +17,11 @@ constexpr std::uint64_t kFramingLength = 12;  // header and CRC
 constexpr std::uint64_t kLongestData = 0x7FFFFFFF;
 // Chunks ahead of the image data are a handful; a file of thousands is walked as it is.
 constexpr int kMostChunksAhead = 4096;
-// The end read first holds the last image-data chunk of common encoders (8 or 32 KiB chunks) and
-// the text chunks after it; it grows for long text after the image data.
-constexpr std::size_t kFirstTailLength = 16 << 10;
+// Text chunks after the image data are a few; a file of many more (animation frames) is walked.
+constexpr int kMostChunksAfter = 64;
+// The end read first holds the text chunks after the image data that encoders write (a date or
+// two); it grows for long text there, or a long last image-data chunk in a run of varying lengths.
+constexpr std::size_t kFirstTailLength = 4 << 10;
 constexpr std::size_t kLongestTailLength = 1 << 20;
 
 constexpr std::array<std::uint8_t, 12> kEnd = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
@@ -67,6 +69,20 @@ std::optional<Chunk> firstImageData(const OpenedFile& file) {
     return std::nullopt;
 }
 
+// How many places in the tail (read from tailStart) a chunk could start and end at end; start is
+// set to one of them.
+int chunksEndingAt(const std::vector<std::uint8_t>& tail, std::uint64_t tailStart, std::uint64_t end,
+                   std::uint64_t& start) {
+    if (end < tailStart + kFramingLength) return 0;
+    int found = 0;
+    for (auto i = static_cast<std::size_t>(end - tailStart - kFramingLength) + 1; i-- > 0;) {
+        if (tailStart + i + kFramingLength + bigEndian32(&tail[i]) != end || !isChunkType(&tail[i + 4])) continue;
+        start = tailStart + i;
+        ++found;
+    }
+    return found;
+}
+
 enum class Told { Yes, No, NotFromThisTail };
 
 // Where the run of IDAT chunks that starts with first ends, from the file's last tailLength bytes:
@@ -83,23 +99,12 @@ Told endOfImageData(const OpenedFile& file, const Chunk& first, std::size_t tail
     if (!file.readAt(tailStart, tail.data(), tail.size(), got) || got != tail.size()) return Told::No;
     if (!std::equal(kEnd.begin(), kEnd.end(), tail.end() - kEnd.size())) return Told::No;
 
-    // Every place in the tail ahead of IEND where a chunk could start, by where it would end.
-    const std::uint64_t endChunk = file.size - kEnd.size();
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> endings;
-    for (std::size_t i = 0; i + kFramingLength <= tail.size() - kEnd.size(); ++i) {
-        if (!isChunkType(&tail[i + 4])) continue;
-        const std::uint64_t end = tailStart + i + kFramingLength + bigEndian32(&tail[i]);
-        if (end <= endChunk) endings.emplace_back(end, tailStart + i);
-    }
-    std::sort(endings.begin(), endings.end());
-
-    std::uint64_t end = endChunk;
-    for (;;) {
-        const auto [from, to] = std::equal_range(endings.begin(), endings.end(), std::pair{end, std::uint64_t{0}},
-                                                 [](const auto& a, const auto& b) { return a.first < b.first; });
-        if (to - from > 1) return Told::No;
-        if (from == to) break;
-        const std::uint64_t start = from->second;
+    std::uint64_t end = file.size - kEnd.size();
+    for (int chained = 0;; ++chained) {
+        std::uint64_t start = 0;
+        const int found = chunksEndingAt(tail, tailStart, end, start);
+        if (found > 1 || chained == kMostChunksAfter) return Told::No;
+        if (found == 0) break;
         if (isImageData(&tail[static_cast<std::size_t>(start - tailStart) + 4])) {
             runEnd = end;
             return Told::Yes;
