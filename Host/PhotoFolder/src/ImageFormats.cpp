@@ -51,7 +51,7 @@ constexpr std::string_view kImageExtensions[] = {
     "raf", "orf", "rw2", "x3f", "dng", "nef", "nrw", "arw", "sr2", "srf", "srw", "pef", "3fr", "erf",
     "kdc", "dcr", "mos", "iiq", "rwl", "mef"};
 
-ExportHost::ImageFormat codeFor(std::string_view extension) {
+constexpr ExportHost::ImageFormat codeFor(std::string_view extension) {
     for (const auto& entry : kFormats)
         if (extension == entry.extension) return entry.code;
     return 0;
@@ -196,15 +196,22 @@ bool hasImageExtension(std::string_view fileName) {
 bool hasSidecarExtension(std::string_view fileName) { return lowerExtension(fileName) == "xmp"; }
 
 bool isRawFormat(ExportHost::ImageFormat format) {
-    for (const char* raw : {"cr3", "cr2", "crw", "mrw", "raf", "orf", "rw2", "x3f"})
-        if (format == codeFor(raw)) return true;
-    for (auto raw : kTiffRawExtensions)
-        if (format == codeFor(raw)) return true;
-    return false;
+    // Looked up when compiled: every photo asks.
+    static constexpr auto kRawCodes = [] {
+        constexpr std::string_view kOtherRaw[] = {"cr3", "cr2", "crw", "mrw", "raf", "orf", "rw2", "x3f"};
+        std::array<ExportHost::ImageFormat, std::size(kOtherRaw) + std::size(kTiffRawExtensions)> codes{};
+        std::size_t at = 0;
+        for (auto raw : kOtherRaw) codes[at++] = codeFor(raw);
+        for (auto raw : kTiffRawExtensions) codes[at++] = codeFor(raw);
+        return codes;
+    }();
+    static_assert(std::find(kRawCodes.begin(), kRawCodes.end(), 0u) == kRawCodes.end(), "a raw format without a code");
+    return std::find(kRawCodes.begin(), kRawCodes.end(), format) != kRawCodes.end();
 }
 
 bool isHeifFormat(ExportHost::ImageFormat format) {
-    return format == codeFor("heic") || format == codeFor("heif") || format == codeFor("avif");
+    static constexpr ExportHost::ImageFormat kHeifCodes[] = {codeFor("heic"), codeFor("heif"), codeFor("avif")};
+    return std::find(std::begin(kHeifCodes), std::end(kHeifCodes), format) != std::end(kHeifCodes);
 }
 
 }  // namespace PhotoFolder

@@ -17,8 +17,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <shared_mutex>
 #include <string_view>
@@ -107,15 +109,40 @@ PhotoInfo readGuarded(const WalkedFile& file, const ReadHook& beforeRead) {
     }
 }
 
+// How far the worker has looked, for the prefetching thread: that waits when it is kPrefetchAhead
+// files ahead, and is woken only when the worker has come kPrefetchWakeEvery files nearer, so that
+// most files cost the worker no system call.
+class LookingPace {
+public:
+    void lookAt(std::size_t index) {
+        std::lock_guard lock(mMutex);
+        mLookedAt = index;
+        if (mWaiting && index % kPrefetchWakeEvery == 0) mMoved.notify_one();
+    }
+
+    void waitUntilNear(std::size_t index) {
+        std::unique_lock lock(mMutex);
+        mWaiting = true;
+        mMoved.wait(lock, [&] { return index < mLookedAt + kPrefetchAhead; });
+        mWaiting = false;
+    }
+
+private:
+    std::mutex mMutex;
+    std::condition_variable mMoved;
+    std::size_t mLookedAt = 0;
+    bool mWaiting = false;
+};
+
 // Storage works on the next files' starts while one is looked at. On a thread of its own, so that an
 // open that never returns (a mount that stopped answering) holds up only the prefetching, and the
 // deadline falls on the file that hangs, not on the one before it. The worker ends with _exit, which
 // ends the thread wherever it is.
 void startPrefetching(const std::vector<WalkedFile>& files, const std::vector<std::uint32_t>& share,
-                      const std::atomic<std::size_t>& lookedAt) {
-    std::thread([&files, &share, &lookedAt] {
+                      LookingPace& pace) {
+    std::thread([&files, &share, &pace] {
         for (std::size_t i = 0; i < share.size(); ++i) {
-            for (std::size_t at = lookedAt.load(); i >= at + kPrefetchAhead; at = lookedAt.load()) lookedAt.wait(at);
+            pace.waitUntilNear(i);
             prefetchStart(files[share[i]].path, kMetadataHeadLength);
         }
     }).detach();
@@ -138,11 +165,10 @@ void startPrefetching(const std::vector<WalkedFile>& files, const std::vector<st
     try {
         std::string frame;
         std::vector<bool> photo(share.size());
-        std::atomic<std::size_t> lookedAt{0};
-        startPrefetching(files, share, lookedAt);
+        LookingPace pace;
+        startPrefetching(files, share, pace);
         for (std::size_t i = 0; i < share.size(); ++i) {
-            lookedAt.store(i);
-            if (i % kPrefetchWakeEvery == 0) lookedAt.notify_one();
+            pace.lookAt(i);
             photo[i] = classify(files[share[i]]);
             beginFrame(frame, kClassifiedFrame);
             frame.push_back(photo[i] ? 1 : 0);
