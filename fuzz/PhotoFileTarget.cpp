@@ -8,10 +8,15 @@
 #include <filesystem>
 #include <string_view>
 
+#include <exiv2/exiv2.hpp>
+
 #include "Foundation/UTF8.h"
 #include "FuzzTargets.h"
+#include "PhotoFile.h"
+#include "PhotoFileIo.h"
 #include "PhotoInfoCodec.h"
 #include "PhotoMetadata.h"
+#include "PngChunks.h"
 
 namespace {
 
@@ -57,6 +62,70 @@ void expectXMLText(const std::string& text, const std::string& what) {
     FuzzTargets::expect(!bad, what + " holds " + (bad ? bad->description() : "") + ": \"" + text + "\"");
 }
 
+std::uint32_t bigEndian32(std::string_view bytes, std::size_t at) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) << 24 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 8 |
+           static_cast<unsigned char>(bytes[at + 3]);
+}
+
+// A PNG whose chunks walk cleanly from the signature to an IEND that ends the file, with its image
+// data in one run, as PNG requires: the files whose metadata a view without the image data must
+// leave as it is.
+bool isWellFramedPng(std::string_view bytes) {
+    if (bytes.substr(0, 8) != "\x89PNG\r\n\x1a\n") return false;
+    enum { Before, In, After } imageData = Before;
+    for (std::size_t at = 8; at + 12 <= bytes.size();) {
+        const std::uint64_t next = at + 12 + std::uint64_t{bigEndian32(bytes, at)};
+        const std::string_view type = bytes.substr(at + 4, 4);
+        if (next > bytes.size()) return false;
+        if (type == "IEND") return next == bytes.size();
+        if (type == "IDAT") {
+            if (imageData == After) return false;
+            imageData = In;
+        } else if (imageData == In) {
+            imageData = After;
+        }
+        at = static_cast<std::size_t>(next);
+    }
+    return false;
+}
+
+// What Exiv2 reads through an io: the pixel size and every datum, or the error it gives up with.
+std::string exiv2Reading(Exiv2::BasicIo* io) {
+    try {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+        auto image = Exiv2::ImageFactory::open(Exiv2::BasicIo::AutoPtr(io));
+#pragma GCC diagnostic pop
+        if (image.get() == nullptr) return "no image";
+        image->readMetadata();
+        std::string reading = std::to_string(image->pixelWidth()) + "x" + std::to_string(image->pixelHeight()) + "\n";
+        for (const auto& datum : image->exifData()) reading += datum.key() + "=" + datum.toString() + "\n";
+        for (const auto& datum : image->iptcData()) reading += datum.key() + "=" + datum.toString() + "\n";
+        return reading + image->xmpPacket() + "\n" + image->comment();
+    } catch (const Exiv2::AnyError& error) {
+        return "error " + std::to_string(error.code());
+    } catch (const std::exception& error) {
+        return std::string("error ") + error.what();
+    }
+}
+
+// A large PNG's parser is shown its chunks without the image data; on a well-framed PNG it must read
+// the same as from the whole file.
+void checkPngWithoutImageData(const std::string& path, std::string_view bytes) {
+    if (!isWellFramedPng(bytes)) return;
+    // A start shorter than the file, so that it is read as a large one is.
+    const PhotoFolder::OpenedFile file = PhotoFolder::openFile(path, 8);
+    std::optional<PhotoFolder::FileView> view = PhotoFolder::pngWithoutImageData(file);
+    if (!view) return;
+    const std::string whole = exiv2Reading(
+        new Exiv2::MemIo(reinterpret_cast<const Exiv2::byte*>(bytes.data()), static_cast<long>(bytes.size())));
+    const std::string shown = exiv2Reading(new PhotoFolder::PhotoFileIo(file, path, std::move(*view)));
+    FuzzTargets::expect(whole == shown, "the PNG without its image data reads \"" + shown + "\", the whole file \"" +
+                                            whole + "\"");
+}
+
 }  // namespace
 
 int FuzzTargets::photoFile(const std::uint8_t* data, std::size_t size) {
@@ -71,6 +140,7 @@ int FuzzTargets::photoFile(const std::uint8_t* data, std::size_t size) {
         writeFile(photo.sidecar, input.substr(mark + kSidecarMark.size()));
     }
 
+    checkPngWithoutImageData(photo.path, input.substr(0, mark));
     if (!PhotoFolder::isPhoto(photo)) return 0;
     const PhotoFolder::PhotoInfo info = PhotoFolder::readPhotoInfo(photo);
 
