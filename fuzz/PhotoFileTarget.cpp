@@ -10,6 +10,7 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include "BigEndian.h"
 #include "Foundation/UTF8.h"
 #include "FuzzTargets.h"
 #include "PhotoFile.h"
@@ -62,13 +63,6 @@ void expectXMLText(const std::string& text, const std::string& what) {
     FuzzTargets::expect(!bad, what + " holds " + (bad ? bad->description() : "") + ": \"" + text + "\"");
 }
 
-std::uint32_t bigEndian32(std::string_view bytes, std::size_t at) {
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) << 24 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 16 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 8 |
-           static_cast<unsigned char>(bytes[at + 3]);
-}
-
 // A PNG whose chunks walk cleanly from the signature to an IEND that ends the file, with its image
 // data in one run, as PNG requires: the files whose metadata a view without the image data must
 // leave as it is.
@@ -76,7 +70,8 @@ bool isWellFramedPng(std::string_view bytes) {
     if (bytes.substr(0, 8) != "\x89PNG\r\n\x1a\n") return false;
     enum { Before, In, After } imageData = Before;
     for (std::size_t at = 8; at + 12 <= bytes.size();) {
-        const std::uint64_t next = at + 12 + std::uint64_t{bigEndian32(bytes, at)};
+        const auto* header = reinterpret_cast<const std::uint8_t*>(bytes.data()) + at;
+        const std::uint64_t next = at + 12 + PhotoFolder::bigEndianNumber(header, 4);
         const std::string_view type = bytes.substr(at + 4, 4);
         if (next > bytes.size()) return false;
         if (type == "IEND") return next == bytes.size();

@@ -9,10 +9,12 @@
 #include <utility>
 #include <vector>
 
+#include "BigEndian.h"
+
 namespace PhotoFolder {
 namespace {
 
-// A byte range read as ISO media: big-endian numbers and boxes, every read checked against the end.
+// A byte range read as ISO media boxes, every read checked against the end.
 class Boxes {
 public:
     Boxes(const std::uint8_t* bytes, std::size_t length) : mAt(bytes), mEnd(bytes + length) {}
@@ -27,11 +29,11 @@ public:
     // The next box, or none at the end or when its size runs past the range.
     std::optional<Box> next() {
         if (left() < 8) return std::nullopt;
-        std::uint64_t size = number(mAt, 4);
+        std::uint64_t size = bigEndianNumber(mAt, 4);
         std::size_t header = 8;
         if (size == 1) {
             if (left() < 16) return std::nullopt;
-            size = number(mAt + 8, 8);
+            size = bigEndianNumber(mAt + 8, 8);
             header = 16;
         } else if (size == 0) {
             size = left();
@@ -41,12 +43,6 @@ public:
         std::memcpy(box.type, mAt + 4, 4);
         mAt += size;
         return box;
-    }
-
-    static std::uint64_t number(const std::uint8_t* at, int bytes) {
-        std::uint64_t value = 0;
-        for (int i = 0; i < bytes; ++i) value = value << 8 | at[i];
-        return value;
     }
 
 private:
@@ -76,16 +72,16 @@ std::vector<unsigned> associations(const Boxes::Box& ipma, std::uint32_t item) {
     const bool wideIndex = ipma.body[3] & 1;
     const std::uint8_t* at = ipma.body + 8;
     const std::uint8_t* end = ipma.body + ipma.length;
-    for (std::uint64_t entries = Boxes::number(ipma.body + 4, 4); entries > 0; --entries) {
+    for (std::uint64_t entries = bigEndianNumber(ipma.body + 4, 4); entries > 0; --entries) {
         const int idBytes = version < 1 ? 2 : 4;
         if (end - at < idBytes + 1) break;
-        const auto id = Boxes::number(at, idBytes);
+        const auto id = bigEndianNumber(at, idBytes);
         at += idBytes;
         const int count = *at++;
         const int entryBytes = wideIndex ? 2 : 1;
         if (end - at < count * entryBytes) break;
         for (int i = 0; i < count; ++i, at += entryBytes) {
-            const auto entry = Boxes::number(at, entryBytes);
+            const auto entry = bigEndianNumber(at, entryBytes);
             if (id == item) found.push_back(static_cast<unsigned>(entry & (wideIndex ? 0x7FFF : 0x7F)));
         }
     }
@@ -113,11 +109,11 @@ struct HeifSource {
             std::uint8_t header[16];
             std::size_t got = 0;
             if (!reader.read(offset, header, sizeof header, got) || got < 8) return;
-            std::uint64_t length = Boxes::number(header, 4);
+            std::uint64_t length = bigEndianNumber(header, 4);
             std::uint64_t headerLength = 8;
             if (length == 1) {
                 if (got < 16) return;
-                length = Boxes::number(header + 8, 8);
+                length = bigEndianNumber(header + 8, 8);
                 headerLength = 16;
             } else if (length == 0) {
                 length = size - offset;
@@ -180,8 +176,8 @@ std::int32_t heifRotation(const std::uint8_t* bytes, std::size_t length) {
     Boxes children(meta->body + 4, meta->length - 4);
     while (const auto child = children.next()) {
         if (child->is("pitm") && child->length >= 6)
-            primary = static_cast<std::uint32_t>(child->body[0] == 0 ? Boxes::number(child->body + 4, 2)
-                                                 : child->length >= 8 ? Boxes::number(child->body + 4, 4)
+            primary = static_cast<std::uint32_t>(child->body[0] == 0 ? bigEndianNumber(child->body + 4, 2)
+                                                 : child->length >= 8 ? bigEndianNumber(child->body + 4, 4)
                                                                       : 0);
         if (child->is("iprp")) {
             Boxes properties(child->body, child->length);
@@ -238,9 +234,9 @@ std::optional<HeifPicture> readHeifPicture(const OpenedFile& file, std::string& 
     heif_image_handle_release(primary);
 
     // The meta box follows the ftyp box in every HEIF file libheif opens.
-    const std::size_t ftypLength = file.length >= 4 ? static_cast<std::size_t>(Boxes::number(file.bytes, 4)) : 0;
+    const std::size_t ftypLength = file.length >= 4 ? static_cast<std::size_t>(bigEndianNumber(file.bytes, 4)) : 0;
     if (ftypLength >= 8 && ftypLength + 8 <= file.length) {
-        const std::uint64_t metaLength = Boxes::number(file.bytes + ftypLength, 4);
+        const std::uint64_t metaLength = bigEndianNumber(file.bytes + ftypLength, 4);
         if (ftypLength + metaLength <= file.length) {
             picture.rotation = heifRotation(file.bytes + ftypLength, static_cast<std::size_t>(metaLength));
         } else if (metaLength <= (std::size_t{16} << 20)) {

@@ -9,6 +9,8 @@
 #include <exiv2/exiv2.hpp>
 #include <exiv2/webpimage.hpp>
 
+#include "BigEndian.h"
+
 namespace PhotoFolder {
 namespace {
 
@@ -88,8 +90,7 @@ ExportHost::ImageFormat brandFormat(const std::uint8_t* brand) {
 // means a video, audio or another kind of ISO media.
 ExportHost::ImageFormat bmffFormat(const std::uint8_t* head, std::size_t length) {
     if (length < 16 || std::memcmp(head + 4, "ftyp", 4) != 0) return 0;
-    const std::size_t declared =
-        std::size_t{head[0]} << 24 | std::size_t{head[1]} << 16 | std::size_t{head[2]} << 8 | head[3];
+    const auto declared = static_cast<std::size_t>(bigEndianNumber(head, 4));
     // A box that claims more than the file's start holds, or far more than a brand list needs, is
     // damaged: what follows its major brand is no list of brands, so only the major brand counts.
     constexpr std::size_t kLongestBrandList = 1024;

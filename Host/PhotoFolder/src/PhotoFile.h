@@ -48,6 +48,8 @@ struct FileView {
         std::uint64_t from = 0;    ///< where the run starts in the file
         std::uint64_t length = 0;  ///< bytes from the file, when own is empty
         std::string own;           ///< bytes shown instead of the file's, when not empty
+
+        std::uint64_t shownLength() const { return own.empty() ? length : own.size(); }
     };
     std::vector<Piece> pieces;
 };

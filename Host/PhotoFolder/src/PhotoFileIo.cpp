@@ -18,7 +18,7 @@ namespace {
 std::uint64_t shownSize(const OpenedFile& file, const FileView& view) {
     if (view.pieces.empty()) return file.size;
     std::uint64_t size = 0;
-    for (const FileView::Piece& piece : view.pieces) size += piece.own.empty() ? piece.length : piece.own.size();
+    for (const FileView::Piece& piece : view.pieces) size += piece.shownLength();
     return size;
 }
 
@@ -36,7 +36,7 @@ bool PhotoFileIo::readShown(std::uint64_t offset, std::uint8_t* into, std::size_
     std::uint64_t pieceStart = 0;
     for (const FileView::Piece& piece : mView.pieces) {
         if (got == length) break;
-        const std::uint64_t pieceLength = piece.own.empty() ? piece.length : piece.own.size();
+        const std::uint64_t pieceLength = piece.shownLength();
         const std::uint64_t at = offset + got;
         if (at >= pieceStart + pieceLength) {
             pieceStart += pieceLength;

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "BigEndian.h"
+
 namespace PhotoFolder {
 namespace {
 
@@ -28,11 +30,6 @@ constexpr std::array<std::uint8_t, 12> kEnd = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0
 // An IDAT chunk without data, with its CRC.
 constexpr char kEmptyImageData[] = {0, 0, 0, 0, 'I', 'D', 'A', 'T', '\x35', '\xAF', '\x06', '\x1E'};
 
-std::uint64_t bigEndian32(const std::uint8_t* bytes) {
-    return (std::uint64_t{bytes[0]} << 24) | (std::uint64_t{bytes[1]} << 16) | (std::uint64_t{bytes[2]} << 8) |
-           bytes[3];
-}
-
 bool isChunkType(const std::uint8_t* type) {
     return std::all_of(type, type + 4, [](std::uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
 }
@@ -50,7 +47,7 @@ std::optional<Chunk> chunkAt(const OpenedFile& file, std::uint64_t at) {
     std::size_t got = 0;
     if (!file.readAt(at, header, sizeof header, got) || got != sizeof header || !isChunkType(header + 4))
         return std::nullopt;
-    Chunk chunk{at, bigEndian32(header), {}};
+    Chunk chunk{at, bigEndianNumber(header, 4), {}};
     std::memcpy(chunk.type.data(), header + 4, 4);
     return chunk;
 }
@@ -76,7 +73,8 @@ int chunksEndingAt(const std::vector<std::uint8_t>& tail, std::uint64_t tailStar
     if (end < tailStart + kFramingLength) return 0;
     int found = 0;
     for (auto i = static_cast<std::size_t>(end - tailStart - kFramingLength) + 1; i-- > 0;) {
-        if (tailStart + i + kFramingLength + bigEndian32(&tail[i]) != end || !isChunkType(&tail[i + 4])) continue;
+        const std::uint64_t chunkEnd = tailStart + i + kFramingLength + bigEndianNumber(&tail[i], 4);
+        if (chunkEnd != end || !isChunkType(&tail[i + 4])) continue;
         start = tailStart + i;
         ++found;
     }
