@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "AllocationLimit.h"
+#include "TestSupport/HeapWatch.h"
 #include "Scribant/CSVScribant.h"
 #include "Scribant/PlistScribant.h"
 #include "Scribant/TabScribant.h"
@@ -16,7 +16,7 @@
 using Foundation::Record;
 using Foundation::RecordList;
 using Foundation::Value;
-using scribant::test::AllocationLimit;
+using TestSupport::AllocationLimit;
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "AllocationCounter.h"
+#include "TestSupport/HeapWatch.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ TEST(TextEncodingTest, UTF8AllocatesNothingWhenThereIsRoom) {
     ByteBuffer out;
     out.reserve(256);
     const std::string text = "Überschrift mit Umlauten und einem langen Rest, der nicht klein ist";
-    FoundationTest::AllocationCounter counter;
+    TestSupport::AllocationCounter counter;
     ASSERT_TRUE(appendUsingEncoding(out, text, kUTF8StringEncoding));
     EXPECT_EQ(counter.count(), 0u);
 }

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "AllocationCounter.h"
+#include "TestSupport/HeapWatch.h"
 #include "TestSupport/Environment.h"
 
 namespace {
@@ -157,7 +157,7 @@ TEST(ValueTest, AppendingATextAllocatesNothingWhenThereIsRoom) {
     const Value text("a title that is longer than any small-string buffer");
     std::string out;
     out.reserve(256);
-    FoundationTest::AllocationCounter counter;
+    TestSupport::AllocationCounter counter;
     text.appendDescription(out);
     Value(std::int32_t{-12345}).appendDescription(out);
     Value(0.25f).appendDescription(out);

@@ -1,5 +1,6 @@
-// Replaces the global allocation functions to refuse, on the current thread, requests above a limit.
-#include "AllocationLimit.h"
+// Replaces the global allocation functions to count, on the current thread, what is allocated, and
+// to refuse requests above a limit.
+#include "TestSupport/HeapWatch.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -8,10 +9,13 @@
 
 namespace {
 
+thread_local bool tCounting = false;
+thread_local std::size_t tCount = 0;
 thread_local std::size_t tLimit = std::numeric_limits<std::size_t>::max();
 thread_local std::size_t tLargest = 0;
 
 void* allocate(std::size_t size) {
+    if (tCounting) ++tCount;
     tLargest = std::max(tLargest, size);
     if (size > tLimit) throw std::bad_alloc();
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
@@ -27,7 +31,16 @@ void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
-namespace scribant::test {
+namespace TestSupport {
+
+AllocationCounter::AllocationCounter() {
+    tCount = 0;
+    tCounting = true;
+}
+
+AllocationCounter::~AllocationCounter() { tCounting = false; }
+
+std::size_t AllocationCounter::count() const { return tCount; }
 
 AllocationLimit::AllocationLimit(std::size_t limit) {
     tLargest = 0;
@@ -38,4 +51,4 @@ AllocationLimit::~AllocationLimit() { tLimit = std::numeric_limits<std::size_t>:
 
 std::size_t AllocationLimit::largestRequest() const { return tLargest; }
 
-}  // namespace scribant::test
+}  // namespace TestSupport
