@@ -1,9 +1,8 @@
 // The assertion handler: reports a failed parameter assertion to the log and raises.
 #include "Foundation/Assertion.h"
 
-#include <atomic>
-
 #include "Foundation/Log.h"
+#include "ReplaceableDefault.h"
 
 namespace Foundation {
 
@@ -28,25 +27,10 @@ void AssertionHandler::handleFailureInMethod(std::string_view method, const void
     throw AssertionFailure(std::string(method), std::string(file), line, std::string(description));
 }
 
-namespace {
-
-AssertionHandler& defaultHandler() {
-    static AssertionHandler theDefaultHandler;
-    return theDefaultHandler;
-}
-
-std::atomic<AssertionHandler*> sCurrentHandler{nullptr};
-
-}  // namespace
-
-AssertionHandler& AssertionHandler::currentHandler() {
-    AssertionHandler* handler = sCurrentHandler.load();
-    return handler != nullptr ? *handler : defaultHandler();
-}
+AssertionHandler& AssertionHandler::currentHandler() { return detail::ReplaceableDefault<AssertionHandler>::current(); }
 
 AssertionHandler* AssertionHandler::setCurrentHandler(AssertionHandler* handler) {
-    AssertionHandler* previous = sCurrentHandler.exchange(handler);
-    return previous != nullptr ? previous : &defaultHandler();
+    return detail::ReplaceableDefault<AssertionHandler>::install(handler);
 }
 
 void parameterAssert(bool condition, std::string_view conditionText, std::string_view method,

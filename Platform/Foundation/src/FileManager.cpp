@@ -6,10 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <vector>
+
+#include "ReplaceableDefault.h"
 
 namespace Foundation {
 
@@ -51,25 +52,10 @@ std::optional<ByteBuffer> FileManager::contentsAtPath(const std::filesystem::pat
     return contents;
 }
 
-namespace {
-
-FileManager& realManager() {
-    static FileManager theRealManager;
-    return theRealManager;
-}
-
-std::atomic<FileManager*> sDefaultManager{nullptr};
-
-}  // namespace
-
-FileManager& FileManager::defaultManager() {
-    FileManager* manager = sDefaultManager.load();
-    return manager != nullptr ? *manager : realManager();
-}
+FileManager& FileManager::defaultManager() { return detail::ReplaceableDefault<FileManager>::current(); }
 
 FileManager* FileManager::setDefaultManager(FileManager* manager) {
-    FileManager* previous = sDefaultManager.exchange(manager);
-    return previous != nullptr ? previous : &realManager();
+    return detail::ReplaceableDefault<FileManager>::install(manager);
 }
 
 std::filesystem::path homeDirectory() {

@@ -4,9 +4,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <string>
+
+#include "ReplaceableDefault.h"
 
 namespace Foundation {
 
@@ -34,25 +35,10 @@ int FileOperations::renameAt(int dirFd, const char* from, const char* to) { retu
 
 int FileOperations::unlinkAt(int dirFd, const char* name) { return ::unlinkat(dirFd, name, 0); }
 
-namespace {
-
-FileOperations& realOperations() {
-    static FileOperations theRealOperations;
-    return theRealOperations;
-}
-
-std::atomic<FileOperations*> sDefaultOperations{nullptr};
-
-}  // namespace
-
-FileOperations& FileOperations::defaultOperations() {
-    FileOperations* operations = sDefaultOperations.load();
-    return operations != nullptr ? *operations : realOperations();
-}
+FileOperations& FileOperations::defaultOperations() { return detail::ReplaceableDefault<FileOperations>::current(); }
 
 FileOperations* FileOperations::setDefaultOperations(FileOperations* operations) {
-    FileOperations* previous = sDefaultOperations.exchange(operations);
-    return previous != nullptr ? previous : &realOperations();
+    return detail::ReplaceableDefault<FileOperations>::install(operations);
 }
 
 }  // namespace Foundation
