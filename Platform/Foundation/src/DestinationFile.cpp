@@ -58,8 +58,28 @@ OpenFileLink openFileLink(const fs::path& link) {
 
 enum class Resolution { File, OurDescriptor, OtherOpenFile, Failed };
 
+// The text of the symbolic link at path. Its size from lstat is only a hint: /proc gives 0, and the
+// link may have been replaced meanwhile; a text that fills the buffer may go on.
+bool readLinkText(FileOperations& operations, const fs::path& path, off_t sizeHint, std::string& text) {
+    std::size_t size = static_cast<std::size_t>(sizeHint > 0 ? sizeHint : 255) + 1;
+    for (;;) {
+        text.resize(size);
+        const ssize_t length = operations.readLink(path.c_str(), text.data(), text.size());
+        if (length < 0) return false;
+        if (static_cast<std::size_t>(length) < size) {
+            text.resize(static_cast<std::size_t>(length));
+            return true;
+        }
+        if (size > PATH_MAX) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        size *= 2;
+    }
+}
+
 // Follows symbolic links to the file they finally name, which need not exist yet.
-Resolution resolveLinks(fs::path& path, int& descriptor, int& code) {
+Resolution resolveLinks(FileOperations& operations, fs::path& path, int& descriptor, int& code) {
     for (int hops = 0; hops < 40; ++hops) {
         const OpenFileLink open = openFileLink(path);
         if (open.isOne && open.ours) {
@@ -67,7 +87,7 @@ Resolution resolveLinks(fs::path& path, int& descriptor, int& code) {
             return Resolution::OurDescriptor;
         }
         struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0) {
+        if (operations.statAt(AT_FDCWD, path.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT) {
                 code = errno;
                 return Resolution::Failed;
@@ -76,13 +96,11 @@ Resolution resolveLinks(fs::path& path, int& descriptor, int& code) {
         }
         if (!S_ISLNK(info.st_mode)) return Resolution::File;
         if (open.isOne) return Resolution::OtherOpenFile;
-        std::string link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 256) + 1, '\0');
-        ssize_t length = ::readlink(path.c_str(), link.data(), link.size());
-        if (length < 0) {
+        std::string link;
+        if (!readLinkText(operations, path, info.st_size, link)) {
             code = errno;
             return Resolution::Failed;
         }
-        link.resize(static_cast<std::size_t>(length));
         fs::path next(link);
         path = next.is_absolute() ? next : path.parent_path() / next;
     }
@@ -92,13 +110,18 @@ Resolution resolveLinks(fs::path& path, int& descriptor, int& code) {
 
 // A copy of this process's descriptor that shares its offset, so that the bytes land where the next
 // write through fd would; fails with EBADF unless it is open for writing.
-int duplicateForWriting(int fd) {
-    const int flags = fd < 0 ? -1 : ::fcntl(fd, F_GETFL);
-    if (flags < 0 || (flags & O_PATH) || (flags & O_ACCMODE) == O_RDONLY) {
+int duplicateForWriting(FileOperations& operations, int fd) {
+    if (fd < 0) {
         errno = EBADF;
         return -1;
     }
-    return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    const int flags = operations.fcntl(fd, F_GETFL, 0);
+    if (flags < 0) return -1;
+    if ((flags & O_PATH) || (flags & O_ACCMODE) == O_RDONLY) {
+        errno = EBADF;
+        return -1;
+    }
+    return operations.fcntl(fd, F_DUPFD_CLOEXEC, 0);
 }
 
 std::string randomSuffix() {
@@ -116,20 +139,18 @@ std::string temporaryNameFor(const std::string& name) {
 }
 
 // Gives the new file the owner and permissions of the one it replaces. A file system that cannot
-// set modes is accepted as long as the new file grants no more than the old one did.
-bool copyAttributes(int fd, const struct stat& old) {
+// set modes is accepted as long as the new file grants no more than the old one did; errno says why not.
+bool copyAttributes(FileOperations& operations, int fd, const struct stat& old) {
     struct stat now {};
-    if (::fstat(fd, &now) != 0) return false;
+    if (operations.fstat(fd, &now) != 0) return false;
     if (now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
         // Only root can give a file away; for anyone else this is a no-op at best.
         [[maybe_unused]] int ignored = ::fchown(fd, old.st_uid, old.st_gid);
     }
     const mode_t wanted = old.st_mode & 07777;
-    if (::fchmod(fd, wanted) == 0) return true;
-    const int code = errno;
-    if (::fstat(fd, &now) == 0 && (now.st_mode & 07777 & ~wanted) == 0) return true;
-    errno = code;
-    return false;
+    if (operations.fchmod(fd, wanted) == 0) return true;
+    // The mode it was made with: fchown clears only set-id bits, which a new file does not have.
+    return (now.st_mode & 07777 & ~wanted) == 0;
 }
 
 // What writing to a destination takes, found out without creating anything.
@@ -148,11 +169,11 @@ void closeDir(Plan& plan) {
 }
 
 // Resolves the destination and checks what can be checked; 0, else the errno that open would give.
-int prepare(const fs::path& destination, Plan& plan) {
+int prepare(FileOperations& operations, const fs::path& destination, Plan& plan) {
     if (destination.empty()) return ENOENT;
     plan.target = destination;
     int code = 0;
-    switch (resolveLinks(plan.target, plan.descriptor, code)) {
+    switch (resolveLinks(operations, plan.target, plan.descriptor, code)) {
         case Resolution::Failed: return code;
         case Resolution::OurDescriptor: plan.kind = Plan::Kind::OurDescriptor; return 0;
         case Resolution::OtherOpenFile: plan.kind = Plan::Kind::OtherOpenFile; return 0;
@@ -164,12 +185,10 @@ int prepare(const fs::path& destination, Plan& plan) {
     fs::path folder = plan.target.parent_path();
     if (folder.empty()) folder = ".";
     // O_PATH needs only search permission, as creating a file in the folder does.
-    do {
-        plan.dirFd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    } while (plan.dirFd < 0 && errno == EINTR);
+    plan.dirFd = operations.openAt(AT_FDCWD, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
     if (plan.dirFd < 0) return errno;
 
-    plan.exists = ::fstatat(plan.dirFd, plan.name.c_str(), &plan.existing, 0) == 0;
+    plan.exists = operations.statAt(plan.dirFd, plan.name.c_str(), &plan.existing, 0) == 0;
     if (!plan.exists && errno != ENOENT) return errno;
     if (plan.exists && S_ISDIR(plan.existing.st_mode)) return EISDIR;
     if (plan.exists && !S_ISREG(plan.existing.st_mode)) {
@@ -178,14 +197,16 @@ int prepare(const fs::path& destination, Plan& plan) {
         return 0;
     }
     // fopen would refuse a file the user may not write; replacing it must not get round that.
-    if (plan.exists && ::faccessat(plan.dirFd, plan.name.c_str(), W_OK, AT_EACCESS) != 0) return errno;
-    if (::faccessat(plan.dirFd, ".", W_OK | X_OK, AT_EACCESS) != 0) return errno;
+    if (plan.exists && operations.accessAt(plan.dirFd, plan.name.c_str(), W_OK, AT_EACCESS) != 0) return errno;
+    if (operations.accessAt(plan.dirFd, ".", W_OK | X_OK, AT_EACCESS) != 0) return errno;
     plan.kind = Plan::Kind::Replace;
     return 0;
 }
 
 // A file system without O_TMPFILE answers one of these; /proc is needed to give the file a name.
-bool canMakeUnnamedFiles() { return ::access("/proc/self/fd", X_OK) == 0; }
+bool canMakeUnnamedFiles(FileOperations& operations) {
+    return operations.accessAt(AT_FDCWD, "/proc/self/fd", X_OK, 0) == 0;
+}
 bool lacksUnnamedFiles(int code) { return code == EOPNOTSUPP || code == EISDIR || code == EINVAL; }
 
 }  // namespace
@@ -205,16 +226,17 @@ DestinationFile::DestinationFile(DestinationFile&& other) noexcept
 DestinationFile::~DestinationFile() { abandon(); }
 
 bool DestinationFile::check(const fs::path& destination, std::string* error) {
+    FileOperations& operations = FileOperations::defaultOperations();
     Plan plan;
-    int code = prepare(destination, plan);
+    int code = prepare(operations, destination, plan);
     if (code == 0 && plan.kind == Plan::Kind::OurDescriptor) {
-        const int fd = duplicateForWriting(plan.descriptor);
+        const int fd = duplicateForWriting(operations, plan.descriptor);
         if (fd < 0) code = errno;
         else ::close(fd);
     } else if (code == 0 && plan.kind == Plan::Kind::Direct) {
-        if (::faccessat(plan.dirFd, plan.name.c_str(), W_OK, AT_EACCESS) != 0) code = errno;
+        if (operations.accessAt(plan.dirFd, plan.name.c_str(), W_OK, AT_EACCESS) != 0) code = errno;
     } else if (code == 0 && plan.kind == Plan::Kind::OtherOpenFile) {
-        if (::access(plan.target.c_str(), W_OK) != 0) code = errno;
+        if (operations.accessAt(AT_FDCWD, plan.target.c_str(), W_OK, 0) != 0) code = errno;
     }
     closeDir(plan);
     if (code != 0 && error != nullptr) *error = reason(destination, code);
@@ -228,13 +250,13 @@ std::optional<DestinationFile> DestinationFile::open(const fs::path& destination
         if (error != nullptr) *error = reason(destination, code);
         return std::nullopt;
     };
-    if (const int code = prepare(destination, plan); code != 0) return failed(code);
-
     FileOperations& operations = FileOperations::defaultOperations();
+    if (const int code = prepare(operations, destination, plan); code != 0) return failed(code);
+
     DestinationFile file(destination, operations);
     switch (plan.kind) {
         case Plan::Kind::OurDescriptor:
-            file.mFd = duplicateForWriting(plan.descriptor);
+            file.mFd = duplicateForWriting(operations, plan.descriptor);
             if (file.mFd < 0) return failed(errno);
             return file;
         case Plan::Kind::OtherOpenFile:
@@ -253,7 +275,7 @@ std::optional<DestinationFile> DestinationFile::open(const fs::path& destination
     file.mDirFd = std::exchange(plan.dirFd, -1);
     file.mName = plan.name;
     // Mode 0666 lets the umask apply, as fopen does.
-    if (canMakeUnnamedFiles()) {
+    if (canMakeUnnamedFiles(operations)) {
         file.mFd = operations.openAt(file.mDirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
         if (file.mFd < 0 && !lacksUnnamedFiles(errno)) return failed(errno);
     }
@@ -269,7 +291,8 @@ std::optional<DestinationFile> DestinationFile::open(const fs::path& destination
         if (code != EEXIST) return failed(code);
     }
     if (file.mFd < 0) return failed(EEXIST);
-    if (plan.exists && !copyAttributes(file.mFd, plan.existing)) return failed(errno);  // file removes its own
+    // On a failure here file removes its own.
+    if (plan.exists && !copyAttributes(operations, file.mFd, plan.existing)) return failed(errno);
     return file;
 }
 
@@ -290,7 +313,7 @@ bool DestinationFile::write(std::string_view bytes, std::string* error) {
             if (errno == EAGAIN) {
                 // A descriptor handed over non-blocking (a socket): wait until it takes more.
                 pollfd ready{mFd, POLLOUT, 0};
-                if (::poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
+                if (mOperations->poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
             }
             return fail(error, errno);
         }

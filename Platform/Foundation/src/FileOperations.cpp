@@ -21,6 +21,10 @@ int FileOperations::openAt(int dirFd, const char* name, int flags, mode_t mode) 
 
 ssize_t FileOperations::write(int fd, const void* bytes, std::size_t length) { return ::write(fd, bytes, length); }
 
+int FileOperations::poll(pollfd* descriptors, nfds_t count, int timeoutMilliseconds) {
+    return ::poll(descriptors, count, timeoutMilliseconds);
+}
+
 int FileOperations::fsync(int fd) { return ::fsync(fd); }
 
 int FileOperations::close(int fd) { return ::close(fd); }
@@ -34,6 +38,24 @@ int FileOperations::linkAt(int fd, int dirFd, const char* name) {
 int FileOperations::renameAt(int dirFd, const char* from, const char* to) { return ::renameat(dirFd, from, dirFd, to); }
 
 int FileOperations::unlinkAt(int dirFd, const char* name) { return ::unlinkat(dirFd, name, 0); }
+
+int FileOperations::statAt(int dirFd, const char* name, struct stat* info, int flags) {
+    return ::fstatat(dirFd, name, info, flags);
+}
+
+int FileOperations::fstat(int fd, struct stat* info) { return ::fstat(fd, info); }
+
+int FileOperations::fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
+
+int FileOperations::accessAt(int dirFd, const char* name, int mode, int flags) {
+    return ::faccessat(dirFd, name, mode, flags);
+}
+
+ssize_t FileOperations::readLink(const char* path, char* buffer, std::size_t size) {
+    return ::readlink(path, buffer, size);
+}
+
+int FileOperations::fcntl(int fd, int command, int argument) { return ::fcntl(fd, command, argument); }
 
 FileOperations& FileOperations::defaultOperations() { return detail::ReplaceableDefault<FileOperations>::current(); }
 

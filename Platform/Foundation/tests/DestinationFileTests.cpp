@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -49,14 +50,24 @@ private:
     mode_t mOld;
 };
 
-enum class Step { None, Write, Fsync, Close, Link, Rename };
+// The step that fails. WouldBlock fails none: the first write answers EAGAIN, as a full non-blocking
+// socket does; Poll does the same and then fails the wait.
+enum class Step {
+    None, Write, WouldBlock, Poll, Fsync, Close, Link, Rename,
+    Open, StatAt, Access, ReadLink, Fstat, Fchmod, StatusFlags, Duplicate,
+};
 
 // The real operations, except that O_TMPFILE can be made unavailable (as on a file system without it)
-// and one step can fail with a chosen errno; installed while it lives.
+// and one step can fail with a chosen errno, only for the given name or path when there is one;
+// installed while it lives.
 class ScriptedOperations : public FileOperations {
 public:
-    ScriptedOperations(bool unnamedFiles, Step failing = Step::None, int code = 0)
-        : mUnnamedFiles(unnamedFiles), mFailing(failing), mCode(code), mPrevious(setDefaultOperations(this)) {}
+    ScriptedOperations(bool unnamedFiles, Step failing = Step::None, int code = 0, std::string name = {})
+        : mUnnamedFiles(unnamedFiles),
+          mFailing(failing),
+          mCode(code),
+          mName(std::move(name)),
+          mPrevious(setDefaultOperations(this)) {}
     ~ScriptedOperations() override { setDefaultOperations(mPrevious); }
 
     int openAt(int dirFd, const char* name, int flags, mode_t mode) override {
@@ -64,13 +75,20 @@ public:
             errno = EOPNOTSUPP;
             return -1;
         }
-        return FileOperations::openAt(dirFd, name, flags, mode);
+        return fails(Step::Open, name) ? failWith(mCode) : FileOperations::openAt(dirFd, name, flags, mode);
     }
     ssize_t write(int fd, const void* bytes, std::size_t length) override {
         // The first write goes half through, as on a disk that is filling up; the next one fails.
         if (mFailing == Step::Write && mWrites++ > 0) return failWith(mCode);
         if (mFailing == Step::Write) length = std::max<std::size_t>(1, length / 2);
+        if ((mFailing == Step::WouldBlock || mFailing == Step::Poll) && mWrites++ == 0) {
+            errno = EAGAIN;
+            return -1;
+        }
         return FileOperations::write(fd, bytes, length);
+    }
+    int poll(pollfd* descriptors, nfds_t count, int timeout) override {
+        return fails(Step::Poll) ? failWith(mCode) : FileOperations::poll(descriptors, count, timeout);
     }
     int fsync(int fd) override { return mFailing == Step::Fsync ? failWith(mCode) : FileOperations::fsync(fd); }
     int close(int fd) override {
@@ -87,10 +105,33 @@ public:
     int renameAt(int dirFd, const char* from, const char* to) override {
         return mFailing == Step::Rename ? failWith(mCode) : FileOperations::renameAt(dirFd, from, to);
     }
+    int statAt(int dirFd, const char* name, struct stat* info, int flags) override {
+        return fails(Step::StatAt, name) ? failWith(mCode) : FileOperations::statAt(dirFd, name, info, flags);
+    }
+    int fstat(int fd, struct stat* info) override {
+        return fails(Step::Fstat) ? failWith(mCode) : FileOperations::fstat(fd, info);
+    }
+    int fchmod(int fd, mode_t mode) override {
+        return fails(Step::Fchmod) ? failWith(mCode) : FileOperations::fchmod(fd, mode);
+    }
+    int accessAt(int dirFd, const char* name, int mode, int flags) override {
+        return fails(Step::Access, name) ? failWith(mCode) : FileOperations::accessAt(dirFd, name, mode, flags);
+    }
+    ssize_t readLink(const char* path, char* buffer, std::size_t size) override {
+        return fails(Step::ReadLink, path) ? failWith(mCode) : FileOperations::readLink(path, buffer, size);
+    }
+    int fcntl(int fd, int command, int argument) override {
+        if ((command == F_GETFL && fails(Step::StatusFlags)) || (command == F_DUPFD_CLOEXEC && fails(Step::Duplicate)))
+            return failWith(mCode);
+        return FileOperations::fcntl(fd, command, argument);
+    }
 
     int failures = 0;  // of the scripted step
 
 private:
+    bool fails(Step step, const char* name = nullptr) const {
+        return mFailing == step && (mName.empty() || (name != nullptr && mName == name));
+    }
     int failWith(int code) {
         ++failures;
         errno = code;
@@ -99,6 +140,7 @@ private:
     bool mUnnamedFiles;
     Step mFailing;
     int mCode;
+    std::string mName;
     int mWrites = 0;
     bool mClosedOnce = false;
     FileOperations* mPrevious;
@@ -366,7 +408,8 @@ TEST(DestinationFileTest, AFailingStepLeavesTheOldFileAndReportsItsReason) {
         int code;
     };
     const Case cases[] = {
-        {Step::Write, ENOSPC}, {Step::Fsync, EIO}, {Step::Close, EDQUOT}, {Step::Link, EMLINK}, {Step::Rename, EXDEV},
+        {Step::Write, ENOSPC}, {Step::Poll, ENOMEM}, {Step::Fsync, EIO},
+        {Step::Close, EDQUOT}, {Step::Link, EMLINK}, {Step::Rename, EXDEV},
     };
     const std::string old = "old bytes\n" + std::string(5000, 'o');
     for (const Mode& mode : kModes) {
@@ -397,6 +440,171 @@ TEST(DestinationFileTest, AFailingStepLeavesTheOldFileAndReportsItsReason) {
             }
         }
     }
+}
+
+TEST(DestinationFileTest, AWriteThatWouldBlockWaitsAndGoesOn) {
+    ScriptedOperations operations(true, Step::WouldBlock);
+    TemporaryDirectory dir;
+    std::string error;
+    std::optional<DestinationFile> file = DestinationFile::open(dir / "out.csv", &error);
+    ASSERT_TRUE(file.has_value()) << error;
+    ASSERT_TRUE(file->write("all of it", &error) && file->commit(&error)) << error;
+    EXPECT_EQ(readFile(dir / "out.csv"), "all of it");
+}
+
+// Kills and reaps the process when it goes out of scope, so that a failed assertion leaves none behind.
+struct ReapedProcess {
+    pid_t pid;
+    ~ReapedProcess() {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+};
+
+// Each step that check and open take, failing, stops them with the path and its reason, and leaves no
+// file made or changed.
+TEST(DestinationFileTest, AFailingStepBeforeTheWriteStopsWithItsReasonAndCreatesNothing) {
+    TemporaryDirectory dir;
+    writeFile(dir / "existing.csv", "kept");
+    fs::create_symlink("existing.csv", dir / "link.csv");
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    const pid_t holder = ::fork();  // another process with the pipe's write end
+    ASSERT_GE(holder, 0);
+    if (holder == 0) for (;;) ::pause();
+    const ReapedProcess reaped{holder};
+    const std::string ours = "/dev/fd/" + std::to_string(ends[1]);
+    const std::string theirs = "/proc/" + std::to_string(holder) + "/fd/" + std::to_string(ends[1]);
+
+    enum Stops { Both, CheckOnly, OpenOnly };  // check has no new file to look at; open opens a device
+    struct Case {
+        const char* what;
+        fs::path destination;
+        Step step;
+        std::string name;  // the name or path that the step fails on
+        int code;
+        Stops stops;
+    };
+    const Case cases[] = {
+        {"the link's text", dir / "link.csv", Step::ReadLink, "", EIO, Both},
+        {"the destination's own status", dir / "new.csv", Step::StatAt, (dir / "new.csv").string(), EIO, Both},
+        {"the folder", dir / "new.csv", Step::Open, dir.path().string(), EACCES, Both},
+        {"the existing file's status", dir / "existing.csv", Step::StatAt, "existing.csv", EIO, Both},
+        {"the existing file's permission", dir / "existing.csv", Step::Access, "existing.csv", EROFS, Both},
+        {"the folder's permission", dir / "new.csv", Step::Access, ".", EROFS, Both},
+        {"the new file's status", dir / "existing.csv", Step::Fstat, "", EIO, OpenOnly},
+        {"a device's permission", "/dev/null", Step::Access, "null", EACCES, CheckOnly},
+        {"our descriptor's flags", ours, Step::StatusFlags, "", EINVAL, Both},
+        {"a copy of our descriptor", ours, Step::Duplicate, "", EMFILE, Both},
+        {"another process's descriptor", theirs, Step::Access, theirs, EACCES, CheckOnly},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string reason = c.destination.string() + ": " + std::strerror(c.code);
+        ScriptedOperations operations(true, c.step, c.code, c.name);
+        std::string error;
+        const bool checked = DestinationFile::check(c.destination, &error);
+        EXPECT_EQ(checked, c.stops == OpenOnly) << error;
+        if (!checked) {
+            EXPECT_EQ(error, reason);
+        }
+        error.clear();
+        const bool opened = DestinationFile::open(c.destination, &error).has_value();
+        EXPECT_EQ(opened, c.stops == CheckOnly) << error;
+        if (!opened) {
+            EXPECT_EQ(error, reason);
+        }
+        EXPECT_EQ(operations.failures, c.stops == Both ? 2 : 1);
+    }
+    ::close(ends[0]);
+    ::close(ends[1]);
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"existing.csv", "link.csv"}));
+    EXPECT_EQ(readFile(dir / "existing.csv"), "kept");
+}
+
+// On a file system that cannot set modes the new file will do as long as it grants no more than the
+// old one did; otherwise the old file stays.
+TEST(DestinationFileTest, AModeThatCannotBeSetMustGrantNoMoreThanTheOldOne) {
+    struct Case {
+        mode_t old;
+        bool replaced;  // by a file of 0644, as made under the umask 022
+    };
+    const Case cases[] = {{0600, false}, {0640, false}, {0644, true}, {0664, true}};
+    for (const Mode& mode : kModes) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(mode.name) + ", " + std::to_string(c.old));
+            TemporaryDirectory dir;
+            ScopedUmask mask(022);
+            const fs::path destination = dir / "photos.csv";
+            writeFile(destination, "old");
+            ::chmod(destination.c_str(), c.old);
+            ScriptedOperations operations(mode.unnamedFiles, Step::Fchmod, EPERM);
+            std::string error;
+            std::optional<DestinationFile> file = DestinationFile::open(destination, &error);
+            EXPECT_EQ(operations.failures, 1);
+            EXPECT_EQ(file.has_value(), c.replaced) << error;
+            if (file) {
+                EXPECT_TRUE(file->write("new", &error) && file->commit(&error)) << error;
+                EXPECT_EQ(readFile(destination), "new");
+                EXPECT_EQ(modeOf(destination), 0644u);
+            } else {
+                EXPECT_EQ(error, destination.string() + ": " + std::strerror(EPERM));
+                EXPECT_EQ(readFile(destination), "old");
+                EXPECT_EQ(modeOf(destination), c.old);
+            }
+            EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"photos.csv"});
+        }
+    }
+}
+
+// The size lstat gives a link is only a hint (/proc gives none): a link replaced by a longer one
+// between the two looks is still followed to its end, not to a name cut short.
+TEST(DestinationFileTest, ALinkThatGrowsWhileItIsReadIsFollowedToItsEnd) {
+    class GrowingLink : public ScriptedOperations {
+    public:
+        GrowingLink(fs::path link, std::string longer)
+            : ScriptedOperations(true), mLink(std::move(link)), mLonger(std::move(longer)) {}
+        ssize_t readLink(const char* path, char* buffer, std::size_t size) override {
+            if (std::exchange(mFirst, false)) {
+                fs::remove(mLink);
+                fs::create_symlink(mLonger, mLink);
+            }
+            return ScriptedOperations::readLink(path, buffer, size);
+        }
+
+    private:
+        fs::path mLink;
+        std::string mLonger;
+        bool mFirst = true;
+    };
+    TemporaryDirectory dir;
+    const std::string target = std::string(200, 'a') + "/" + std::string(200, 'b') + ".csv";
+    writeFile(dir / target, "old");
+    fs::create_symlink("a", dir / "link.csv");
+    GrowingLink operations(dir / "link.csv", target);
+    std::string error;
+    std::optional<DestinationFile> file = DestinationFile::open(dir / "link.csv", &error);
+    ASSERT_TRUE(file.has_value()) << error;
+    ASSERT_TRUE(file->write("new", &error) && file->commit(&error)) << error;
+    EXPECT_EQ(readFile(dir / target), "new");
+    EXPECT_TRUE(fs::is_symlink(dir / "link.csv"));
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{std::string(200, 'a'), "link.csv"}));
+}
+
+// An unnamed file could not be given its name without /proc: the new file is named from the start.
+TEST(DestinationFileTest, WithoutProcTheNewFileIsNamedFromTheStart) {
+    ScriptedOperations operations(true, Step::Access, ENOENT, "/proc/self/fd");
+    TemporaryDirectory dir;
+    std::string error;
+    std::optional<DestinationFile> file = DestinationFile::open(dir / "out.csv", &error);
+    ASSERT_TRUE(file.has_value()) << error;
+    ASSERT_TRUE(file->write("new", &error)) << error;
+    const std::vector<std::string> during = namesIn(dir.path());
+    ASSERT_EQ(during.size(), 1u);
+    EXPECT_EQ(during[0].rfind(".out.csv.", 0), 0u) << during[0];
+    ASSERT_TRUE(file->commit(&error)) << error;
+    EXPECT_EQ(operations.failures, 1);
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"out.csv"});
 }
 
 // A signal that ends the process while it writes takes the temporary file with it.
