@@ -209,6 +209,24 @@ bool canMakeUnnamedFiles(FileOperations& operations) {
 }
 bool lacksUnnamedFiles(int code) { return code == EOPNOTSUPP || code == EISDIR || code == EINVAL; }
 
+// Gives the new file a name with naming (an O_EXCL create or a link, both refused with EEXIST where the
+// name is taken) and only then remembers it in slot for removal on a signal, so that a signal never
+// removes a file of that name that is someone else's. One that comes in between waits until it is
+// remembered. Answers what naming answered, with its errno.
+template <class Naming>
+int namePendingFile(int dirFd, const std::string& name, int& slot, Naming naming) {
+    int result;
+    int code;
+    {
+        detail::RemovalSignalsHeld held;
+        result = naming();
+        code = errno;
+        if (result >= 0) slot = detail::rememberPendingFile(dirFd, name.c_str());
+    }
+    errno = code;
+    return result;
+}
+
 }  // namespace
 
 DestinationFile::DestinationFile(fs::path destination, FileOperations& operations)
@@ -280,15 +298,12 @@ std::optional<DestinationFile> DestinationFile::open(const fs::path& destination
         if (file.mFd < 0 && !lacksUnnamedFiles(errno)) return failed(errno);
     }
     for (int attempt = 0; file.mFd < 0 && attempt < 100; ++attempt) {
-        file.mTemporaryName = temporaryNameFor(file.mName);
-        file.mPendingSlot = detail::rememberPendingFile(file.mDirFd, file.mTemporaryName.c_str());
-        file.mFd = operations.openAt(file.mDirFd, file.mTemporaryName.c_str(),
-                                     O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (file.mFd >= 0) break;
-        const int code = errno;
-        file.mTemporaryName.clear();  // someone else's file, or none
-        file.forgetTemporary();
-        if (code != EEXIST) return failed(code);
+        const std::string name = temporaryNameFor(file.mName);
+        file.mFd = namePendingFile(file.mDirFd, name, file.mPendingSlot, [&] {
+            return operations.openAt(file.mDirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        });
+        if (file.mFd >= 0) file.mTemporaryName = name;
+        else if (errno != EEXIST) return failed(errno);  // EEXIST: someone else's file
     }
     if (file.mFd < 0) return failed(EEXIST);
     // On a failure here file removes its own.
@@ -327,13 +342,14 @@ bool DestinationFile::write(std::string_view bytes, std::string* error) {
 // step that changes what is there (linking over an existing name would fail).
 bool DestinationFile::linkUnnamed(int& code) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        mTemporaryName = temporaryNameFor(mName);
-        mPendingSlot = detail::rememberPendingFile(mDirFd, mTemporaryName.c_str());
-        if (mOperations->linkAt(mFd, mDirFd, mTemporaryName.c_str()) == 0) return true;
+        const std::string name = temporaryNameFor(mName);
+        auto link = [&] { return mOperations->linkAt(mFd, mDirFd, name.c_str()); };
+        if (namePendingFile(mDirFd, name, mPendingSlot, link) == 0) {
+            mTemporaryName = name;
+            return true;
+        }
         code = errno;
-        mTemporaryName.clear();
-        forgetTemporary();
-        if (code != EEXIST) return false;
+        if (code != EEXIST) return false;  // EEXIST: someone else's file
     }
     return false;
 }

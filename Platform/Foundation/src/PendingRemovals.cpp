@@ -67,6 +67,15 @@ void installHandler() {
 
 }  // namespace
 
+RemovalSignalsHeld::RemovalSignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int number : kSignals) sigaddset(&held, number);
+    ::pthread_sigmask(SIG_BLOCK, &held, &mPrevious);
+}
+
+RemovalSignalsHeld::~RemovalSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &mPrevious, nullptr); }
+
 int rememberPendingFile(int dirFd, const char* name) {
     static std::once_flag installed;
     std::call_once(installed, installHandler);

@@ -645,6 +645,72 @@ TEST(DestinationFileTest, SigintOrSigtermDuringTheWriteLeavesNothingBehind) {
     }
 }
 
+// Raises SIGTERM while the new file is being named (created with O_EXCL, or linked at the commit):
+// before the name is taken, after a stranger has taken it, or just after it is ours.
+class InterruptedNaming : public ScriptedOperations {
+public:
+    InterruptedNaming(bool unnamedFiles, bool strangerFirst)
+        : ScriptedOperations(unnamedFiles), mStrangerFirst(strangerFirst) {}
+    int openAt(int dirFd, const char* name, int flags, mode_t mode) override {
+        if (!(flags & O_EXCL)) return ScriptedOperations::openAt(dirFd, name, flags, mode);
+        return interrupted(dirFd, name, [&] { return ScriptedOperations::openAt(dirFd, name, flags, mode); });
+    }
+    int linkAt(int fd, int dirFd, const char* name) override {
+        return interrupted(dirFd, name, [&] { return ScriptedOperations::linkAt(fd, dirFd, name); });
+    }
+
+private:
+    template <class Naming>
+    int interrupted(int dirFd, const char* name, Naming naming) {
+        if (mStrangerFirst) {
+            const int fd = ::openat(dirFd, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (fd < 0 || ::write(fd, "a stranger's", 12) != 12) ::_exit(20);
+            ::close(fd);
+            ::raise(SIGTERM);
+            return naming();
+        }
+        const int result = naming();
+        ::raise(SIGTERM);
+        return result;
+    }
+    bool mStrangerFirst;
+};
+
+// The signal-time clean-up knows only files that are ours: a name a stranger took first stays, and a
+// file just made goes.
+TEST(DestinationFileTest, ASignalWhileTheNewFileIsNamedRemovesOnlyAFileOfOurs) {
+    for (const Mode& mode : kModes) {
+        for (const bool strangerFirst : {true, false}) {
+            SCOPED_TRACE(std::string(mode.name) + (strangerFirst ? ", the name taken by a stranger" : ""));
+            TemporaryDirectory dir;
+            const fs::path destination = dir / "photos.csv";
+            writeFile(destination, "old");
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                InterruptedNaming operations(mode.unnamedFiles, strangerFirst);
+                std::string error;
+                std::optional<DestinationFile> file = DestinationFile::open(destination, &error);
+                if (!file || !file->write("new", &error)) ::_exit(10);
+                if (!file->commit(&error)) ::_exit(11);
+                ::_exit(12);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+            EXPECT_EQ(readFile(destination), "old");
+            std::vector<std::string> others = namesIn(dir.path());
+            std::erase(others, "photos.csv");
+            if (strangerFirst) {
+                EXPECT_EQ(others.size(), 1u) << "the stranger's file is gone";
+                for (const std::string& name : others) EXPECT_EQ(readFile(dir / name), "a stranger's");
+            } else {
+                EXPECT_TRUE(others.empty()) << others[0];
+            }
+        }
+    }
+}
+
 // The folder is opened once: renamed during the write, it still gets the file, and a new folder put
 // at its old name gets nothing.
 TEST(DestinationFileTest, AFolderRenamedDuringTheWriteGetsTheFile) {

@@ -15,7 +15,7 @@ class FileOperations;
 /// ".<name>.XXXXXX"; every step is taken relative to that folder, opened once. The new file gets the
 /// permissions the destination had (or that fopen would give) and takes the destination's place in
 /// commit() only after every write, the fsync and the close succeeded. SIGINT, SIGTERM or SIGHUP
-/// during the write removes a named temporary file before the signal takes its course.
+/// during the write removes the named temporary file it made before the signal takes its course.
 /// A destination that exists and is not a regular file (a pipe, a terminal) is written directly; one
 /// named through /dev/stdout, /dev/fd/N or /proc/self/fd/N is this process's descriptor N, written
 /// at its own offset and never reopened. Failures all read "<path>: <reason>" with the system's reason.
