@@ -24,6 +24,10 @@ struct Format {
 };
 using FormatList = std::vector<Format>;
 
+/// The key without its "Key" suffix ("TitleKey" gives "Title"), a field's short name; the key itself
+/// when it has no such suffix or is nothing else.
+[[nodiscard]] std::string_view keyStem(std::string_view key);
+
 /// The keys exported when no fields are named, in this order.
 const std::vector<std::string>& defaultFieldKeys();
 
