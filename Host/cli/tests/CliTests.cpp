@@ -217,6 +217,12 @@ TEST_F(CliTest, ListingsShowLabelsWithKeysAndDescriptionsWithExtensions) {
     for (std::string line; std::getline(lines, line);) extensions.push_back(line.substr(line.rfind(' ') + 1));
     EXPECT_EQ(extensions, (std::vector<std::string>{"csv", "json", "txt", "html", "plist"})) << formats.out;
     EXPECT_NE(formats.out.find("XHTML table"), std::string::npos) << formats.out;
+    // The help of the option that takes them names them all.
+    const std::string help = run({"export", "--help"}).out;
+    const std::size_t option = help.find("--format");
+    ASSERT_NE(option, std::string::npos) << help;
+    const std::string optionLine = help.substr(option, help.find('\n', option) - option);
+    for (const std::string& extension : extensions) EXPECT_NE(optionLine.find(extension), std::string::npos) << optionLine;
 
     // A description names its format as well as the extension does.
     const fs::path file = mDir / "table.html";
