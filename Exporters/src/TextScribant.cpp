@@ -116,13 +116,9 @@ private:
         if (!mAlwaysQuoted && !HoldsBreaker(text)) return Put(at, text);
         const char quote = mQuote.front();
         *at++ = quote;
-        std::size_t from = 0;
-        for (std::size_t found = FindQuote(text, 0); found != std::string_view::npos; found = FindQuote(text, from)) {
-            at = Put(at, text.substr(from, found + 1 - from));
-            *at++ = quote;
-            from = found + 1;
-        }
-        at = Put(at, text.substr(from));
+        ForEachPieceWithQuotesDoubled(
+            text, FindQuote(text, 0), [&at](std::string_view piece) { at = Put(at, piece); },
+            [&at, quote] { *at++ = quote; });
         *at++ = quote;
         return at;
     }
@@ -211,19 +207,29 @@ private:
         return text.find(mQuote, from);
     }
 
-    std::string_view DoubledQuotes(std::string_view text) {
-        std::size_t found = FindQuote(text, 0);
-        if (found == std::string_view::npos) return text;
-        mEscaped.clear();
+    // The one rule for a quote inside a quoted field: it is written twice. Gives put the pieces of text
+    // in order and calls putQuote after each piece that ends in a quote; firstQuote is where the
+    // first quote lies (npos for none).
+    template <typename PutPiece, typename PutQuote>
+    void ForEachPieceWithQuotesDoubled(std::string_view text, std::size_t firstQuote, PutPiece put,
+                                       PutQuote putQuote) const {
         std::size_t from = 0;
-        while (found != std::string_view::npos) {
-            found += mQuote.size();
-            mEscaped.append(text, from, found - from);
-            mEscaped.append(mQuote);
-            from = found;
-            found = FindQuote(text, from);
+        for (std::size_t found = firstQuote; found != std::string_view::npos; found = FindQuote(text, from)) {
+            const std::size_t next = found + mQuote.size();
+            put(text.substr(from, next - from));
+            putQuote();
+            from = next;
         }
-        mEscaped.append(text, from);
+        put(text.substr(from));
+    }
+
+    std::string_view DoubledQuotes(std::string_view text) {
+        const std::size_t firstQuote = FindQuote(text, 0);
+        if (firstQuote == std::string_view::npos) return text;
+        mEscaped.clear();
+        ForEachPieceWithQuotesDoubled(
+            text, firstQuote, [this](std::string_view piece) { mEscaped.append(piece); },
+            [this] { mEscaped.append(mQuote); });
         return mEscaped;
     }
 

@@ -308,10 +308,7 @@ int listFieldNamesForCompletion() {
     return printListing([](SettingsDriver& settings) {
         Rows rows;
         for (const Field& field : settings.availableFields()) {
-            std::string stem = field.key.ends_with("Key") ? field.key.substr(0, field.key.size() - 3) : field.key;
-            std::transform(stem.begin(), stem.end(), stem.begin(),
-                           [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
-            rows.emplace_back(stem, "");
+            rows.emplace_back(Foundation::UTF8::lowercased(Settings::keyStem(field.key)), "");
         }
         return rows;
     });

@@ -11,6 +11,7 @@
 #include "LibraryCommands.h"
 #include "ParseErrors.h"
 #include "PhotoFolder/PhotoFolderSource.h"
+#include "Settings/FieldNames.h"
 #include "Settings/Outcome.h"
 #include "StandardOutput.h"
 
@@ -64,7 +65,8 @@ int main(int argc, char** argv) {
     exportCommand->add_flag("--all-fields", options.allFields, "Every field")->excludes(fields);
     exportCommand->add_flag("--header", options.header, "Write the field labels as the first row");
     exportCommand
-        ->add_option("--format", options.format, "csv, txt, html, plist or json (default: from -o's extension, else csv)")
+        ->add_option("--format", options.format,
+                     std::string(Settings::kFormatNames) + " (default: from -o's extension, else csv)")
         ->type_name("FORMAT");
     exportCommand->add_option("-o,--output", options.output, "The file or folder to write, or - for standard output")
         ->type_name("PATH")

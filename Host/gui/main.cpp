@@ -15,6 +15,7 @@
 
 #include "PhotoFolder/PhotoFolderSource.h"
 #include "PluginLoader/PluginLoader.h"
+#include "Settings/FieldNames.h"
 #include "Settings/Outcome.h"
 #include "Settings/SettingsChoice.h"
 #include "Settings/SettingsDriver.h"
@@ -74,7 +75,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> paths;
     app.add_option("--screenshot", screenshot, "Draw the dialog into this PNG file and exit");
     app.add_option("--fields", fields, "Fields to choose first, by label or key, in this order (Title,Path)");
-    app.add_option("--format", format, "Format to choose first: csv, txt, html, plist or its title");
+    app.add_option("--format", format,
+                   "Format to choose first: " + std::string(Settings::kFormatNames) + ", or its title");
     app.add_option("paths", paths, "Photo files and folders");
     GuiHost::LibraryArguments library;
     GuiHost::addLibraryOptions(app, library, "paths");

@@ -15,7 +15,6 @@
 #include "Foundation/FileManager.h"
 #include "Foundation/UTF8.h"
 #include "GleaneryBox.h"
-#include "GleaneryText.h"
 #include "Outlet.h"
 #include "Scribant/Scribant.h"
 
@@ -44,24 +43,6 @@ const std::array<const std::string*, 12> sKeys = {
 
 constexpr std::string_view kFieldsTable = "Fields";
 
-// A code point that stands for a byte outside any valid UTF-8 sequence; above every real one.
-constexpr char32_t kStrayByteBase = 0x110000;
-
-char32_t nextCodePoint(std::string_view text, std::size_t& pos) {
-    const Foundation::UTF8::Decoded decoded = Foundation::UTF8::decode(text, pos);
-    const auto lead = static_cast<unsigned char>(text[pos]);
-    pos += decoded.length;
-    return decoded.wellFormed ? decoded.codePoint : kStrayByteBase + lead;
-}
-
-char32_t foldCase(char32_t c) {
-    if (c >= U'A' && c <= U'Z') return c + (U'a' - U'A');
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;  // À … Þ, not ×
-    if (c == 0x152) return 0x153;                               // Œ
-    if (c == 0x178) return 0xFF;                                // Ÿ
-    return c;
-}
-
 using Action = void (Gleanery::*)(Foundation::Object*);
 
 const std::array<std::pair<std::string_view, Action>, 6> kActions = {{
@@ -82,25 +63,12 @@ Action findAction(std::string_view name) {
 
 }  // namespace
 
-int caseInsensitiveCompare(std::string_view first, std::string_view second) {
-    std::size_t i = 0;
-    std::size_t j = 0;
-    while (i < first.size() && j < second.size()) {
-        const char32_t a = foldCase(nextCodePoint(first, i));
-        const char32_t b = foldCase(nextCodePoint(second, j));
-        if (a != b) return a < b ? -1 : 1;
-    }
-    if (i < first.size()) return 1;
-    if (j < second.size()) return -1;
-    return 0;
-}
-
 int sortKeysWithDictionary(const std::string& first, const std::string& second,
                            const std::unordered_map<std::string, std::string>& context) {
     const auto firstLabel = context.find(first);
     const auto secondLabel = context.find(second);
-    return caseInsensitiveCompare(firstLabel != context.end() ? firstLabel->second : first,
-                                  secondLabel != context.end() ? secondLabel->second : second);
+    return Foundation::UTF8::compareIgnoringCase(firstLabel != context.end() ? firstLabel->second : first,
+                                                 secondLabel != context.end() ? secondLabel->second : second);
 }
 
 Gleanery::Gleanery(ExportHost::ExportImageSource* exportImageObj)

@@ -1,13 +1,9 @@
-// Text helpers of the plug-in: comparison ignoring case, and the photo-progress format.
+// Text helpers of the plug-in: the photo-progress format.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-/// Compares two UTF-8 texts ignoring the case of ASCII and Latin-1 letters: negative, zero or
-/// positive. Bytes that are not valid UTF-8 compare by their value.
-int caseInsensitiveCompare(std::string_view first, std::string_view second);
 
 /// The progress text for photo number of count: format with its two "%d" conversions replaced by
 /// number and count ("%%" gives "%"). A format with any other conversion, or not exactly two, gives

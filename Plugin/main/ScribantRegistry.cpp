@@ -1,7 +1,7 @@
 // The exporter registry: the five exporters as function-local statics, and the order of the menu.
 #include "ScribantRegistry.h"
 
-#include "GleaneryText.h"
+#include "Foundation/UTF8.h"
 #include "Scribant/CSVScribant.h"
 #include "Scribant/JSONScribant.h"
 #include "Scribant/PlistScribant.h"
@@ -35,10 +35,10 @@ int sortExportersByDescription(const Scribant* a, const Scribant* b, void* conte
     (void)context;
     const std::optional<std::string>& first = a->GetDescription();
     const std::optional<std::string>& second = b->GetDescription();
-    if (first && second) return caseInsensitiveCompare(*first, *second);
+    if (first && second) return Foundation::UTF8::compareIgnoringCase(*first, *second);
     if (first) return -1;
     if (second) return 1;
-    return caseInsensitiveCompare(a->GetExtension(), b->GetExtension());
+    return Foundation::UTF8::compareIgnoringCase(a->GetExtension(), b->GetExtension());
 }
 
 std::string ScribantMenuTitle(const Scribant& exporter) {

@@ -2,14 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <set>
 
 #include "Foundation/StringTable.h"
+#include "Foundation/UTF8.h"
 #include "Gleanery.h"
 #include "GleaneryBox.h"
 #include "GleaneryText.h"
 #include "PluginTestSupport.h"
+#include "ScribantRegistry.h"
 #include "TestSupport/Environment.h"
 #include "TestSupport/Files.h"
 #include "TestSupport/TemporaryDirectory.h"
@@ -260,6 +263,33 @@ TEST(Strings, NameAndDescriptionFromTheShippedTables) {
     EXPECT_EQ(plugin.name(), "Gleanery");
     EXPECT_EQ(plugin.description().rfind("Exporte les métadonnées", 0), 0u) << plugin.description();
     EXPECT_EQ(plugin.localizedStringForKey("TitleKey", "Fields"), "Titre");
+}
+
+// The description in the host's list names every format, in the words of the format menu of its
+// language (Scribant's own table), so that a format added to the menu is missed here at once.
+TEST(Strings, TheDescriptionNamesEveryFormatAsTheMenuDoes) {
+    Foundation::Bundle* plugin = PluginTest::builtPluginBundle();
+    ASSERT_NE(plugin, nullptr);
+    const std::filesystem::path scribant =
+        plugin->bundlePath() / "Contents" / "Frameworks" / "Scribant.framework" / "Resources";
+    const std::filesystem::path resources = PluginTest::interfaceDescriptionPath().parent_path();
+    for (const char* language : {"en", "de", "fr"}) {
+        SCOPED_TRACE(language);
+        const std::string lproj = std::string(language) + ".lproj";
+        std::string error;
+        const auto localizable = Foundation::parseStringTable(
+            TestSupport::readFile(resources / lproj / "Localizable.strings").value_or("<missing>"), &error);
+        ASSERT_TRUE(localizable.has_value()) << error;
+        const auto formats = Foundation::parseStringTable(
+            TestSupport::readFile(scribant / lproj / "Scribant.strings").value_or("<missing>"), &error);
+        ASSERT_TRUE(formats.has_value()) << error;
+        EXPECT_EQ(formats->size(), GetScribants()->size());
+        const std::string description = Foundation::UTF8::lowercased(localizable->at("PlugInDescriptionKey"));
+        for (const auto& [key, name] : *formats) {
+            EXPECT_NE(description.find(Foundation::UTF8::lowercased(name)), std::string::npos)
+                << key << " \"" << name << "\" is not named in \"" << localizable->at("PlugInDescriptionKey") << "\"";
+        }
+    }
 }
 
 // Every language carries every text the plug-in and its interface description look up.

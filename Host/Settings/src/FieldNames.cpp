@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "CaseFolding.h"
+#include "Foundation/UTF8.h"
 #include "Settings/NearestName.h"
 
 namespace Settings {
@@ -18,7 +18,9 @@ std::string_view trimmed(std::string_view text) {
 }
 
 // Whether two texts are equal ignoring case.
-bool equalIgnoringCase(std::string_view a, std::string_view b) { return folded(a) == folded(b); }
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+    return Foundation::UTF8::compareIgnoringCase(a, b) == 0;
+}
 
 // "Path (PathKey), Title (TitleKey), …"
 std::string describeFields(const FieldList& fields) {
@@ -52,20 +54,23 @@ std::vector<std::string> fieldNames(const FieldList& fields) {
     for (const Field& field : fields) {
         names.push_back(field.label);
         names.push_back(field.key);
-        if (field.key.ends_with("Key")) names.push_back(field.key.substr(0, field.key.size() - 3));
+        if (const std::string_view stem = keyStem(field.key); stem != field.key) names.emplace_back(stem);
     }
     return names;
 }
 
 bool namesField(const Field& field, std::string_view name) {
-    if (equalIgnoringCase(name, field.label) || equalIgnoringCase(name, field.key)) return true;
-    constexpr std::string_view kSuffix = "Key";
-    const std::string_view key = field.key;
-    return key.size() > kSuffix.size() && key.ends_with(kSuffix) &&
-           equalIgnoringCase(name, key.substr(0, key.size() - kSuffix.size()));
+    return equalIgnoringCase(name, field.label) || equalIgnoringCase(name, field.key) ||
+           equalIgnoringCase(name, keyStem(field.key));
 }
 
 }  // namespace
+
+std::string_view keyStem(std::string_view key) {
+    constexpr std::string_view kSuffix = "Key";
+    if (key.size() <= kSuffix.size() || !key.ends_with(kSuffix)) return key;
+    return key.substr(0, key.size() - kSuffix.size());
+}
 
 const std::vector<std::string>& defaultFieldKeys() {
     static const std::vector<std::string> theKeys = {"PathKey",   "TitleKey",    "CreatedDateKey", "WidthKey",

@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <limits>
 
-#include "CaseFolding.h"
+#include "Foundation/UTF8.h"
 
 namespace Settings {
 
 std::size_t editDistance(std::string_view a, std::string_view b) {
-    const std::wstring s = folded(a), t = folded(b);
+    const std::u32string s = Foundation::UTF8::caseFolded(a), t = Foundation::UTF8::caseFolded(b);
     // Three rows suffice: a swap looks two rows back.
     std::vector<std::size_t> before(t.size() + 1), previous(t.size() + 1), current(t.size() + 1);
     for (std::size_t j = 0; j <= t.size(); ++j) previous[j] = j;
@@ -28,7 +28,7 @@ std::size_t editDistance(std::string_view a, std::string_view b) {
 }
 
 std::optional<std::string> nearestName(std::string_view wanted, const std::vector<std::string>& candidates) {
-    const std::size_t allowed = std::max<std::size_t>(1, folded(wanted).size() / 3);
+    const std::size_t allowed = std::max<std::size_t>(1, Foundation::UTF8::caseFolded(wanted).size() / 3);
     std::size_t best = std::numeric_limits<std::size_t>::max();
     const std::string* nearest = nullptr;
     for (const std::string& candidate : candidates) {

@@ -3,10 +3,11 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Settings/FieldNames.h"
-#include "Settings/Outcome.h"
 
 namespace {
 
@@ -146,10 +147,13 @@ TEST(FieldNames, CaseIsUnicodeCaseAndBytesThatAreNoUtf8StandForThemselves) {
     }
 }
 
-TEST(Outcome, TheClosingLineCountsPhotosInTheSingularAndPlural) {
-    EXPECT_EQ(Settings::closingLine(0, "/tmp/a.csv"), "Exported 0 photos to /tmp/a.csv");
-    EXPECT_EQ(Settings::closingLine(1, "standard output"), "Exported 1 photo to standard output");
-    EXPECT_EQ(Settings::closingLine(7, "/home/me/Gleanery.csv"), "Exported 7 photos to /home/me/Gleanery.csv");
+TEST(FieldNames, AKeyStemIsTheKeyWithoutItsKeySuffix) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"TitleKey", "Title"}, {"CreatedDateKey", "CreatedDate"}, {"KeyKey", "Key"},
+        {"Key", "Key"},        {"Monkey", "Monkey"},              {"KeysKey", "Keys"},
+        {"Title", "Title"},    {"", ""},
+    };
+    for (const auto& [key, stem] : cases) EXPECT_EQ(Settings::keyStem(key), stem) << key;
 }
 
 }  // namespace

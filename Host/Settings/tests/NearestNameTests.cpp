@@ -1,4 +1,4 @@
-// The "did you mean" of usage errors, and the format a destination's extension names.
+// The "did you mean" of usage errors.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "Settings/FieldNames.h"
-#include "Settings/FormatOfPath.h"
 #include "Settings/NearestName.h"
 
 namespace {
@@ -84,25 +83,6 @@ TEST(NearestName, UnknownFieldsAndFormatsSuggestTheNearestNameTheyCouldHaveMeant
         } else {
             EXPECT_NE(error.find(c.said), std::string::npos) << error;
         }
-    }
-}
-
-TEST(FormatOfPath, TheExtensionNamesTheFormatInAnyCaseAndItsOtherSpellings) {
-    struct Case {
-        std::string path;
-        std::optional<std::string> name;
-    };
-    const Case cases[] = {
-        {"photos.csv", "csv"},        {"/tmp/a b/photos.HTML", "html"}, {"photos.htm", "html"},
-        {"photos.xhtml", "html"},     {"photos.tsv", "txt"},            {"Photos.TSV", "txt"},
-        {"photos.tab", "txt"},        {"photos.txt", "txt"},            {"photos.plist", "plist"},
-        {"photos.json", "json"},      {"archive.tar.gz", "gz"},         {"photos.xlsx", "xlsx"},
-        {"photos", {}},               {".csv", {}},                     {"dir.csv/photos", {}},
-        {"photos.", {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.path);
-        EXPECT_EQ(Settings::extensionFormatName(c.path), c.name);
     }
 }
 

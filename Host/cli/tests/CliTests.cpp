@@ -33,33 +33,6 @@ struct Outcome {
     std::string err;
 };
 
-// Each reader prints {"rows": [[cell, …], …], "keys": [[key, …], …]}; keys only for a property list,
-// whose rows are each dictionary's values in document order.
-const char* const kReader = R"(import csv, json, plistlib, subprocess, sys
-import xml.etree.ElementTree as ET
-kind, path = sys.argv[1], sys.argv[2]
-rows, keys = [], []
-if kind in ('csv', 'txt'):
-    with open(path, newline='', encoding='utf-8') as f:
-        rows = list(csv.reader(f, delimiter=',' if kind == 'csv' else '\t'))
-elif kind == 'html':
-    subprocess.run(['xmllint', '--noout', path], check=True)
-    ns = '{http://www.w3.org/1999/xhtml}'
-    rows = [[''.join(c.itertext()) for c in tr if c.tag in (ns + 'td', ns + 'th')]
-            for tr in ET.parse(path).getroot().iter(ns + 'tr')]
-elif kind == 'json':
-    with open(path, encoding='utf-8') as f:
-        for d in json.load(f):
-            keys.append(list(d.keys()))
-            rows.append([str(v) for v in d.values()])
-else:
-    with open(path, 'rb') as f:
-        for d in plistlib.load(f):
-            keys.append(list(d.keys()))
-            rows.append([str(v) for v in d.values()])
-print(json.dumps({'rows': rows, 'keys': keys}))
-)";
-
 class CliTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -67,7 +40,6 @@ protected:
         ASSERT_NE(build, nullptr) << "GLEANERY_BUILD_DIR is not set";
         sProgram = new std::string((fs::path(build) / "bin" / "gleanery").string());
         sRoot = new TestSupport::TemporaryDirectory();
-        writeFile(*sRoot / "reader.py", kReader);
 
         // Four photos whose walk order (byte order, folders in place) is a, b, "sub dir"/c, z.
         const fs::path photos = *sRoot / "photos";
@@ -144,7 +116,7 @@ protected:
 
     /// What the reader of kind makes of the file.
     json read(const std::string& kind, const fs::path& file) const {
-        const Outcome reading = shell("python3 " + shellQuoted((*sRoot / "reader.py").string()) + " " + kind + " " +
+        const Outcome reading = shell("python3 " + shellQuoted(GLEANERY_EXPORT_READER) + " " + kind + " " +
                                       shellQuoted(file.string()));
         EXPECT_EQ(reading.status, 0) << reading.err;
         if (reading.status != 0) return json::object({{"rows", json::array()}, {"keys", json::array()}});
@@ -245,6 +217,12 @@ TEST_F(CliTest, ListingsShowLabelsWithKeysAndDescriptionsWithExtensions) {
     for (std::string line; std::getline(lines, line);) extensions.push_back(line.substr(line.rfind(' ') + 1));
     EXPECT_EQ(extensions, (std::vector<std::string>{"csv", "json", "txt", "html", "plist"})) << formats.out;
     EXPECT_NE(formats.out.find("XHTML table"), std::string::npos) << formats.out;
+    // The help of the option that takes them names them all.
+    const std::string help = run({"export", "--help"}).out;
+    const std::size_t option = help.find("--format");
+    ASSERT_NE(option, std::string::npos) << help;
+    const std::string optionLine = help.substr(option, help.find('\n', option) - option);
+    for (const std::string& extension : extensions) EXPECT_NE(optionLine.find(extension), std::string::npos) << optionLine;
 
     // A description names its format as well as the extension does.
     const fs::path file = mDir / "table.html";

@@ -17,31 +17,6 @@ using TestSupport::shellQuoted;
 
 namespace {
 
-// Each reader prints {"rows": [[cell, …], …], "keys": [[key, …], …]}; keys only for records that
-// carry them (property list, JSON), whose rows are then each record's values in document order.
-const char* const kReader = R"(import csv, json, plistlib, subprocess, sys
-import xml.etree.ElementTree as ET
-kind, path = sys.argv[1], sys.argv[2]
-rows, keys = [], []
-def cell(v):
-    return v if isinstance(v, str) else json.dumps(v)
-if kind in ('csv', 'txt'):
-    with open(path, newline='', encoding='utf-8') as f:
-        rows = list(csv.reader(f, delimiter=',' if kind == 'csv' else '\t'))
-elif kind == 'html':
-    subprocess.run(['xmllint', '--noout', path], check=True)
-    ns = '{http://www.w3.org/1999/xhtml}'
-    rows = [[''.join(c.itertext()) for c in tr if c.tag in (ns + 'td', ns + 'th')]
-            for tr in ET.parse(path).getroot().iter(ns + 'tr')]
-else:
-    with open(path, 'rb') as f:
-        records = plistlib.load(f) if kind == 'plist' else json.load(f)
-    for d in records:
-        keys.append(list(d.keys()))
-        rows.append([cell(v) for v in d.values()])
-print(json.dumps({'rows': rows, 'keys': keys}))
-)";
-
 DigikamTest::PhotoSpec photoIn(std::int64_t album, const ExpectedPhoto& expected) {
     DigikamTest::PhotoSpec spec;
     spec.album = album;
@@ -119,10 +94,8 @@ Outcome shell(const fs::path& folder, const std::string& command) {
 }
 
 json read(const fs::path& folder, const std::string& kind, const fs::path& file) {
-    const fs::path reader = folder / "reader.py";
-    if (!fs::exists(reader)) TestSupport::writeFile(reader, kReader);
     const Outcome reading =
-        shell(folder, "python3 " + shellQuoted(reader.string()) + " " + kind + " " + shellQuoted(file.string()));
+        shell(folder, "python3 " + shellQuoted(GLEANERY_EXPORT_READER) + " " + kind + " " + shellQuoted(file.string()));
     EXPECT_EQ(reading.status, 0) << reading.err;
     if (reading.status != 0) return json::object({{"rows", json::array()}, {"keys", json::array()}});
     return json::parse(reading.out);

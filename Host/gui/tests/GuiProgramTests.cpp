@@ -10,7 +10,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "PluginLoader/PluginLoader.h"
+#include "Settings/SettingsDriver.h"
 #include "TestSupport/TemporaryDirectory.h"
+#include "TestSupport/TestImageSource.h"
 
 namespace {
 
@@ -83,6 +86,32 @@ TEST_F(GuiProgramTest, BadUsageAndMissingPhotosEndWithTheirStatus) {
 QString sourceFile(const char* path) {
     const char* root = std::getenv("GLEANERY_SOURCE_DIR");
     return QString::fromLocal8Bit(root != nullptr ? root : ".") + '/' + path;
+}
+
+// The help of --format names every format the plug-in offers, as the command line's does.
+TEST(GuiHelpTest, TheFormatOptionNamesEveryFormatThePluginOffers) {
+    std::string error;
+    const auto pluginPath = PluginLoader::defaultPluginPath(&error);
+    ASSERT_TRUE(pluginPath) << error;
+    TestSupport::TestImageSource photos;
+    const auto plugin = PluginLoader::open(*pluginPath, &photos, &error);
+    ASSERT_NE(plugin, nullptr) << error;
+    const auto settings = Settings::SettingsDriver::attach(*plugin, &error);
+    ASSERT_NE(settings, nullptr) << error;
+
+    QProcess program;
+    program.start(QCoreApplication::applicationDirPath() + "/gleanery-gui", {"--help"});
+    program.waitForFinished(-1);
+    ASSERT_EQ(program.exitCode(), 0);
+    const std::string help = QString::fromUtf8(program.readAllStandardOutput()).toStdString();
+    const std::size_t option = help.find("--format");
+    ASSERT_NE(option, std::string::npos) << help;
+    const std::string optionLine = help.substr(option, help.find('\n', option) - option);
+    const Settings::FormatList formats = settings->formats();
+    ASSERT_FALSE(formats.empty());
+    for (const Settings::Format& format : formats) {
+        EXPECT_NE(optionLine.find(format.extension), std::string::npos) << format.extension << ": " << optionLine;
+    }
 }
 
 TEST(GuiDesktopEntryTest, TheEntryIsValidAndNamesTheProgramAndItsIcon) {

@@ -8,7 +8,6 @@
 #include "AppKit/ProgressIndicator.h"
 #include "AppKit/View.h"
 #include "AppKit/Window.h"
-#include "ExportHost/ExportPluginProtocol.h"
 #include "TestSupport.h"
 
 namespace {
@@ -158,31 +157,6 @@ TEST(AppKitKeyEquivalents, SkipHiddenViews) {
     hidden.setHidden(true);
     EXPECT_TRUE(root.performKeyEquivalent(Event::keyDown(u"a", u"a")));
     EXPECT_EQ(offered, (std::vector<KeyView*>{&shown}));
-}
-
-/// A settings view as the host sees it: a box that answers Return itself and passes the rest on.
-class SettingsBox : public Box, public ExportHost::ExportPluginBoxProtocol {
-public:
-    int returns = 0;
-    bool performKeyEquivalent(const Event& event) override {
-        if (event.charactersIgnoringModifiers() == u"\r") return ++returns, true;
-        return Box::performKeyEquivalent(event);
-    }
-};
-
-TEST(AppKitKeyEquivalents, ASettingsBoxPassesWhatItDoesNotTakeToItsSubviews) {
-    std::vector<KeyView*> offered;
-    SettingsBox box;
-    KeyView child(u'x', &offered);
-    box.addSubview(&child);
-    ExportHost::ExportPluginBoxProtocol& asHostSeesIt = box;
-
-    EXPECT_TRUE(asHostSeesIt.performKeyEquivalent(Event::keyDown(u"\r", u"\r")));
-    EXPECT_EQ(box.returns, 1);
-    EXPECT_TRUE(offered.empty());
-    EXPECT_TRUE(asHostSeesIt.performKeyEquivalent(Event::keyDown(u"x", u"x")));
-    EXPECT_EQ(offered, (std::vector<KeyView*>{&child}));
-    EXPECT_FALSE(asHostSeesIt.performKeyEquivalent(Event::keyDown(u"\t", u"\t")));
 }
 
 struct SetterCase {

@@ -194,3 +194,41 @@ TEST(UTF8, CountsAndCutsByCodePoint) {
     const std::size_t prefixes[] = {0, 1, 3, 6, 10, 11, 12, 12};
     for (std::size_t n = 0; n < std::size(prefixes); ++n) EXPECT_EQ(UTF8::prefixLength(text, n), prefixes[n]) << n;
 }
+
+// One rule for equal, sorted and lowered names: Unicode's simple mapping, beyond Latin-1 too, with
+// each stray byte apart from every character.
+TEST(UTF8, CaseIsIgnoredByOneRuleForComparingFoldingAndLowering) {
+    struct Case {
+        std::string first, second;
+        int sign;
+        std::string firstLowered;
+    };
+    const Case cases[] = {
+        {"ABC", "abc", 0, "abc"},
+        {"HÖHE", "höhe", 0, "höhe"},
+        {"ÉCOLE", "école", 0, "école"},
+        {"Œuvre", "œuvre", 0, "œuvre"},
+        {"ŁÓDŹ", "łódź", 0, "łódź"},
+        {"ΣΟΦΊΑ", "σοφία", 0, "σοφία"},
+        {"abc", "ABCD", -1, "abc"},
+        {"", "a", -1, ""},
+        {"zz", "Ärger", -1, "zz"},
+        // The simple mapping: ß stays one letter, after s.
+        {"Straße", "STRASSE", 1, "straße"},
+        // A stray byte is not the Latin-1 letter of its value, and it sorts after every letter.
+        {"a\xFF", "a\xC3\xBF", 1, "a\xFF"},
+        {"A\xC3", "a\xC3\x89", 1, "a\xC3"},
+        {"\xFF", "\xFE", 1, "\xFF"},
+        {"\xFFRAW", "\xFFraw", 0, "\xFFraw"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(hex(c.first) + "/ " + hex(c.second));
+        const int compared = UTF8::compareIgnoringCase(c.first, c.second);
+        EXPECT_EQ((compared > 0) - (compared < 0), c.sign);
+        const int reversed = UTF8::compareIgnoringCase(c.second, c.first);
+        EXPECT_EQ((reversed > 0) - (reversed < 0), -c.sign);
+        EXPECT_EQ(UTF8::caseFolded(c.first) == UTF8::caseFolded(c.second), c.sign == 0);
+        EXPECT_EQ(UTF8::lowercased(c.first), c.firstLowered);
+    }
+    EXPECT_EQ(UTF8::caseFolded("Aé\xFF").size(), 3u);
+}

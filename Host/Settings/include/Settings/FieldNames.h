@@ -24,6 +24,13 @@ struct Format {
 };
 using FormatList = std::vector<Format>;
 
+/// The names --format takes for the plug-in's formats, as the front ends' help lists them.
+inline constexpr std::string_view kFormatNames = "csv, txt, html, plist or json";
+
+/// The key without its "Key" suffix ("TitleKey" gives "Title"), a field's short name; the key itself
+/// when it has no such suffix or is nothing else.
+[[nodiscard]] std::string_view keyStem(std::string_view key);
+
 /// The keys exported when no fields are named, in this order.
 const std::vector<std::string>& defaultFieldKeys();
 

@@ -1,5 +1,5 @@
-// UTF-8: decoding by the Unicode standard's table of well-formed sequences, encoding, and what XML 1.0
-// can carry.
+// UTF-8: decoding by the Unicode standard's table of well-formed sequences, encoding, what XML 1.0
+// can carry, and texts compared ignoring case.
 #pragma once
 
 #include <cstddef>
@@ -59,6 +59,17 @@ struct NonXMLText {
 /// The first character XML 1.0 cannot carry or byte that is not UTF-8, from offset from on; none
 /// when the whole text can stand in an XML document.
 std::optional<NonXMLText> findNonXMLText(std::string_view text, std::size_t from = 0);
+
+/// The one rule for case that names and labels follow: each code point by Unicode's simple lower-case
+/// mapping (glibc's tables, whatever the user's locale). A byte that begins no well-formed sequence
+/// stands for itself, apart from every character: it equals only the same byte and sorts after
+/// every character.
+std::u32string caseFolded(std::string_view text);
+/// Negative, zero or positive as first sorts before, with or after second, code point by code point
+/// of their caseFolded forms.
+int compareIgnoringCase(std::string_view first, std::string_view second);
+/// text with every character in lower case by the same rule; stray bytes are kept as they are.
+std::string lowercased(std::string_view text);
 
 /// Code points in text, each byte that begins no well-formed sequence counting as one.
 std::size_t codePointCount(std::string_view text);
