@@ -382,6 +382,24 @@ bool isAlive(pid_t pid) {
     return close != std::string::npos && close + 2 < stat->size() && (*stat)[close + 2] != 'Z';
 }
 
+// Kills and reaps a forked process unless the test has reaped it, so that a failed assertion leaves
+// nothing running that holds the test's output open.
+class ForkedProcess {
+public:
+    explicit ForkedProcess(pid_t pid) : mPid(pid) {}
+    ~ForkedProcess() {
+        if (mPid <= 0) return;
+        ::kill(mPid, SIGKILL);
+        ::waitpid(mPid, nullptr, 0);
+    }
+    ForkedProcess(const ForkedProcess&) = delete;
+    ForkedProcess& operator=(const ForkedProcess&) = delete;
+    void reaped() { mPid = -1; }
+
+private:
+    pid_t mPid;
+};
+
 // A host ended by SIGTERM or SIGINT, never getting to destroy its source, leaves no worker behind.
 TEST(PhotoSourceWorkers, WorkersDieWithTheirHost) {
     TemporaryDirectory dir;
@@ -406,6 +424,7 @@ TEST(PhotoSourceWorkers, WorkersDieWithTheirHost) {
             source->imageTitleAtIndex(0);  // waits on a stalled worker
             ::_exit(12);
         }
+        ForkedProcess forked(host);
         ::close(ready[1]);
         char byte = 0;
         ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the host could not open its source";
@@ -415,6 +434,7 @@ TEST(PhotoSourceWorkers, WorkersDieWithTheirHost) {
         ASSERT_EQ(::kill(host, number), 0);
         int status = 0;
         ASSERT_EQ(::waitpid(host, &status, 0), host);
+        forked.reaped();
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == number) << "status " << status;
         std::vector<pid_t> living;
         for (int tries = 0; tries < 500; ++tries) {
