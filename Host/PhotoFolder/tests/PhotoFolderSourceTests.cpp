@@ -153,11 +153,11 @@ TEST(PhotoSourceErrors, BadGivenPathIsAnErrorThatNamesIt) {
         {"", "'': No such file or directory"},
     };
     for (const auto& c : cases) {
-        std::string error;
         PhotoFolderSource::Options options;
         options.warn = [](const std::string& warning) { ADD_FAILURE() << "unexpected warning " << warning; };
-        EXPECT_EQ(PhotoFolderSource::open({dir / "ok.jpg", c.path}, options, &error), nullptr) << c.path;
-        EXPECT_EQ(error, c.error);
+        const auto opened = PhotoFolderSource::open({dir / "ok.jpg", c.path}, options);
+        ASSERT_FALSE(opened) << c.path;
+        EXPECT_EQ(opened.error().message, c.error);
     }
 }
 
@@ -417,11 +417,10 @@ TEST(PhotoSourceWorkers, WorkersDieWithTheirHost) {
             options.timeout = std::chrono::milliseconds(0);
             options.beforeRead = [](const std::string&) { ::pause(); };
             options.warn = [](const std::string&) {};
-            std::string error;
-            auto source = PhotoFolderSource::open({dir.path()}, std::move(options), &error);
-            if (!source || source->imageCount() != 8) ::_exit(10);
+            auto source = PhotoFolderSource::open({dir.path()}, std::move(options));
+            if (!source || (*source)->imageCount() != 8) ::_exit(10);
             if (::write(ready[1], "r", 1) != 1) ::_exit(11);
-            source->imageTitleAtIndex(0);  // waits on a stalled worker
+            (*source)->imageTitleAtIndex(0);  // waits on a stalled worker
             ::_exit(12);
         }
         ForkedProcess forked(host);
