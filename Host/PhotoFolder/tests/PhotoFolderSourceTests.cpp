@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -468,6 +469,61 @@ TEST(PhotoSourceWorkers, TheWorkerLimitFollowsTheDescriptorLimit) {
         ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
         EXPECT_GE(limit, 1u);
         EXPECT_LE(limit, c.most) << c.spare << " spare descriptors";
+    }
+}
+
+// Lowers the soft descriptor limit to that many above the descriptors open now, for its lifetime.
+class LoweredDescriptorLimit {
+public:
+    explicit LoweredDescriptorLimit(rlim_t spare) {
+        std::size_t open = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++open;
+        EXPECT_EQ(::getrlimit(RLIMIT_NOFILE, &mSaved), 0);
+        rlimit lowered = mSaved;
+        lowered.rlim_cur = open + spare;
+        EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    }
+    ~LoweredDescriptorLimit() { EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &mSaved), 0); }
+    LoweredDescriptorLimit(const LoweredDescriptorLimit&) = delete;
+    LoweredDescriptorLimit& operator=(const LoweredDescriptorLimit&) = delete;
+
+private:
+    rlimit mSaved{};
+};
+
+// However many workers a host asks for, the source starts no more than the cores and the descriptors
+// allow, and still reads every photo.
+TEST(PhotoSourceWorkers, NoMoreWorkersStartThanTheCoresAndTheDescriptorsAllow) {
+    TemporaryDirectory dir;
+    makePhoto(dir / "p0.jpg", Kind::Jpeg);
+    const auto photo = readFile(dir / "p0.jpg");
+    ASSERT_TRUE(photo);
+    const unsigned cores = PhotoFolderSource::Options::defaultWorkers();
+    // More than the cores, and more than 40 spare descriptors hold pipes for; one photo a worker.
+    const unsigned asked = 2 * cores + 48;
+    for (unsigned i = 1; i < asked; ++i) writeFile(dir / ("p" + std::to_string(i) + ".jpg"), *photo);
+    struct Case {
+        const char* limit;
+        std::optional<rlim_t> spare;  // descriptors above those open
+        unsigned most;
+    };
+    const Case cases[] = {
+        {"the process's own descriptor limit", std::nullopt, cores},
+        {"40 spare descriptors", 40, std::min(cores, 4u)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        std::unique_ptr<OpenedSource> opened;
+        {
+            std::optional<LoweredDescriptorLimit> lowered;
+            if (c.spare) lowered.emplace(*c.spare);
+            opened = openSource({dir.path()}, asked);
+        }
+        ASSERT_TRUE(opened);
+        EXPECT_GE(opened->source->workerProcessCount(), 1u);
+        EXPECT_LE(opened->source->workerProcessCount(), c.most) << asked << " asked for";
+        EXPECT_EQ(opened->readAll().size(), asked);
+        EXPECT_TRUE(opened->warnings.empty()) << opened->warnings.front();
     }
 }
 
