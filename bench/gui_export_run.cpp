@@ -80,9 +80,9 @@ int main(int argc, char** argv) {
         std::cerr << warning << '\n';
         photos.addWarning(warning);
     };
-    auto source = PhotoFolder::PhotoFolderSource::open(paths, options, &error);
-    if (!source) return fail(error);
-    photos.setPhotos(std::move(source));
+    auto source = PhotoFolder::PhotoFolderSource::open(paths, options);
+    if (!source) return fail(source.error().message);
+    photos.setPhotos(std::move(*source));
 
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication qt(argc, argv);

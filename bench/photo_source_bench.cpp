@@ -36,12 +36,12 @@ void BM_ReadFolder(benchmark::State& state) {
     options.warn = [&](const std::string&) { ++warnings; };
     std::int64_t photos = 0;
     for (auto _ : state) {
-        std::string error;
-        auto source = PhotoFolderSource::open({folder}, options, &error);
-        if (!source) {
-            state.SkipWithError(error.c_str());
+        auto opened = PhotoFolderSource::open({folder}, options);
+        if (!opened) {
+            state.SkipWithError(opened.error().message.c_str());
             return;
         }
+        auto& source = *opened;
         const std::int32_t count = source->imageCount();
         std::size_t bytes = 0;
         for (std::int32_t i = 0; i < count; ++i) bytes += askEverything(*source, static_cast<std::uint32_t>(i));

@@ -217,8 +217,7 @@ int exportThrough(HostSession& session, const ExportOptions& options, const std:
     }
 
     PhotoFolder::PhotoFolderSource::Options sourceOptions;
-    // Counted now that the plug-in holds its descriptors: each worker needs its own.
-    sourceOptions.workers = std::min(options.jobs, PhotoFolder::PhotoFolderSource::Options::workerLimit());
+    sourceOptions.workers = options.jobs;
     sourceOptions.timeout = options.timeout;
     sourceOptions.warn = [&reporter](const std::string& message) { reporter.warning(message); };
     if (options.library.named()) {

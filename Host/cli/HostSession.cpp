@@ -15,10 +15,12 @@ std::optional<HostSession> HostSession::open(std::string* error) {
 
 bool HostSession::readPhotos(std::vector<std::filesystem::path> paths,
                              PhotoFolder::PhotoFolderSource::Options options, std::string* error) {
-    std::unique_ptr<PhotoFolder::PhotoFolderSource> source =
-        PhotoFolder::PhotoFolderSource::open(std::move(paths), std::move(options), error);
-    if (source == nullptr) return false;
-    photos->setPhotos(std::move(source));
+    auto source = PhotoFolder::PhotoFolderSource::open(std::move(paths), std::move(options));
+    if (!source) {
+        if (error) *error = source.error().message;
+        return false;
+    }
+    photos->setPhotos(std::move(*source));
     return true;
 }
 

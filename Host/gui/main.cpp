@@ -91,9 +91,9 @@ int main(int argc, char** argv) {
     GuiHost::ChosenPhotos photos;
     if (!paths.empty()) {
         auto source = PhotoFolderSource::open({paths.begin(), paths.end()},
-                                              photoOptions(PhotoFolderSource::Options::defaultWorkers(), photos), &error);
-        if (!source) return fail(error);
-        photos.setPhotos(std::move(source));
+                                              photoOptions(PhotoFolderSource::Options::defaultWorkers(), photos));
+        if (!source) return fail(source.error().message);
+        photos.setPhotos(std::move(*source));
     }
 
     if (!screenshot.empty() && std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -123,7 +123,10 @@ int main(int argc, char** argv) {
     GuiHost::ExportDialog dialog(*loaded, photos,
                                  [&photos](const std::vector<std::filesystem::path>& chosen, std::string* why)
                                      -> std::unique_ptr<ExportHost::ExportImageSource> {
-                                     return PhotoFolderSource::open(chosen, photoOptions(1, photos), why);
+                                     auto source = PhotoFolderSource::open(chosen, photoOptions(1, photos));
+                                     if (source) return std::move(*source);
+                                     if (why) *why = source.error().message;
+                                     return nullptr;
                                  });
     if (chooser) {
         chooser->setPhotosChosen([&dialog](auto chosen) { dialog.setPhotos(std::move(chosen)); });

@@ -17,7 +17,12 @@ void writeFile(const std::filesystem::path& path, std::string_view bytes) {
 std::optional<std::string> readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // The stream throws when a read fails (a process's /proc file once it has ended): none too.
+    try {
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace TestSupport

@@ -113,14 +113,11 @@ std::string joined(const std::string& mountPoint, std::string_view specificPath)
 
 }  // namespace
 
-std::optional<std::string> albumRootFolder(std::string_view identifier, std::string_view specificPath,
-                                           const VolumeTables& tables, std::string* why) {
-    auto fail = [&](std::string reason) -> std::optional<std::string> {
-        if (why) *why = std::move(reason);
-        return std::nullopt;
-    };
+Foundation::Result<std::string> albumRootFolder(std::string_view identifier, std::string_view specificPath,
+                                                const VolumeTables& tables) {
+    using Foundation::failure;
     const auto parsed = splitIdentifier(identifier);
-    if (!parsed) return fail("an identifier digiKam does not write");
+    if (!parsed) return failure("an identifier digiKam does not write");
     const auto& [scheme, items] = *parsed;
 
     if (scheme == "networkshareid") {
@@ -132,9 +129,9 @@ std::optional<std::string> albumRootFolder(std::string_view identifier, std::str
             if (std::filesystem::is_directory(item.value, failed)) return item.value;
         }
         if (first) return *first;
-        return fail("a network share without a mount path");
+        return failure("a network share without a mount path");
     }
-    if (scheme != "volumeid") return fail("an identifier digiKam does not write");
+    if (scheme != "volumeid") return failure("an identifier digiKam does not write");
 
     if (const auto* path = valueOf(items, "path")) return *path;
     if (const auto* mountPath = valueOf(items, "mountpath")) return joined(*mountPath, specificPath);
@@ -147,11 +144,11 @@ std::optional<std::string> albumRootFolder(std::string_view identifier, std::str
         device = deviceNamed(tables.diskLinks / "by-label", *label, false);
         volume = "the volume labelled \"" + *label + "\"";
     } else {
-        return fail("an identifier digiKam does not write");
+        return failure("an identifier digiKam does not write");
     }
-    if (!device) return fail(volume + " is not attached");
+    if (!device) return failure(volume + " is not attached");
     const auto mountPoint = mountPointOf(*device, tables.mountInfo);
-    if (!mountPoint) return fail(volume + " is not mounted");
+    if (!mountPoint) return failure(volume + " is not mounted");
     return joined(*mountPoint, specificPath);
 }
 

@@ -2,9 +2,10 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
+
+#include "Foundation/Result.h"
 
 namespace DigikamLibrary {
 
@@ -19,8 +20,8 @@ struct VolumeTables {
 ///   followed by the specific path (the folder on that volume);
 ///   "volumeid:?path=P": P itself; "networkshareid:?mountpath=M[&mountpath=…]": the first M that is a
 ///   folder, else the first M.
-/// None, with why set, when the volume is not mounted or the identifier is not one of these.
-std::optional<std::string> albumRootFolder(std::string_view identifier, std::string_view specificPath,
-                                           const VolumeTables& tables, std::string* why);
+/// Fails, saying why, when the volume is not mounted or the identifier is not one of these.
+Foundation::Result<std::string> albumRootFolder(std::string_view identifier, std::string_view specificPath,
+                                                const VolumeTables& tables);
 
 }  // namespace DigikamLibrary

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <variant>
 
+#include "Foundation/Result.h"
+
 namespace DigikamLibrary {
 
 /// A value bound to a statement's "?" placeholder, in order.
@@ -36,16 +38,19 @@ struct QueryError {
     std::string message;
 };
 
+/// Whether a statement ran, or why not.
+using QueryResult = Foundation::Result<void, QueryError>;
+
 /// An open connection, used for reading only.
 class Connection {
 public:
     virtual ~Connection() = default;
 
     /// Runs sql with parameters bound to its placeholders in order, calling onRow for every row.
-    [[nodiscard]] virtual bool query(std::string_view sql, std::span<const Parameter> parameters,
-                                     const std::function<void(const Row&)>& onRow, QueryError* error) = 0;
+    virtual QueryResult query(std::string_view sql, std::span<const Parameter> parameters,
+                              const std::function<void(const Row&)>& onRow) = 0;
     /// Starts a read that sees one state of the library across several queries.
-    [[nodiscard]] virtual bool beginRead(QueryError* error) = 0;
+    virtual QueryResult beginRead() = 0;
     /// Ends it, giving up its locks.
     virtual void endRead() = 0;
 };
@@ -59,7 +64,11 @@ public:
     }
     ReadScope(const ReadScope&) = delete;
     ReadScope& operator=(const ReadScope&) = delete;
-    [[nodiscard]] bool begin(QueryError* error) { return mOpen = mConnection.beginRead(error); }
+    QueryResult begin() {
+        QueryResult begun = mConnection.beginRead();
+        mOpen = begun.ok();
+        return begun;
+    }
 
 private:
     Connection& mConnection;

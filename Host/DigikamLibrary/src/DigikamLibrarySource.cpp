@@ -1,16 +1,12 @@
-// DigikamLibrarySource: the photos read when it opens, and the host's answers from them.
+// DigikamLibrarySource: the photos' records read when it opens, the birth times when first asked for.
 #include "DigikamLibrary/DigikamLibrarySource.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <limits>
-
-#include "LibraryPhoto.h"
 #include "LibraryTables.h"
 #include "PhotoReader.h"
 #include "SelectionResolver.h"
-#include "StoredValues.h"
 
 namespace DigikamLibrary {
 namespace {
@@ -42,85 +38,22 @@ Result<std::unique_ptr<DigikamLibrarySource>> DigikamLibrarySource::open(Library
     return std::unique_ptr<DigikamLibrarySource>(new DigikamLibrarySource(std::move(photos.value())));
 }
 
-DigikamLibrarySource::DigikamLibrarySource(std::vector<LibraryPhoto> photos) : mPhotos(std::move(photos)) {}
+DigikamLibrarySource::DigikamLibrarySource(std::vector<ImageSource::PhotoRecord> photos)
+    : mPhotos(std::move(photos)), mImportedLookedUp(mPhotos.size(), false) {}
 
 DigikamLibrarySource::~DigikamLibrarySource() = default;
 
-const LibraryPhoto* DigikamLibrarySource::photo(std::uint32_t index) const {
-    return index < mPhotos.size() ? &mPhotos[index] : nullptr;
-}
+std::size_t DigikamLibrarySource::recordCount() { return mPhotos.size(); }
 
-std::int32_t DigikamLibrarySource::imageCount() {
-    return static_cast<std::int32_t>(
-        std::min<std::size_t>(mPhotos.size(), std::numeric_limits<std::int32_t>::max()));
-}
+const ImageSource::PhotoRecord& DigikamLibrarySource::recordAt(std::uint32_t index) { return mPhotos[index]; }
 
-std::optional<std::string> DigikamLibrarySource::imagePathAtIndex(std::uint32_t index) {
-    const auto* found = photo(index);
-    if (found == nullptr) return std::nullopt;
-    return found->path;
-}
-
-std::optional<std::string> DigikamLibrarySource::imageTitleAtIndex(std::uint32_t index) {
-    const auto* found = photo(index);
-    if (found == nullptr) return std::nullopt;
-    return found->title;
-}
-
-std::optional<Foundation::Date> DigikamLibrarySource::imageDateAtIndex(std::uint32_t index) {
-    const auto* found = photo(index);
-    if (found == nullptr) return std::nullopt;
-    return found->created;
-}
-
-std::optional<Foundation::Record> DigikamLibrarySource::imageTiffPropertiesAtIndex(std::uint32_t index) {
-    if (index >= mPhotos.size()) return std::nullopt;
-    LibraryPhoto& found = mPhotos[index];
-    if (!found.importedLookedUp) {
-        found.imported = birthTime(found.path);
-        found.importedLookedUp = true;
+const ImageSource::PhotoRecord& DigikamLibrarySource::recordWithPropertiesAt(std::uint32_t index) {
+    ImageSource::PhotoRecord& photo = mPhotos[index];
+    if (!mImportedLookedUp[index]) {
+        photo.imported = ImageSource::RecordedDate::of(birthTime(photo.path));
+        mImportedLookedUp[index] = true;
     }
-    Foundation::Record properties;
-    if (found.modified) properties.set("ModifiedDate", Foundation::Value(*found.modified));
-    if (found.imported) properties.set("ImportedDate", Foundation::Value(*found.imported));
-    return properties;
-}
-
-ExportHost::ImageSize DigikamLibrarySource::imageSizeAtIndex(std::uint32_t index) {
-    const auto* found = photo(index);
-    if (found == nullptr) return {};
-    return {found->width, found->height};
-}
-
-std::vector<std::string> DigikamLibrarySource::imageKeywordsAtIndex(std::uint32_t index) {
-    const auto* found = photo(index);
-    if (found == nullptr) return {};
-    return found->keywords;
-}
-
-std::optional<std::string> DigikamLibrarySource::imageCommentsAtIndex(std::uint32_t index) {
-    const auto* found = photo(index);
-    if (found == nullptr) return std::nullopt;
-    return found->comments;
-}
-
-std::int32_t DigikamLibrarySource::imageRatingAtIndex(std::uint32_t index) {
-    const auto* found = photo(index);
-    return found == nullptr ? 0 : found->rating;
-}
-
-double DigikamLibrarySource::imageRotationAtIndex(std::uint32_t index) {
-    const auto* found = photo(index);
-    return found == nullptr ? 0.0 : found->rotation;
-}
-
-ExportHost::ImageFormat DigikamLibrarySource::imageFormatAtIndex(std::uint32_t index) {
-    const auto* found = photo(index);
-    return found == nullptr ? 0 : found->format;
-}
-
-std::optional<std::string> DigikamLibrarySource::getExtensionForImageFormat(ExportHost::ImageFormat format) {
-    return extensionForFormat(format);
+    return photo;
 }
 
 }  // namespace DigikamLibrary

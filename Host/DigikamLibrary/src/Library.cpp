@@ -25,13 +25,10 @@ constexpr std::string_view kTagCounts =
 Result<std::unordered_map<std::int64_t, std::uint32_t>> countsOf(Connection& connection, std::string_view sql,
                                                                 const std::string& where) {
     std::unordered_map<std::int64_t, std::uint32_t> counts;
-    QueryError error;
-    if (!connection.query(sql, {},
-                          [&](const Row& row) {
-                              counts[row.integer(0).value_or(-1)] = static_cast<std::uint32_t>(row.integer(1).value_or(0));
-                          },
-                          &error))
-        return LibraryError{LibraryError::Kind::ReadFailed, where + ": " + error.message};
+    const auto read = connection.query(sql, {}, [&](const Row& row) {
+        counts[row.integer(0).value_or(-1)] = static_cast<std::uint32_t>(row.integer(1).value_or(0));
+    });
+    if (!read) return LibraryError{LibraryError::Kind::ReadFailed, where + ": " + read.error().message};
     return counts;
 }
 

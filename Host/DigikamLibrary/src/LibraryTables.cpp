@@ -67,30 +67,27 @@ Result<LibraryTables> readLibraryTables(Connection& connection, const std::strin
                                         const VolumeTables& volumes,
                                         const std::function<void(const std::string&)>& warn) {
     LibraryTables tables;
-    QueryError error;
     ReadScope read(connection);
-    if (!read.begin(&error)) return readFailed(where, error);
+    if (auto begun = read.begin(); !begun) return readFailed(where, begun.error());
 
     struct StoredRoot {
         AlbumRoot root;
         std::string identifier, specificPath;
     };
     std::vector<StoredRoot> stored;
-    if (!connection.query("SELECT id, label, identifier, specificPath FROM AlbumRoots ORDER BY id", {},
-                          [&](const Row& row) {
-                              stored.push_back({{row.integer(0).value_or(0), std::string(row.text(1).value_or("")), {}},
-                                                std::string(row.text(2).value_or("")),
-                                                std::string(row.text(3).value_or(""))});
-                          },
-                          &error))
-        return readFailed(where, error);
+    const auto rootsRead = connection.query(
+        "SELECT id, label, identifier, specificPath FROM AlbumRoots ORDER BY id", {}, [&](const Row& row) {
+            stored.push_back({{row.integer(0).value_or(0), std::string(row.text(1).value_or("")), {}},
+                              std::string(row.text(2).value_or("")),
+                              std::string(row.text(3).value_or(""))});
+        });
+    if (!rootsRead) return readFailed(where, rootsRead.error());
     for (auto& [root, identifier, specificPath] : stored) {
-        std::string why;
-        if (auto folder = albumRootFolder(identifier, specificPath, volumes, &why)) {
+        if (auto folder = albumRootFolder(identifier, specificPath, volumes)) {
             root.folder = std::move(*folder);
         } else {
             root.folder = specificPath;
-            warn(where + ": collection \"" + root.label + "\" (" + identifier + "): " + why +
+            warn(where + ": collection \"" + root.label + "\" (" + identifier + "): " + folder.error().message +
                  "; its photos' paths start at " + specificPath);
         }
         tables.roots.push_back(std::move(root));
@@ -98,17 +95,14 @@ Result<LibraryTables> readLibraryTables(Connection& connection, const std::strin
 
     std::unordered_map<std::int64_t, std::size_t> rootAt;
     for (std::size_t i = 0; i < tables.roots.size(); ++i) rootAt[tables.roots[i].id] = i;
-    if (!connection.query("SELECT id, albumRoot, relativePath FROM Albums", {},
-                          [&](const Row& row) {
-                              Album album{row.integer(0).value_or(0), row.integer(1).value_or(0),
-                                          std::string(row.text(2).value_or("/")), {}, 0};
-                              const auto root = rootAt.find(album.root);
-                              if (root == rootAt.end()) return;  // an album of a removed collection
-                              album.folder = folderOf(tables.roots[root->second].folder, album.relativePath);
-                              tables.albums.push_back(std::move(album));
-                          },
-                          &error))
-        return readFailed(where, error);
+    const auto albumsRead = connection.query("SELECT id, albumRoot, relativePath FROM Albums", {}, [&](const Row& row) {
+        Album album{row.integer(0).value_or(0), row.integer(1).value_or(0), std::string(row.text(2).value_or("/")), {}, 0};
+        const auto root = rootAt.find(album.root);
+        if (root == rootAt.end()) return;  // an album of a removed collection
+        album.folder = folderOf(tables.roots[root->second].folder, album.relativePath);
+        tables.albums.push_back(std::move(album));
+    });
+    if (!albumsRead) return readFailed(where, albumsRead.error());
     std::sort(tables.albums.begin(), tables.albums.end(), [&](const Album& a, const Album& b) {
         if (a.root != b.root) return rootAt[a.root] < rootAt[b.root];
         return albumPathBefore(a.relativePath, b.relativePath);
@@ -118,21 +112,18 @@ Result<LibraryTables> readLibraryTables(Connection& connection, const std::strin
         tables.albumAt[tables.albums[i].id] = i;
     }
 
-    if (!connection.query("SELECT id, pid, name FROM Tags", {},
-                          [&](const Row& row) {
-                              tables.tags.push_back({row.integer(0).value_or(0), row.integer(1).value_or(0),
-                                                     std::string(row.text(2).value_or("")), {}, false});
-                          },
-                          &error))
-        return readFailed(where, error);
+    const auto tagsRead = connection.query("SELECT id, pid, name FROM Tags", {}, [&](const Row& row) {
+        tables.tags.push_back({row.integer(0).value_or(0), row.integer(1).value_or(0),
+                               std::string(row.text(2).value_or("")), {}, false});
+    });
+    if (!tagsRead) return readFailed(where, tagsRead.error());
     std::unordered_set<std::int64_t> markedInternal;
     const Parameter property{std::string(kInternalTagProperty)};
-    if (!connection.query("SELECT tagid FROM TagProperties WHERE property = ?", std::span(&property, 1),
-                          [&](const Row& row) {
-                              if (auto id = row.integer(0)) markedInternal.insert(*id);
-                          },
-                          &error))
-        return readFailed(where, error);
+    const auto markedRead = connection.query("SELECT tagid FROM TagProperties WHERE property = ?",
+                                             std::span(&property, 1), [&](const Row& row) {
+                                                 if (auto id = row.integer(0)) markedInternal.insert(*id);
+                                             });
+    if (!markedRead) return readFailed(where, markedRead.error());
     completeTags(tables.tags, markedInternal);
     std::sort(tables.tags.begin(), tables.tags.end(), [](const Tag& a, const Tag& b) {
         return albumPathBefore(a.path, b.path) || (a.path == b.path && a.id < b.id);

@@ -67,12 +67,12 @@ public:
     explicit MariadbConnection(MYSQL* db) : mDb(db) {}
     ~MariadbConnection() override { mysql_close(mDb); }
 
-    bool query(std::string_view sql, std::span<const Parameter> parameters,
-               const std::function<void(const Row&)>& onRow, QueryError* error) override {
+    QueryResult query(std::string_view sql, std::span<const Parameter> parameters,
+                      const std::function<void(const Row&)>& onRow) override {
         std::unique_ptr<MYSQL_STMT, StatementCloser> statement(mysql_stmt_init(mDb));
-        if (!statement) return failConnection(error);
+        if (!statement) return connectionFailure();
         MYSQL_STMT* stmt = statement.get();
-        if (mysql_stmt_prepare(stmt, sql.data(), sql.size()) != 0) return failStatement(stmt, error);
+        if (mysql_stmt_prepare(stmt, sql.data(), sql.size()) != 0) return statementFailure(stmt);
 
         std::vector<MYSQL_BIND> inputs(parameters.size());
         std::vector<unsigned long> inputLengths(parameters.size());
@@ -90,11 +90,11 @@ public:
                 bind.length = &inputLengths[i];
             }
         }
-        if (!inputs.empty() && mysql_stmt_bind_param(stmt, inputs.data()) != 0) return failStatement(stmt, error);
-        if (mysql_stmt_execute(stmt) != 0) return failStatement(stmt, error);
+        if (!inputs.empty() && mysql_stmt_bind_param(stmt, inputs.data()) != 0) return statementFailure(stmt);
+        if (mysql_stmt_execute(stmt) != 0) return statementFailure(stmt);
 
         std::unique_ptr<MYSQL_RES, ResultFreer> metadata(mysql_stmt_result_metadata(stmt));
-        if (!metadata) return true;  // a statement without rows
+        if (!metadata) return {};  // a statement without rows
         std::vector<Column> columns(mysql_num_fields(metadata.get()));
         std::vector<MYSQL_BIND> outputs(columns.size());
         auto bindOutputs = [&] {
@@ -109,13 +109,13 @@ public:
             }
             return mysql_stmt_bind_result(stmt, outputs.data()) == 0;
         };
-        if (!bindOutputs()) return failStatement(stmt, error);
+        if (!bindOutputs()) return statementFailure(stmt);
 
         const MariadbRow row(columns);
         for (;;) {
             const int fetched = mysql_stmt_fetch(stmt);
-            if (fetched == MYSQL_NO_DATA) return true;
-            if (fetched == 1) return failStatement(stmt, error);
+            if (fetched == MYSQL_NO_DATA) return {};
+            if (fetched == 1) return statementFailure(stmt);
             if (fetched == MYSQL_DATA_TRUNCATED) {
                 // Long texts: grow the column's buffer, fetch that column again, keep the size for later rows.
                 for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -125,17 +125,18 @@ public:
                     outputs[i].buffer = column.buffer.data();
                     outputs[i].buffer_length = column.buffer.size();
                     if (mysql_stmt_fetch_column(stmt, &outputs[i], static_cast<unsigned>(i), 0) != 0)
-                        return failStatement(stmt, error);
+                        return statementFailure(stmt);
                 }
-                if (!bindOutputs()) return failStatement(stmt, error);
+                if (!bindOutputs()) return statementFailure(stmt);
             }
             onRow(row);
         }
     }
 
-    bool beginRead(QueryError* error) override {
+    QueryResult beginRead() override {
         static constexpr std::string_view kBegin = "START TRANSACTION READ ONLY, WITH CONSISTENT SNAPSHOT";
-        return mysql_real_query(mDb, kBegin.data(), kBegin.size()) == 0 || failConnection(error);
+        if (mysql_real_query(mDb, kBegin.data(), kBegin.size()) != 0) return connectionFailure();
+        return {};
     }
     void endRead() override {
         static constexpr std::string_view kEnd = "COMMIT";
@@ -143,14 +144,10 @@ public:
     }
 
 private:
-    bool failStatement(MYSQL_STMT* statement, QueryError* error) const {
-        if (error) *error = QueryError{kindOf(mysql_stmt_errno(statement)), mysql_stmt_error(statement)};
-        return false;
+    static QueryError statementFailure(MYSQL_STMT* statement) {
+        return QueryError{kindOf(mysql_stmt_errno(statement)), mysql_stmt_error(statement)};
     }
-    bool failConnection(QueryError* error) const {
-        if (error) *error = QueryError{kindOf(mysql_errno(mDb)), mysql_error(mDb)};
-        return false;
-    }
+    QueryError connectionFailure() const { return QueryError{kindOf(mysql_errno(mDb)), mysql_error(mDb)}; }
 
     MYSQL* mDb;
 };

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "ImageSource/Orientation.h"
 #include "StoredValues.h"
 
 namespace DigikamLibrary {
@@ -63,7 +64,8 @@ struct ChosenComment {
 };
 
 struct PhotoState {
-    LibraryPhoto photo;
+    ImageSource::PhotoRecord photo;
+    std::int64_t id = 0;
     std::uint32_t albumOrder = 0;
     std::string name;
     ChosenComment title, comment;
@@ -72,15 +74,16 @@ struct PhotoState {
 
 }  // namespace
 
-Result<std::vector<LibraryPhoto>> readPhotos(Connection& connection, const LibraryTables& tables,
-                                             const ResolvedSelection& selection, const std::string& where) {
+Result<std::vector<ImageSource::PhotoRecord>> readPhotos(Connection& connection, const LibraryTables& tables,
+                                                         const ResolvedSelection& selection, const std::string& where) {
     std::vector<PhotoState> states;
     std::unordered_map<std::int64_t, std::size_t> stateAt;
-    QueryError error;
-    auto failed = [&] { return LibraryError{LibraryError::Kind::ReadFailed, where + ": " + error.message}; };
+    auto failed = [&](const QueryError& error) {
+        return LibraryError{LibraryError::Kind::ReadFailed, where + ": " + error.message};
+    };
 
     ReadScope read(connection);
-    if (!read.begin(&error)) return failed();
+    if (auto begun = read.begin(); !begun) return failed(begun.error());
 
     const bool byRating = selection.minimumRating > 0;
     const std::size_t batches =
@@ -96,7 +99,7 @@ Result<std::vector<LibraryPhoto>> readPhotos(Connection& connection, const Libra
         if (byRating) parameters.emplace_back(std::int64_t{selection.minimumRating});
         const std::string filter = filterClause(selection.everyAlbum ? 0 : parameters.size() - (byRating ? 1 : 0), byRating);
 
-        const bool photosRead = connection.query(std::string(kPhotoColumns) + filter, parameters, [&](const Row& row) {
+        const auto photosRead = connection.query(std::string(kPhotoColumns) + filter, parameters, [&](const Row& row) {
             const auto id = row.integer(0);
             const auto album = tables.albumAt.find(row.integer(1).value_or(-1));
             const auto name = row.text(2);
@@ -105,25 +108,26 @@ Result<std::vector<LibraryPhoto>> readPhotos(Connection& connection, const Libra
             const Album& inAlbum = tables.albums[album->second];
             state.albumOrder = inAlbum.order;
             state.name = std::string(*name);
-            LibraryPhoto& photo = state.photo;
-            photo.id = *id;
+            ImageSource::PhotoRecord& photo = state.photo;
+            state.id = *id;
             photo.path = inAlbum.folder + (inAlbum.folder.ends_with('/') ? "" : "/") + state.name;
-            if (const auto modified = row.text(3)) photo.modified = parseStoredDate(*modified);
+            if (const auto modified = row.text(3)) photo.modified = ImageSource::RecordedDate::of(parseStoredDate(*modified));
             photo.rating = static_cast<std::int32_t>(std::clamp<std::int64_t>(row.integer(4).value_or(0), 0, 5));
-            if (const auto created = row.text(5)) photo.created = parseStoredDate(*created);
+            if (const auto created = row.text(5)) photo.created = ImageSource::RecordedDate::of(parseStoredDate(*created));
             if (!photo.created)
-                if (const auto digitized = row.text(6)) photo.created = parseStoredDate(*digitized);
-            photo.rotation = rotationForOrientation(row.integer(7).value_or(0));
+                if (const auto digitized = row.text(6)) photo.created = ImageSource::RecordedDate::of(parseStoredDate(*digitized));
+            photo.hasTiffProperties = true;  // the library keeps the file's dates for every photo
+            photo.rotation = ImageSource::rotationForOrientation(row.integer(7).value_or(0));
             photo.width = static_cast<float>(std::max<std::int64_t>(0, row.integer(8).value_or(0)));
             photo.height = static_cast<float>(std::max<std::int64_t>(0, row.integer(9).value_or(0)));
             photo.format = formatForEntry(row.text(10).value_or(""), state.name);
-            stateAt[photo.id] = states.size();
+            stateAt[state.id] = states.size();
             states.push_back(std::move(state));
-        }, &error);
-        if (!photosRead) return failed();
+        });
+        if (!photosRead) return failed(photosRead.error());
 
         const std::string besides = byRating ? std::string(kInformationJoin) : std::string();
-        const bool tagsRead = connection.query(std::string(kTagColumns) + besides + filter, parameters, [&](const Row& row) {
+        const auto tagsRead = connection.query(std::string(kTagColumns) + besides + filter, parameters, [&](const Row& row) {
             const auto photo = stateAt.find(row.integer(0).value_or(-1));
             const auto tagId = row.integer(1);
             if (photo == stateAt.end() || !tagId) return;
@@ -132,12 +136,12 @@ Result<std::vector<LibraryPhoto>> readPhotos(Connection& connection, const Libra
             PhotoState& state = states[photo->second];
             state.photo.keywords.push_back(tables.tags[tag->second].name);
             if (!selection.anyTags && selection.tags.contains(*tagId)) state.tagged = true;
-        }, &error);
-        if (!tagsRead) return failed();
+        });
+        if (!tagsRead) return failed(tagsRead.error());
 
         const std::string commentFilter = filter + " AND c.type IN (" + std::to_string(kCommentType) + ", " +
                                           std::to_string(kTitleType) + ")";
-        const bool commentsRead = connection.query(std::string(kCommentColumns) + besides + commentFilter, parameters, [&](const Row& row) {
+        const auto commentsRead = connection.query(std::string(kCommentColumns) + besides + commentFilter, parameters, [&](const Row& row) {
             const auto photo = stateAt.find(row.integer(0).value_or(-1));
             const auto type = row.integer(1);
             const auto text = row.text(3);
@@ -150,8 +154,8 @@ Result<std::vector<LibraryPhoto>> readPhotos(Connection& connection, const Libra
             if (!chosen.betterThanChosen(isDefault, language, entry)) return;
             chosen = {isDefault, std::string(language), entry, true};
             (*type == kTitleType ? state.photo.title : state.photo.comments) = std::string(*text);
-        }, &error);
-        if (!commentsRead) return failed();
+        });
+        if (!commentsRead) return failed(commentsRead.error());
     }
 
     std::vector<PhotoState*> ordered;
@@ -162,10 +166,10 @@ Result<std::vector<LibraryPhoto>> readPhotos(Connection& connection, const Libra
         if (a->albumOrder != b->albumOrder) return a->albumOrder < b->albumOrder;
         return a->name < b->name;
     });
-    std::vector<LibraryPhoto> photos;
+    std::vector<ImageSource::PhotoRecord> photos;
     photos.reserve(ordered.size());
     for (PhotoState* state : ordered) {
-        LibraryPhoto& photo = state->photo;
+        ImageSource::PhotoRecord& photo = state->photo;
         if (!state->title.present || photo.title.empty()) photo.title = withoutExtension(state->name);
         std::sort(photo.keywords.begin(), photo.keywords.end());
         photo.keywords.erase(std::unique(photo.keywords.begin(), photo.keywords.end()), photo.keywords.end());

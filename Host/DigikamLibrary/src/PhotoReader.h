@@ -6,18 +6,18 @@
 
 #include "Connection.h"
 #include "DigikamLibrary/LibraryError.h"
-#include "LibraryPhoto.h"
+#include "ImageSource/PhotoRecord.h"
 #include "LibraryTables.h"
 #include "SelectionResolver.h"
 
 namespace DigikamLibrary {
 
-/// The selection's photos (visible images only: no videos, audio, or items digiKam has removed), in the
+/// The records of the selection's photos (visible images only: no videos, audio, or items digiKam has removed), in the
 /// library's order: album order, then file name bytewise. Reads in one snapshot of the library: three
 /// queries (photos with their information, their tags, their titles and comments) per batch of at most
 /// kAlbumsPerQuery chosen albums.
-Result<std::vector<LibraryPhoto>> readPhotos(Connection& connection, const LibraryTables& tables,
-                                             const ResolvedSelection& selection, const std::string& where);
+Result<std::vector<ImageSource::PhotoRecord>> readPhotos(Connection& connection, const LibraryTables& tables,
+                                                         const ResolvedSelection& selection, const std::string& where);
 
 /// How many album ids one query binds; a selection of more albums is read in batches.
 inline constexpr std::size_t kAlbumsPerQuery = 500;

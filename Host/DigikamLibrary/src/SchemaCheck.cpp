@@ -24,24 +24,23 @@ std::optional<int> versionNumber(std::string_view text) {
 // time-zone column and indexes. Later versions may change what is read, so they are refused until checked.
 Result<int> checkSchema(Connection& connection, const std::string& where) {
     std::optional<std::string> version, required;
-    QueryError error;
-    const bool read = connection.query(
+    const auto read = connection.query(
         "SELECT keyword, value FROM Settings WHERE keyword IN ('DBVersion', 'DBVersionRequired')", {},
         [&](const Row& row) {
             const auto keyword = row.text(0);
             const auto value = row.text(1);
             if (!keyword || !value) return;
             (*keyword == "DBVersion" ? version : required) = std::string(*value);
-        },
-        &error);
+        });
     if (!read) {
-        switch (error.kind) {
+        switch (read.error().kind) {
             case QueryError::Kind::NotADatabase:
                 return LibraryError{LibraryError::Kind::NotALibrary, where + ": not a digiKam library (not a database)"};
             case QueryError::Kind::NoSuchTable:
                 return LibraryError{LibraryError::Kind::NotALibrary,
                                     where + ": not a digiKam library (no Settings table)"};
-            case QueryError::Kind::Other: return LibraryError{LibraryError::Kind::ReadFailed, where + ": " + error.message};
+            case QueryError::Kind::Other:
+                return LibraryError{LibraryError::Kind::ReadFailed, where + ": " + read.error().message};
         }
     }
     if (!version)

@@ -55,11 +55,11 @@ public:
     explicit SqliteConnection(sqlite3* db) : mDb(db) {}
     ~SqliteConnection() override { sqlite3_close_v2(mDb); }
 
-    bool query(std::string_view sql, std::span<const Parameter> parameters,
-               const std::function<void(const Row&)>& onRow, QueryError* error) override {
+    QueryResult query(std::string_view sql, std::span<const Parameter> parameters,
+                      const std::function<void(const Row&)>& onRow) override {
         sqlite3_stmt* raw = nullptr;
         if (sqlite3_prepare_v2(mDb, sql.data(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK)
-            return fail(error);
+            return failure();
         std::unique_ptr<sqlite3_stmt, StatementCloser> statement(raw);
         int position = 1;
         for (const auto& parameter : parameters) {
@@ -68,39 +68,38 @@ public:
                     ? sqlite3_bind_int64(raw, position, std::get<std::int64_t>(parameter))
                     : sqlite3_bind_text(raw, position, std::get<std::string>(parameter).data(),
                                         static_cast<int>(std::get<std::string>(parameter).size()), SQLITE_STATIC);
-            if (bound != SQLITE_OK) return fail(error);
+            if (bound != SQLITE_OK) return failure();
             ++position;
         }
         const SqliteRow row(raw);
         for (;;) {
             const int step = sqlite3_step(raw);
-            if (step == SQLITE_DONE) return true;
-            if (step != SQLITE_ROW) return fail(error);
+            if (step == SQLITE_DONE) return {};
+            if (step != SQLITE_ROW) return failure();
             onRow(row);
         }
     }
 
-    bool beginRead(QueryError* error) override {
+    QueryResult beginRead() override {
         // A deferred transaction takes the shared lock at its first read and keeps one snapshot
         // until the end; it never asks for a write lock.
-        return sqlite3_exec(mDb, "BEGIN DEFERRED", nullptr, nullptr, nullptr) == SQLITE_OK || fail(error);
+        if (sqlite3_exec(mDb, "BEGIN DEFERRED", nullptr, nullptr, nullptr) != SQLITE_OK) return failure();
+        return {};
     }
     void endRead() override { sqlite3_exec(mDb, "COMMIT", nullptr, nullptr, nullptr); }
 
 private:
-    bool fail(QueryError* error) const {
-        if (error) {
-            const int code = sqlite3_extended_errcode(mDb) & 0xFF;
-            const char* message = sqlite3_errmsg(mDb);
-            error->message = message ? message : "unknown SQLite error";
-            if (code == SQLITE_NOTADB)
-                error->kind = QueryError::Kind::NotADatabase;
-            else if (error->message.starts_with("no such table"))
-                error->kind = QueryError::Kind::NoSuchTable;
-            else
-                error->kind = QueryError::Kind::Other;
-        }
-        return false;
+    // What the connection's last failure was.
+    QueryError failure() const {
+        const int code = sqlite3_extended_errcode(mDb) & 0xFF;
+        const char* message = sqlite3_errmsg(mDb);
+        QueryError error;
+        error.message = message ? message : "unknown SQLite error";
+        if (code == SQLITE_NOTADB)
+            error.kind = QueryError::Kind::NotADatabase;
+        else if (error.message.starts_with("no such table"))
+            error.kind = QueryError::Kind::NoSuchTable;
+        return error;
     }
 
     sqlite3* mDb;

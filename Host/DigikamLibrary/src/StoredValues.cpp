@@ -1,8 +1,10 @@
-// Values as a digiKam library stores them: dates, orientations and formats.
+// Values as a digiKam library stores them: dates, and formats by digiKam's names for them.
 #include "StoredValues.h"
 
 #include <charconv>
 #include <ctime>
+
+#include "ImageSource/ImageFormats.h"
 
 namespace DigikamLibrary {
 namespace {
@@ -20,32 +22,6 @@ bool take(std::string_view& text, char c) {
     text.remove_prefix(1);
     return true;
 }
-
-constexpr ExportHost::ImageFormat fourCC(std::string_view code) {
-    ExportHost::ImageFormat value = 0;
-    for (std::size_t i = 0; i < 4; ++i)
-        value = value << 8 | static_cast<unsigned char>(i < code.size() ? code[i] : ' ');
-    return value;
-}
-
-struct FormatEntry {
-    ExportHost::ImageFormat code;
-    std::string_view extension;
-};
-
-// The photo folder source's codes, so that one host sees one code per format whichever source it reads.
-constexpr FormatEntry kFormats[] = {
-    {fourCC("JPEG"), "jpg"}, {fourCC("PNGf"), "png"}, {fourCC("TIFF"), "tiff"}, {fourCC("GIFf"), "gif"},
-    {fourCC("BMPf"), "bmp"}, {fourCC("8BPS"), "psd"}, {fourCC("TPIC"), "tga"}, {fourCC("jp2 "), "jp2"},
-    {fourCC("WEBP"), "webp"}, {fourCC("heic"), "heic"}, {fourCC("heif"), "heif"}, {fourCC("avif"), "avif"},
-    {fourCC("jxl "), "jxl"}, {fourCC("PGF "), "pgf"}, {fourCC("EPSF"), "eps"}, {fourCC("CR3 "), "cr3"},
-    {fourCC("CR2 "), "cr2"}, {fourCC("CRW "), "crw"}, {fourCC("MRW "), "mrw"}, {fourCC("RAF "), "raf"},
-    {fourCC("ORF "), "orf"}, {fourCC("RW2 "), "rw2"}, {fourCC("DNG "), "dng"}, {fourCC("NEF "), "nef"},
-    {fourCC("NRW "), "nrw"}, {fourCC("ARW "), "arw"}, {fourCC("SR2 "), "sr2"}, {fourCC("SRF "), "srf"},
-    {fourCC("SRW "), "srw"}, {fourCC("PEF "), "pef"}, {fourCC("3FR "), "3fr"}, {fourCC("ERF "), "erf"},
-    {fourCC("KDC "), "kdc"}, {fourCC("DCR "), "dcr"}, {fourCC("MOS "), "mos"}, {fourCC("IIQ "), "iiq"},
-    {fourCC("RWL "), "rwl"}, {fourCC("MEF "), "mef"},
-};
 
 // Names digiKam gives a format, and file extensions, that differ from the usual extension.
 struct Synonym {
@@ -75,8 +51,6 @@ std::string fileExtension(std::string_view fileName) {
     if (dot == std::string_view::npos || dot == 0) return {};
     return usualExtension(lowered(fileName.substr(dot + 1)));
 }
-
-bool isCodeCharacter(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
 }  // namespace
 
@@ -133,18 +107,6 @@ std::optional<Foundation::Date> parseStoredDate(std::string_view text) {
     return Foundation::Date(std::chrono::seconds(seconds) + std::chrono::microseconds(microseconds));
 }
 
-double rotationForOrientation(std::int64_t orientation) {
-    switch (orientation) {
-        case 3:
-        case 4: return 180;
-        case 6:
-        case 7: return 90;
-        case 5:
-        case 8: return 270;
-        default: return 0;
-    }
-}
-
 ExportHost::ImageFormat formatForEntry(std::string_view entry, std::string_view fileName) {
     std::string name = lowered(entry);
     if (name.starts_with("raw-")) name.erase(0, 4);
@@ -154,35 +116,7 @@ ExportHost::ImageFormat formatForEntry(std::string_view entry, std::string_view 
         const std::string extension = fileExtension(fileName);
         if (name.empty() || extension == "heic") name = extension;
     }
-    for (const auto& format : kFormats)
-        if (name == format.extension) return format.code;
-    if (name.empty() || name.size() > 4) return 0;
-    for (char c : name)
-        if (!isCodeCharacter(c)) return 0;
-    std::string upper = name;
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return fourCC(upper);
-}
-
-std::optional<std::string> extensionForFormat(ExportHost::ImageFormat format) {
-    for (const auto& entry : kFormats)
-        if (entry.code == format) return std::string(entry.extension);
-    // An upper-case name padded with spaces, as formatForEntry makes for formats outside the table.
-    std::string extension;
-    bool padding = false;
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        const char c = static_cast<char>((format >> shift) & 0xFF);
-        if (c == ' ') {
-            padding = true;
-            continue;
-        }
-        const char low = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        if (padding || !((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return std::nullopt;
-        extension += low;
-    }
-    if (extension.empty()) return std::nullopt;
-    return extension;
+    return ImageSource::formatForExtension(name);
 }
 
 }  // namespace DigikamLibrary

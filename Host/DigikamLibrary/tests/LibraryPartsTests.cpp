@@ -7,6 +7,7 @@
 
 #include "AlbumRootPaths.h"
 #include "DigikamLibrary/LibraryLocation.h"
+#include "ImageSource/ImageFormats.h"
 #include "LibraryTables.h"
 #include "StoredValues.h"
 #include "TestSupport/Environment.h"
@@ -172,12 +173,6 @@ TEST(StoredDate, ReadsDigikamsAndTheServersFormsInLocalTimeUnlessZoned) {
     }
 }
 
-TEST(StoredOrientation, TurnsIntoClockwiseDegrees) {
-    const std::pair<std::int64_t, double> cases[] = {{0, 0}, {1, 0}, {2, 0},  {3, 180}, {4, 180},
-                                                     {5, 270}, {6, 90}, {7, 90}, {8, 270}, {9, 0}, {-1, 0}};
-    for (const auto& [orientation, degrees] : cases) EXPECT_EQ(rotationForOrientation(orientation), degrees) << orientation;
-}
-
 TEST(StoredFormat, NamesTheUsualExtensionAndEveryCodeNamesItBack) {
     struct Case {
         const char* entry;
@@ -194,11 +189,9 @@ TEST(StoredFormat, NamesTheUsualExtensionAndEveryCodeNamesItBack) {
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(std::string(test.entry) + " " + test.fileName);
-        EXPECT_EQ(extensionForFormat(formatForEntry(test.entry, test.fileName)), test.extension);
+        EXPECT_EQ(ImageSource::extensionForFormat(formatForEntry(test.entry, test.fileName)), test.extension);
     }
     EXPECT_EQ(formatForEntry("JPG", "a.jpg"), 0x4A504547u) << "the photo folder source's code for JPEG";
-    EXPECT_FALSE(extensionForFormat(0));
-    EXPECT_FALSE(extensionForFormat(0x61626364u)) << "lower-case codes outside the table name nothing";
 }
 
 TEST(AlbumOrder, ComparesPathsComponentByComponent) {
@@ -253,18 +246,23 @@ TEST_F(CollectionFolder, FollowsEachKindOfIdentifierDigikamWrites) {
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.identifier);
-        std::string why;
-        EXPECT_EQ(albumRootFolder(test.identifier, test.specificPath, mTables, &why), test.folder);
-        EXPECT_NE(why.find(test.why), std::string::npos) << why;
+        const auto folder = albumRootFolder(test.identifier, test.specificPath, mTables);
+        if (test.folder) {
+            ASSERT_TRUE(folder) << folder.error().message;
+            EXPECT_EQ(*folder, *test.folder);
+        } else {
+            ASSERT_FALSE(folder) << *folder;
+            EXPECT_NE(folder.error().message.find(test.why), std::string::npos) << folder.error().message;
+        }
     }
 }
 
 TEST_F(CollectionFolder, AVolumeOnlyBindMountedIsNotMounted) {
     TestSupport::writeFile(mDir / "mountinfo", "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
                                                "40 22 " + numbers + " /sub /mnt/bind rw - vfat /dev/sdb1 rw\n");
-    std::string why;
-    EXPECT_FALSE(albumRootFolder("volumeid:?uuid=abcd-0123", "/", mTables, &why));
-    EXPECT_NE(why.find("is not mounted"), std::string::npos) << why;
+    const auto folder = albumRootFolder("volumeid:?uuid=abcd-0123", "/", mTables);
+    ASSERT_FALSE(folder) << *folder;
+    EXPECT_NE(folder.error().message.find("is not mounted"), std::string::npos) << folder.error().message;
 }
 
 }  // namespace

@@ -159,12 +159,12 @@ TEST(SqliteLibrary, ReadsBesideAPendingWriteAndGivesUpAfterTheBusyTimeout) {
 class CountingConnection final : public Connection {
 public:
     explicit CountingConnection(std::unique_ptr<Connection> inner) : mInner(std::move(inner)) {}
-    bool query(std::string_view sql, std::span<const Parameter> parameters, const std::function<void(const Row&)>& onRow,
-               QueryError* error) override {
+    QueryResult query(std::string_view sql, std::span<const Parameter> parameters,
+                      const std::function<void(const Row&)>& onRow) override {
         ++queries;
-        return mInner->query(sql, parameters, onRow, error);
+        return mInner->query(sql, parameters, onRow);
     }
-    bool beginRead(QueryError* error) override { return mInner->beginRead(error); }
+    QueryResult beginRead() override { return mInner->beginRead(); }
     void endRead() override { mInner->endRead(); }
     int queries = 0;
 

@@ -203,12 +203,11 @@ std::int32_t heifRotation(const std::uint8_t* bytes, std::size_t length) {
     return transform.clockwise;
 }
 
-std::optional<HeifPicture> readHeifPicture(const OpenedFile& file, std::string& error) {
+Foundation::Result<HeifPicture> readHeifPicture(const OpenedFile& file) {
     const std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(),
                                                                                &heif_context_free);
     if (!context) {
-        error = "libheif: out of memory";
-        return std::nullopt;
+        return Foundation::failure("libheif: out of memory");
     }
     // A large file through a reader of ours: libheif reads its boxes and skips the coded picture.
     HeifSource source{RangeReader(file), 0};
@@ -216,14 +215,12 @@ std::optional<HeifPicture> readHeifPicture(const OpenedFile& file, std::string& 
         file.whole ? heif_context_read_from_memory_without_copy(context.get(), file.bytes, file.length, nullptr)
                    : heif_context_read_from_reader(context.get(), &kHeifReader, &source, nullptr);
     if (opened.code != heif_error_Ok) {
-        error = std::string("libheif: ") + opened.message;
-        return std::nullopt;
+        return Foundation::failure(std::string("libheif: ") + opened.message);
     }
     heif_image_handle* primary = nullptr;
     const heif_error found = heif_context_get_primary_image_handle(context.get(), &primary);
     if (found.code != heif_error_Ok) {
-        error = std::string("libheif: ") + found.message;
-        return std::nullopt;
+        return Foundation::failure(std::string("libheif: ") + found.message);
     }
     HeifPicture picture;
     picture.width = heif_image_handle_get_ispe_width(primary);
@@ -252,8 +249,7 @@ std::optional<HeifPicture> readHeifPicture(const OpenedFile& file, std::string& 
         picture.height = quarterTurn ? shownWidth : shownHeight;
     }
     if (picture.width <= 0 || picture.height <= 0) {
-        error = "libheif: the primary item has no size";
-        return std::nullopt;
+        return Foundation::failure("libheif: the primary item has no size");
     }
     return picture;
 }

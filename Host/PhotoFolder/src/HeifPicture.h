@@ -2,9 +2,8 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <string>
 
+#include "Foundation/Result.h"
 #include "PhotoFile.h"
 
 namespace PhotoFolder {
@@ -15,9 +14,9 @@ struct HeifPicture {
     std::int32_t rotation = 0;  ///< clockwise degrees that irot and imir ask for, as an Exif orientation would
 };
 
-/// The primary item of the opened HEIF file, read where its boxes are; none, with error set, when
-/// libheif cannot read it.
-std::optional<HeifPicture> readHeifPicture(const OpenedFile& file, std::string& error);
+/// The primary item of the opened HEIF file, read where its boxes are, or why libheif cannot read it
+/// ("libheif: <reason>").
+Foundation::Result<HeifPicture> readHeifPicture(const OpenedFile& file);
 
 /// The clockwise degrees of the primary item's irot and imir properties, found in the bytes of the
 /// file's meta box (starting at its header); 0 when it has none or the box is malformed.

@@ -1,4 +1,4 @@
-// Image formats of the photo source: detection by content, the code table and image extensions.
+// Image formats of the photo source: detection by content and image extensions; codes are the shared ones.
 #include "ImageFormats.h"
 
 #include <algorithm>
@@ -10,38 +10,12 @@
 #include <exiv2/webpimage.hpp>
 
 #include "BigEndian.h"
+#include "ImageSource/ImageFormats.h"
 
 namespace PhotoFolder {
 namespace {
 
-constexpr ExportHost::ImageFormat fourCC(const char (&code)[5]) {
-    return static_cast<ExportHost::ImageFormat>(static_cast<unsigned char>(code[0])) << 24 |
-           static_cast<ExportHost::ImageFormat>(static_cast<unsigned char>(code[1])) << 16 |
-           static_cast<ExportHost::ImageFormat>(static_cast<unsigned char>(code[2])) << 8 |
-           static_cast<ExportHost::ImageFormat>(static_cast<unsigned char>(code[3]));
-}
-
-struct FormatEntry {
-    ExportHost::ImageFormat code;
-    const char* extension;
-};
-
-// Codes are four-character codes, as the photo application's own are; the plug-in never reads them.
-constexpr FormatEntry kFormats[] = {
-    {fourCC("JPEG"), "jpg"},  {fourCC("PNGf"), "png"},  {fourCC("TIFF"), "tiff"},
-    {fourCC("GIFf"), "gif"},  {fourCC("BMPf"), "bmp"},  {fourCC("8BPS"), "psd"},
-    {fourCC("TPIC"), "tga"},  {fourCC("jp2 "), "jp2"},  {fourCC("WEBP"), "webp"},
-    {fourCC("heic"), "heic"}, {fourCC("heif"), "heif"}, {fourCC("avif"), "avif"},
-    {fourCC("jxl "), "jxl"},  {fourCC("PGF "), "pgf"},  {fourCC("EPSF"), "eps"},
-    {fourCC("CR3 "), "cr3"},  {fourCC("CR2 "), "cr2"},  {fourCC("CRW "), "crw"},
-    {fourCC("MRW "), "mrw"},  {fourCC("RAF "), "raf"},  {fourCC("ORF "), "orf"},
-    {fourCC("RW2 "), "rw2"},  {fourCC("DNG "), "dng"},  {fourCC("NEF "), "nef"},
-    {fourCC("NRW "), "nrw"},  {fourCC("ARW "), "arw"},  {fourCC("SR2 "), "sr2"},
-    {fourCC("SRF "), "srf"},  {fourCC("SRW "), "srw"},  {fourCC("PEF "), "pef"},
-    {fourCC("3FR "), "3fr"},  {fourCC("ERF "), "erf"},  {fourCC("KDC "), "kdc"},
-    {fourCC("DCR "), "dcr"},  {fourCC("MOS "), "mos"},  {fourCC("IIQ "), "iiq"},
-    {fourCC("RWL "), "rwl"},  {fourCC("MEF "), "mef"},  {fourCC("X3F "), "x3f"},
-};
+using ImageSource::formatForExtension;
 
 // Raw formats that are TIFF files underneath; Exiv2 reports them all as TIFF.
 constexpr std::string_view kTiffRawExtensions[] = {"dng", "nef", "nrw", "arw", "sr2", "srf", "srw", "pef",
@@ -52,12 +26,6 @@ constexpr std::string_view kImageExtensions[] = {
     "avif", "jxl", "jp2", "j2k", "jpf", "jpx", "psd", "tga", "pgf", "eps", "cr2", "cr3", "crw", "mrw",
     "raf", "orf", "rw2", "x3f", "dng", "nef", "nrw", "arw", "sr2", "srf", "srw", "pef", "3fr", "erf",
     "kdc", "dcr", "mos", "iiq", "rwl", "mef"};
-
-constexpr ExportHost::ImageFormat codeFor(std::string_view extension) {
-    for (const auto& entry : kFormats)
-        if (extension == entry.extension) return entry.code;
-    return 0;
-}
 
 std::string lowerExtension(std::string_view fileName) {
     const auto dot = fileName.rfind('.');
@@ -74,14 +42,14 @@ bool brandIs(const std::uint8_t* brand, const char* name) { return std::memcmp(b
 // (mp41, isom, M4A, 3gp4, qt: they describe videos and audio, or nothing specific).
 ExportHost::ImageFormat brandFormat(const std::uint8_t* brand) {
     for (const char* heic : {"heic", "heix", "heim", "heis", "hevc", "hevx", "hevm", "hevs"})
-        if (brandIs(brand, heic)) return codeFor("heic");
+        if (brandIs(brand, heic)) return formatForExtension("heic");
     for (const char* avif : {"avif", "avis", "avio"})
-        if (brandIs(brand, avif)) return codeFor("avif");
-    if (brandIs(brand, "crx ")) return codeFor("cr3");
-    if (brandIs(brand, "jxl ")) return codeFor("jxl");
+        if (brandIs(brand, avif)) return formatForExtension("avif");
+    if (brandIs(brand, "crx ")) return formatForExtension("cr3");
+    if (brandIs(brand, "jxl ")) return formatForExtension("jxl");
     // Generic image brands: the structure (mif1, msf1, miaf) or another codec (JPEG, JPEG 2000).
     for (const char* image : {"mif1", "mif2", "msf1", "miaf", "jpeg", "jpgs", "j2ki", "j2is"})
-        if (brandIs(brand, image)) return codeFor("heif");
+        if (brandIs(brand, image)) return formatForExtension("heif");
     return 0;
 }
 
@@ -96,7 +64,7 @@ ExportHost::ImageFormat bmffFormat(const std::uint8_t* head, std::size_t length)
     constexpr std::size_t kLongestBrandList = 1024;
     const std::size_t boxSize = declared <= std::min(length, kLongestBrandList) ? declared : 16;
     ExportHost::ImageFormat found = brandFormat(head + 8);
-    for (std::size_t at = 16; at + 4 <= boxSize && (found == 0 || found == codeFor("heif")); at += 4)
+    for (std::size_t at = 16; at + 4 <= boxSize && (found == 0 || found == formatForExtension("heif")); at += 4)
         if (const auto format = brandFormat(head + at); format != 0) found = format;
     return found;
 }
@@ -106,17 +74,17 @@ ExportHost::ImageFormat bmffFormat(const std::uint8_t* head, std::size_t length)
 ExportHost::ImageFormat ownSignatureFormat(const std::uint8_t* head, std::size_t length) {
     static constexpr std::uint8_t kJxlContainer[] = {0, 0, 0, 0x0C, 'J', 'X', 'L', ' ', 0x0D, 0x0A, 0x87, 0x0A};
     if (length >= sizeof kJxlContainer && std::memcmp(head, kJxlContainer, sizeof kJxlContainer) == 0)
-        return codeFor("jxl");
-    if (length >= 2 && head[0] == 0xFF && head[1] == 0x0A) return codeFor("jxl");
-    if (length >= 4 && std::memcmp(head, "FOVb", 4) == 0) return codeFor("x3f");
+        return formatForExtension("jxl");
+    if (length >= 2 && head[0] == 0xFF && head[1] == 0x0A) return formatForExtension("jxl");
+    if (length >= 4 && std::memcmp(head, "FOVb", 4) == 0) return formatForExtension("x3f");
     return 0;
 }
 
 ExportHost::ImageFormat tiffFormat(std::string_view fileName) {
     const auto extension = lowerExtension(fileName);
     for (auto raw : kTiffRawExtensions)
-        if (extension == raw) return codeFor(raw);
-    return codeFor("tiff");
+        if (extension == raw) return formatForExtension(raw);
+    return formatForExtension("tiff");
 }
 
 }  // namespace
@@ -128,7 +96,7 @@ Detection detectContent(const std::uint8_t* head, std::size_t length, std::strin
         detection.kind = ContentKind::Image;
         detection.format = own;
         // Exiv2 reads the JPEG XL container's Exif and XMP boxes as ISO media.
-        if (own == codeFor("jxl") && head[0] == 0) detection.exiv2Type = Exiv2::ImageType::bmff;
+        if (own == formatForExtension("jxl") && head[0] == 0) detection.exiv2Type = Exiv2::ImageType::bmff;
         return detection;
     }
     // ISO media by its brands alone, whatever Exiv2 makes of it: a video named .heic is still a video.
@@ -148,24 +116,24 @@ Detection detectContent(const std::uint8_t* head, std::size_t length, std::strin
     namespace T = Exiv2::ImageType;
     ExportHost::ImageFormat format = 0;
     switch (type) {
-        case T::jpeg: format = codeFor("jpg"); break;
-        case T::png: format = codeFor("png"); break;
+        case T::jpeg: format = formatForExtension("jpg"); break;
+        case T::png: format = formatForExtension("png"); break;
         case T::tiff: format = tiffFormat(fileName); break;
-        case T::gif: format = codeFor("gif"); break;
-        case T::bmp: format = codeFor("bmp"); break;
-        case T::psd: format = codeFor("psd"); break;
-        case T::tga: format = codeFor("tga"); break;
-        case T::jp2: format = codeFor("jp2"); break;
-        case T::webp: format = codeFor("webp"); break;
-        case T::pgf: format = codeFor("pgf"); break;
-        case T::eps: format = codeFor("eps"); break;
+        case T::gif: format = formatForExtension("gif"); break;
+        case T::bmp: format = formatForExtension("bmp"); break;
+        case T::psd: format = formatForExtension("psd"); break;
+        case T::tga: format = formatForExtension("tga"); break;
+        case T::jp2: format = formatForExtension("jp2"); break;
+        case T::webp: format = formatForExtension("webp"); break;
+        case T::pgf: format = formatForExtension("pgf"); break;
+        case T::eps: format = formatForExtension("eps"); break;
         case T::bmff: format = bmffFormat(head, length); break;
-        case T::cr2: format = codeFor("cr2"); break;
-        case T::crw: format = codeFor("crw"); break;
-        case T::mrw: format = codeFor("mrw"); break;
-        case T::raf: format = codeFor("raf"); break;
-        case T::orf: format = codeFor("orf"); break;
-        case T::rw2: format = codeFor("rw2"); break;
+        case T::cr2: format = formatForExtension("cr2"); break;
+        case T::crw: format = formatForExtension("crw"); break;
+        case T::mrw: format = formatForExtension("mrw"); break;
+        case T::raf: format = formatForExtension("raf"); break;
+        case T::orf: format = formatForExtension("orf"); break;
+        case T::rw2: format = formatForExtension("rw2"); break;
         case T::none: return detection;
         default:  // XMP sidecars, EXV metadata files and videos
             detection.kind = ContentKind::Other;
@@ -177,15 +145,8 @@ Detection detectContent(const std::uint8_t* head, std::size_t length, std::strin
 }
 
 ExportHost::ImageFormat refineTiffFormat(ExportHost::ImageFormat format, bool hasDngVersion) {
-    if (hasDngVersion && format == codeFor("tiff")) return codeFor("dng");
+    if (hasDngVersion && format == formatForExtension("tiff")) return formatForExtension("dng");
     return format;
-}
-
-std::optional<std::string> extensionForFormat(ExportHost::ImageFormat format) {
-    if (format == 0) return std::nullopt;
-    for (const auto& entry : kFormats)
-        if (entry.code == format) return std::string(entry.extension);
-    return std::nullopt;
 }
 
 bool hasImageExtension(std::string_view fileName) {
@@ -202,8 +163,8 @@ bool isRawFormat(ExportHost::ImageFormat format) {
         constexpr std::string_view kOtherRaw[] = {"cr3", "cr2", "crw", "mrw", "raf", "orf", "rw2", "x3f"};
         std::array<ExportHost::ImageFormat, std::size(kOtherRaw) + std::size(kTiffRawExtensions)> codes{};
         std::size_t at = 0;
-        for (auto raw : kOtherRaw) codes[at++] = codeFor(raw);
-        for (auto raw : kTiffRawExtensions) codes[at++] = codeFor(raw);
+        for (auto raw : kOtherRaw) codes[at++] = formatForExtension(raw);
+        for (auto raw : kTiffRawExtensions) codes[at++] = formatForExtension(raw);
         return codes;
     }();
     static_assert(std::find(kRawCodes.begin(), kRawCodes.end(), 0u) == kRawCodes.end(), "a raw format without a code");
@@ -211,7 +172,7 @@ bool isRawFormat(ExportHost::ImageFormat format) {
 }
 
 bool isHeifFormat(ExportHost::ImageFormat format) {
-    static constexpr ExportHost::ImageFormat kHeifCodes[] = {codeFor("heic"), codeFor("heif"), codeFor("avif")};
+    static constexpr ExportHost::ImageFormat kHeifCodes[] = {formatForExtension("heic"), formatForExtension("heif"), formatForExtension("avif")};
     return std::find(std::begin(kHeifCodes), std::end(kHeifCodes), format) != std::end(kHeifCodes);
 }
 

@@ -1,10 +1,8 @@
-// Image formats of the photo source: what a file's leading bytes say it is, format codes, extensions.
+// Image formats of the photo source: what a file's leading bytes say it is, and image extensions.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
-#include <string>
 #include <string_view>
 
 #include "ExportHost/ExportImageSource.h"
@@ -31,9 +29,6 @@ Detection detectContent(const std::uint8_t* head, std::size_t length, std::strin
 
 /// The format for a TIFF-based file once its metadata is known: DNG when it carries a DNG version.
 ExportHost::ImageFormat refineTiffFormat(ExportHost::ImageFormat format, bool hasDngVersion);
-
-/// The usual extension of a format code ("jpg", "tiff", "cr2"), or none for an unknown code.
-std::optional<std::string> extensionForFormat(ExportHost::ImageFormat format);
 
 /// Whether the file name ends in an extension that image files carry (any case).
 bool hasImageExtension(std::string_view fileName);

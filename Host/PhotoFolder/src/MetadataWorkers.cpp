@@ -21,6 +21,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <shared_mutex>
 #include <string_view>
 #include <thread>
@@ -219,6 +220,21 @@ PhotoInfo readPhotoInfoHere(const WalkedFile& file) {
     return readGuarded(file, {});
 }
 
+// Kills the worker and everything it started (unless it is known to have finished) and reaps it; its
+// wait status, or none when there was none to read (a host that ignores SIGCHLD leaves none).
+std::optional<int> stopAndReap(pid_t pid, bool stopFirst) {
+    if (stopFirst) {
+        ::kill(-pid, SIGKILL);
+        ::kill(pid, SIGKILL);
+    }
+    int status = 0;
+    pid_t reaped;
+    while ((reaped = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    if (reaped != pid) return std::nullopt;
+    return status;
+}
+
 std::string describeEnd(int status) {
     if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
     if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
@@ -267,13 +283,7 @@ MetadataReader::~MetadataReader() {
     if (mThread.joinable()) mThread.join();
     for (auto& worker : mWorkers) {
         if (worker.fd >= 0) ::close(worker.fd);
-        if (worker.pid > 0) {
-            ::kill(-worker.pid, SIGKILL);
-            ::kill(worker.pid, SIGKILL);
-            int status = 0;
-            while (::waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
-            }
-        }
+        if (worker.pid > 0) stopAndReap(worker.pid, true);
     }
     if (mWakeFd >= 0) ::close(mWakeFd);
 }
@@ -425,15 +435,7 @@ void MetadataReader::finishWorker(Worker& worker, End end, bool restart) {
     }
     std::string why = "no answer";
     if (worker.pid > 0) {
-        if (end != End::Finished) {
-            ::kill(-worker.pid, SIGKILL);
-            ::kill(worker.pid, SIGKILL);
-        }
-        int status = 0;
-        pid_t reaped;
-        while ((reaped = ::waitpid(worker.pid, &status, 0)) < 0 && errno == EINTR) {
-        }
-        if (reaped == worker.pid) why = describeEnd(status);
+        if (const auto status = stopAndReap(worker.pid, end != End::Finished)) why = describeEnd(*status);
         worker.pid = -1;
     }
     why = end == End::TimedOut ? "the metadata reader timed out on this file (no answer for " +

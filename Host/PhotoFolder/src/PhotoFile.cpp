@@ -41,17 +41,13 @@ bool readFully(int fd, std::uint8_t* into, std::size_t wanted, std::size_t expec
 // Opens the file without blocking on anything that is not a regular file. A file manager standing in
 // for the system's (tests refusing a file even to root) is asked too; the system's own would only
 // say again what the open said.
-int openForReading(const std::string& path, std::string& error) {
+Foundation::Result<int> openForReading(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return -1;
-    }
+    if (fd < 0) return Foundation::failure(std::strerror(errno));
     const Foundation::FileManager& manager = Foundation::FileManager::defaultManager();
     if (typeid(manager) != typeid(Foundation::FileManager) && !manager.isReadableFileAtPath(path)) {
         ::close(fd);
-        error = std::strerror(EACCES);
-        return -1;
+        return Foundation::failure(std::strerror(EACCES));
     }
     return fd;
 }
@@ -92,8 +88,12 @@ bool OpenedFile::readAt(std::uint64_t offset, std::uint8_t* into, std::size_t wa
 
 OpenedFile openFile(const std::string& path, std::size_t headLength) {
     OpenedFile file;
-    const int fd = openForReading(path, file.error);
-    if (fd < 0) return file;
+    const auto opened = openForReading(path);
+    if (!opened) {
+        file.error = opened.error().message;
+        return file;
+    }
+    const int fd = *opened;
     file.fd = fd;
     struct statx facts {};
     if (::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &facts) != 0) {
@@ -226,13 +226,13 @@ bool readHead(const std::string& path, std::vector<std::uint8_t>& head) {
     return read;
 }
 
-std::optional<std::string> readSmallFile(const std::string& path, std::size_t limit, std::string& error) {
-    const int fd = openForReading(path, error);
-    if (fd < 0) return std::nullopt;
+Foundation::Result<std::string> readSmallFile(const std::string& path, std::size_t limit) {
+    const auto opened = openForReading(path);
+    if (!opened) return opened.error();
+    const int fd = *opened;
     const auto refuse = [&](std::string why) {
-        error = std::move(why);
         ::close(fd);
-        return std::nullopt;
+        return Foundation::failure(std::move(why));
     };
     const std::string tooLarge = "larger than " + std::to_string(limit >> 20) + " MiB";
     struct stat facts {};

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/Result.h"
 #include "Foundation/Value.h"
 
 namespace PhotoFolder {
@@ -90,8 +91,8 @@ private:
 /// Up to kHeadLength bytes of the file's start into head; false when it cannot be read.
 bool readHead(const std::string& path, std::vector<std::uint8_t>& head);
 
-/// The whole content of a regular file of at most limit bytes (a sidecar), or none with error set
-/// ("not a regular file", "larger than N MiB", or the system's reason).
-std::optional<std::string> readSmallFile(const std::string& path, std::size_t limit, std::string& error);
+/// The whole content of a regular file of at most limit bytes (a sidecar), or why not ("not a regular
+/// file", "larger than N MiB", or the system's reason).
+Foundation::Result<std::string> readSmallFile(const std::string& path, std::size_t limit);
 
 }  // namespace PhotoFolder

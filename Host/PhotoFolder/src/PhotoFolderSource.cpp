@@ -1,18 +1,15 @@
-// PhotoFolderSource: the walk, the reader that reads ahead, and the host's answers from its table.
+// PhotoFolderSource: the walk, the reader that reads ahead, and the records it reads, in walk order.
 #include "PhotoFolder/PhotoFolderSource.h"
 
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <limits>
 #include <system_error>
 #include <thread>
 
 #include "Foundation/Log.h"
-#include "ImageFormats.h"
 #include "MetadataWorkers.h"
-#include "PhotoMetadata.h"
 #include "PhotoWalk.h"
 
 namespace PhotoFolder {
@@ -35,14 +32,10 @@ unsigned PhotoFolderSourceOptions::workerLimit() {
     return static_cast<unsigned>(std::clamp<std::size_t>(room, 1, limit));
 }
 
-std::unique_ptr<PhotoFolderSource> PhotoFolderSource::open(std::vector<std::filesystem::path> paths, Options options,
-                                                           std::string* error) {
-    std::string why;
-    auto walked = walkPhotoPaths(paths, &why);
-    if (!walked) {
-        if (error) *error = why;
-        return nullptr;
-    }
+Foundation::Result<std::unique_ptr<PhotoFolderSource>> PhotoFolderSource::open(std::vector<std::filesystem::path> paths,
+                                                                               Options options) {
+    auto walked = walkPhotoPaths(paths);
+    if (!walked) return walked.error();
     std::unique_ptr<PhotoFolderSource> source(new PhotoFolderSource(std::move(walked->files), std::move(options)));
     for (const auto& warning : walked->warnings) source->warn(warning);
     return source;
@@ -77,83 +70,18 @@ const std::vector<std::uint32_t>& PhotoFolderSource::photoPositions() {
     return *mPositions;
 }
 
-const PhotoInfo* PhotoFolderSource::photo(std::uint32_t index) {
+std::size_t PhotoFolderSource::workerProcessCount() const { return mReader->processCount(); }
+
+std::size_t PhotoFolderSource::recordCount() { return photoPositions().size(); }
+
+const ImageSource::PhotoRecord& PhotoFolderSource::recordAt(std::uint32_t index) {
     const auto& positions = photoPositions();
-    if (index >= positions.size()) return nullptr;
     for (; mWarnedThrough <= index; ++mWarnedThrough) {
         const std::uint32_t position = positions[mWarnedThrough];
         const auto& info = mReader->info(position);
         if (!info.problem.empty()) warn(mFiles[position].path + ": " + info.problem);
     }
-    return &mReader->info(positions[index]);
-}
-
-std::int32_t PhotoFolderSource::imageCount() {
-    const std::size_t count = photoPositions().size();
-    return static_cast<std::int32_t>(std::min<std::size_t>(count, std::numeric_limits<std::int32_t>::max()));
-}
-
-std::optional<std::string> PhotoFolderSource::imagePathAtIndex(std::uint32_t index) {
-    if (photo(index) == nullptr) return std::nullopt;
-    return mFiles[photoPositions()[index]].path;
-}
-
-std::optional<std::string> PhotoFolderSource::imageTitleAtIndex(std::uint32_t index) {
-    const auto* info = photo(index);
-    if (info == nullptr) return std::nullopt;
-    return info->title;
-}
-
-std::optional<Foundation::Date> PhotoFolderSource::imageDateAtIndex(std::uint32_t index) {
-    const auto* info = photo(index);
-    if (info == nullptr) return std::nullopt;
-    return info->date;
-}
-
-std::optional<Foundation::Record> PhotoFolderSource::imageTiffPropertiesAtIndex(std::uint32_t index) {
-    const auto* info = photo(index);
-    if (info == nullptr || !info->hasTiffProperties) return std::nullopt;
-    Foundation::Record properties;
-    if (info->modifiedDate) properties.set("ModifiedDate", Foundation::Value(*info->modifiedDate));
-    if (info->importedDate) properties.set("ImportedDate", Foundation::Value(*info->importedDate));
-    return properties;
-}
-
-ExportHost::ImageSize PhotoFolderSource::imageSizeAtIndex(std::uint32_t index) {
-    const auto* info = photo(index);
-    if (info == nullptr) return {};
-    return {info->width, info->height};
-}
-
-std::vector<std::string> PhotoFolderSource::imageKeywordsAtIndex(std::uint32_t index) {
-    const auto* info = photo(index);
-    if (info == nullptr) return {};
-    return info->keywords;
-}
-
-std::optional<std::string> PhotoFolderSource::imageCommentsAtIndex(std::uint32_t index) {
-    const auto* info = photo(index);
-    if (info == nullptr) return std::nullopt;
-    return info->comments;
-}
-
-std::int32_t PhotoFolderSource::imageRatingAtIndex(std::uint32_t index) {
-    const auto* info = photo(index);
-    return info == nullptr ? 0 : info->rating;
-}
-
-double PhotoFolderSource::imageRotationAtIndex(std::uint32_t index) {
-    const auto* info = photo(index);
-    return info == nullptr ? 0.0 : info->rotation;
-}
-
-ExportHost::ImageFormat PhotoFolderSource::imageFormatAtIndex(std::uint32_t index) {
-    const auto* info = photo(index);
-    return info == nullptr ? 0 : info->format;
-}
-
-std::optional<std::string> PhotoFolderSource::getExtensionForImageFormat(ExportHost::ImageFormat format) {
-    return extensionForFormat(format);
+    return mReader->info(positions[index]);
 }
 
 }  // namespace PhotoFolder

@@ -1,4 +1,5 @@
-// The binary form of PhotoInfo: host-order numbers (both ends are one machine), length-prefixed texts.
+// The binary form of PhotoInfo: host-order numbers (both ends are one machine), length-prefixed texts,
+// each date behind a byte that says whether it is there and records an offset.
 #include "PhotoInfoCodec.h"
 
 #include <bit>
@@ -9,10 +10,13 @@ namespace PhotoFolder {
 namespace {
 
 enum Flags : std::uint8_t {
-    kHasDate = 1,
-    kHasTiffProperties = 2,
-    kHasModifiedDate = 4,
-    kHasImportedDate = 8,
+    kHasTiffProperties = 1,
+};
+
+// A date's own flags byte: whether there is one, and whether it records an offset.
+enum DateFlags : std::uint8_t {
+    kDatePresent = 1,
+    kDateHasOffset = 2,
 };
 
 template <class T>
@@ -27,8 +31,12 @@ void putText(std::string& out, const std::string& text) {
     out.append(text);
 }
 
-void putDate(std::string& out, const std::optional<Foundation::Date>& date) {
-    if (date) put<std::int64_t>(out, date->time_since_epoch().count());
+void putDate(std::string& out, const std::optional<ImageSource::RecordedDate>& date) {
+    const std::uint8_t flags = (date ? kDatePresent : 0) | (date && date->offsetMinutes ? kDateHasOffset : 0);
+    put(out, flags);
+    if (!date) return;
+    put<std::int64_t>(out, date->instant.time_since_epoch().count());
+    if (date->offsetMinutes) put<std::int32_t>(out, *date->offsetMinutes);
 }
 
 class Reader {
@@ -49,10 +57,17 @@ public:
         mAt += length;
         return true;
     }
-    bool getDate(std::optional<Foundation::Date>& date) {
+    bool getDate(std::optional<ImageSource::RecordedDate>& date) {
+        std::uint8_t flags = 0;
+        if (!get(flags) || (flags & ~(kDatePresent | kDateHasOffset)) != 0) return false;
+        if (!(flags & kDatePresent)) return (flags & kDateHasOffset) == 0;
         std::int64_t micro = 0;
         if (!get(micro)) return false;
-        date = Foundation::Date(std::chrono::microseconds(micro));
+        date = ImageSource::RecordedDate{Foundation::Date(std::chrono::microseconds(micro)), std::nullopt};
+        if (!(flags & kDateHasOffset)) return true;
+        std::int32_t offset = 0;
+        if (!get(offset)) return false;
+        date->offsetMinutes = offset;
         return true;
     }
     bool done() const { return mAt == mBytes.size(); }
@@ -65,16 +80,13 @@ private:
 }  // namespace
 
 void encodePhotoInfo(const PhotoInfo& info, std::string& out) {
-    std::uint8_t flags = 0;
-    if (info.date) flags |= kHasDate;
-    if (info.hasTiffProperties) flags |= kHasTiffProperties;
-    if (info.modifiedDate) flags |= kHasModifiedDate;
-    if (info.importedDate) flags |= kHasImportedDate;
+    const std::uint8_t flags = info.hasTiffProperties ? kHasTiffProperties : 0;
     put(out, flags);
+    putText(out, info.path);
     putText(out, info.title);
-    putDate(out, info.date);
-    putDate(out, info.modifiedDate);
-    putDate(out, info.importedDate);
+    putDate(out, info.created);
+    putDate(out, info.modified);
+    putDate(out, info.imported);
     put(out, std::bit_cast<std::uint32_t>(info.width));
     put(out, std::bit_cast<std::uint32_t>(info.height));
     put<std::uint32_t>(out, static_cast<std::uint32_t>(info.keywords.size()));
@@ -91,10 +103,9 @@ std::optional<PhotoInfo> decodePhotoInfo(std::string_view bytes) {
     PhotoInfo info;
     std::uint8_t flags = 0;
     std::uint32_t width = 0, height = 0, keywords = 0;
-    if (!in.get(flags) || !in.getText(info.title)) return std::nullopt;
-    if ((flags & kHasDate) && !in.getDate(info.date)) return std::nullopt;
-    if ((flags & kHasModifiedDate) && !in.getDate(info.modifiedDate)) return std::nullopt;
-    if ((flags & kHasImportedDate) && !in.getDate(info.importedDate)) return std::nullopt;
+    if (!in.get(flags) || (flags & ~kHasTiffProperties) != 0 || !in.getText(info.path) || !in.getText(info.title) ||
+        !in.getDate(info.created) || !in.getDate(info.modified) || !in.getDate(info.imported))
+        return std::nullopt;
     info.hasTiffProperties = (flags & kHasTiffProperties) != 0;
     if (!in.get(width) || !in.get(height) || !in.get(keywords)) return std::nullopt;
     info.width = std::bit_cast<float>(width);

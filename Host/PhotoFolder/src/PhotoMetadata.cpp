@@ -20,6 +20,8 @@
 #include <exiv2/exiv2.hpp>
 
 #include "HeifPicture.h"
+#include "ImageSource/ImageFormats.h"
+#include "ImageSource/Orientation.h"
 #include "ImageFormats.h"
 #include "PhotoDates.h"
 #include "PhotoFile.h"
@@ -259,15 +261,6 @@ std::optional<Foundation::Date> xmpDate(const Exiv2::Xmpdatum* datum) {
     return text ? parseXmpDate(*text) : std::nullopt;
 }
 
-std::int32_t degreesForOrientation(long orientation) {
-    switch (orientation) {
-        case 3: case 4: return 180;
-        case 6: case 7: return 90;
-        case 5: case 8: return 270;
-        default: return 0;
-    }
-}
-
 std::optional<long> parseInteger(std::string_view text) {
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
     while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
@@ -299,10 +292,9 @@ void addProblem(std::string& problems, const std::string& problem) {
 std::optional<Exiv2::XmpData> readSidecar(const std::string& path, std::string& problems) {
     // A sidecar is a few KiB of XML; anything far larger, or no regular file, is not read at all.
     constexpr std::size_t kSidecarLimit = 4 << 20;
-    std::string error;
-    const auto packet = readSmallFile(path, kSidecarLimit, error);
+    const auto packet = readSmallFile(path, kSidecarLimit);
     if (!packet) {
-        addProblem(problems, "XMP sidecar " + path + ": " + error + "; the embedded XMP is used");
+        addProblem(problems, "XMP sidecar " + path + ": " + packet.error().message + "; the embedded XMP is used");
         return std::nullopt;
     }
     Exiv2::XmpData xmp;
@@ -321,30 +313,31 @@ struct Picture {
     bool createdOverMetadata = false;             ///< the metadata's capture date is known to be wrong
 };
 
-// The picture's facts from the reader that knows the format, or none (with why in error).
-std::optional<Picture> readPicture(const std::string& path, const OpenedFile& file, ExportHost::ImageFormat format,
-                                   std::string& error) {
+// The picture's facts from the reader that knows the format, none when no reader knows it, or why
+// the reader could not tell.
+Foundation::Result<std::optional<Picture>> readPicture(const std::string& path, const OpenedFile& file,
+                                                       ExportHost::ImageFormat format) {
     Picture picture;
     if (isHeifFormat(format)) {
-        const auto heif = readHeifPicture(file, error);
-        if (!heif) return std::nullopt;
+        const auto heif = readHeifPicture(file);
+        if (!heif) return heif.error();
         picture.width = heif->width;
         picture.height = heif->height;
         picture.rotation = heif->rotation;
-        return picture;
+        return std::optional(picture);
     }
     if (isRawFormat(format)) {
-        const auto raw = readRawPicture(path, file, error);
-        if (!raw) return std::nullopt;
+        const auto raw = readRawPicture(path, file);
+        if (!raw) return raw.error();
         picture.width = raw->width;
         picture.height = raw->height;
         picture.rotation = raw->rotation;
         picture.created = raw->created;
         // Exiv2 converts a CRW's capture time with the local zone, moving it by the zone's offset.
-        picture.createdOverMetadata = extensionForFormat(format) == "crw";
-        return picture;
+        picture.createdOverMetadata = ImageSource::extensionForFormat(format) == "crw";
+        return std::optional(picture);
     }
-    return std::nullopt;
+    return std::optional<Picture>();
 }
 
 // Whether the IPTC time gives a zone, from its own bytes: in what was read, or in the start of a
@@ -360,7 +353,7 @@ std::optional<bool> iptcTimeZoned(const OpenedFile& file, const Exiv2::IptcData&
 
 // What Exiv2 0.27 cannot read though the file may hold it, said precisely.
 std::string unreadMetadata(const OpenedFile& file, ExportHost::ImageFormat format) {
-    const auto extension = extensionForFormat(format).value_or("");
+    const auto extension = ImageSource::extensionForFormat(format).value_or("");
     if (extension == "gif") {
         // The application extension mostly follows the picture data.
         static constexpr std::string_view kXmpApplication = "XMP DataXMP";
@@ -406,13 +399,14 @@ void fillFromMetadata(PhotoInfo& info, const Exiv2::Image* image, const Exiv2::E
     if (!date) date = xmpDate(x.photoshopDateCreated);
     if (!date) date = iptcTexts.created();
     if (!date) date = modified;
-    if (date) info.date = date;
+    if (date) info.created = ImageSource::RecordedDate::of(date);
 
     info.hasTiffProperties = !exifData.empty() || !xmp.empty();
     if (info.hasTiffProperties) {
-        info.modifiedDate = modified ? modified : xmpDate(x.modifyDate);
-        if (auto text = xmpText(x.importTimestamp)) info.importedDate = parseDarktableTimestamp(*text);
-        if (!info.importedDate) info.importedDate = born;
+        info.modified = ImageSource::RecordedDate::of(modified ? modified : xmpDate(x.modifyDate));
+        std::optional<Foundation::Date> imported;
+        if (auto text = xmpText(x.importTimestamp)) imported = parseDarktableTimestamp(*text);
+        info.imported = ImageSource::RecordedDate::of(imported ? imported : born);
     }
 
     // For HEIF and raw files Exiv2's size is an Exif value, a tile or a preview: the reader of the
@@ -452,7 +446,7 @@ void fillFromMetadata(PhotoInfo& info, const Exiv2::Image* image, const Exiv2::E
         orientation = *fromExif;
     else if (const auto text = xmpText(x.tiffOrientation))
         orientation = parseInteger(*text).value_or(0);
-    info.rotation = degreesForOrientation(orientation);
+    info.rotation = ImageSource::rotationForOrientation(orientation);
     if (orientation < 1 || orientation > 8) info.rotation = picture && picture->rotation ? *picture->rotation : 0;
 
     info.format = refineTiffFormat(info.format, exif.find(k.dngVersion) != nullptr);
@@ -490,10 +484,11 @@ bool isPhoto(const WalkedFile& file) {
 
 PhotoInfo basicPhotoInfo(const WalkedFile& file, std::string problem) {
     PhotoInfo info;
+    info.path = file.path;
     info.title = titleFromName(file.path);
     struct stat st {};
     if (::stat(file.path.c_str(), &st) == 0 || ::lstat(file.path.c_str(), &st) == 0)
-        info.date = instantOf(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+        info.created = ImageSource::RecordedDate{instantOf(st.st_mtim.tv_sec, st.st_mtim.tv_nsec), std::nullopt};
     makeTextsXmlSafe(info, problem);
     info.problem = std::move(problem);
     return info;
@@ -505,8 +500,9 @@ PhotoInfo readPhotoInfo(const WalkedFile& file) {
     if (!opened.error.empty()) return basicPhotoInfo(file, opened.error);
 
     PhotoInfo info;
+    info.path = file.path;
     info.title = titleFromName(file.path);
-    info.date = opened.modified;
+    info.created = ImageSource::RecordedDate::of(opened.modified);
     const std::string name = fileNameOf(file.path);
     const Detection detection = detectContent(opened.bytes, opened.length, name);
     std::string problems;
@@ -522,8 +518,12 @@ PhotoInfo readPhotoInfo(const WalkedFile& file) {
 
     std::optional<Exiv2::XmpData> sidecar;
     if (!file.sidecar.empty()) sidecar = readSidecar(file.sidecar, problems);
+    std::optional<Picture> picture;
     std::string pictureError;
-    const std::optional<Picture> picture = readPicture(file.path, opened, info.format, pictureError);
+    if (auto read = readPicture(file.path, opened, info.format))
+        picture = std::move(*read);
+    else
+        pictureError = read.error().message;
 
     const Exiv2::ExifData noExif;
     const Exiv2::IptcData noIptc;
@@ -532,7 +532,7 @@ PhotoInfo readPhotoInfo(const WalkedFile& file) {
     decltype(Exiv2::ImageFactory::open(file.path, false)) image;
     try {
         if (detection.exiv2Type == Exiv2::ImageType::none)
-            throw std::runtime_error("Exiv2 0.27 does not read " + extensionForFormat(info.format).value_or("these") +
+            throw std::runtime_error("Exiv2 0.27 does not read " + ImageSource::extensionForFormat(info.format).value_or("these") +
                                      " files");
         // A large file is read where its format puts metadata, never whole; a PNG's parser is shown
         // no image data, which it would only step over chunk by chunk.

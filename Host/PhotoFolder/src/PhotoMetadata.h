@@ -1,4 +1,4 @@
-// One photo's answers as the host gives them, and reading them from the file with Exiv2, libheif and LibRaw.
+// One photo's record, read from the file with Exiv2, libheif and LibRaw.
 #pragma once
 
 #include <cstdint>
@@ -6,26 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "ExportHost/ExportImageSource.h"
-#include "Foundation/Value.h"
+#include "ImageSource/PhotoRecord.h"
 #include "PhotoWalk.h"
 
 namespace PhotoFolder {
 
-/// Everything the host answers for one photo except its path.
-struct PhotoInfo {
-    std::string title;
-    std::optional<Foundation::Date> date;
-    bool hasTiffProperties = false;  ///< false when the photo holds neither Exif nor XMP
-    std::optional<Foundation::Date> modifiedDate;
-    std::optional<Foundation::Date> importedDate;
-    float width = 0;
-    float height = 0;
-    std::vector<std::string> keywords;
-    std::string comments;
-    std::int32_t rating = 0;
-    std::int32_t rotation = 0;  ///< clockwise degrees
-    ExportHost::ImageFormat format = 0;
+/// One photo's record as a worker reads it, and what kept parts of it from being read.
+struct PhotoInfo : ImageSource::PhotoRecord {
     std::string problem;  ///< why some of it is missing ("not a recognised image"), empty when nothing is
 
     bool operator==(const PhotoInfo&) const = default;
@@ -41,7 +28,7 @@ void initializeMetadataReading();
 bool isPhoto(const WalkedFile& file);
 
 /// Reads the photo's metadata; never throws. What cannot be read is left out and said in problem.
-/// Texts come out valid UTF-8 that XML 1.0 can carry (replacements said in problem); the path is not here.
+/// Texts come out valid UTF-8 that XML 1.0 can carry (replacements said in problem); the path is the file's.
 PhotoInfo readPhotoInfo(const WalkedFile& file);
 
 /// What is known of a photo without reading it: the title from its name and its file-system dates.

@@ -56,9 +56,9 @@ std::string sidecarName(const std::string& name, Contains&& contains) {
 
 class Walker {
 public:
-    std::optional<WalkResult> run(const std::vector<std::filesystem::path>& paths, std::string* error) {
+    Foundation::Result<WalkResult> run(const std::vector<std::filesystem::path>& paths) {
         for (const auto& given : paths) {
-            if (!walkGiven(given, error)) return std::nullopt;
+            if (auto walked = walkGiven(given); !walked) return walked.error();
         }
         return std::move(mResult);
     }
@@ -70,27 +70,25 @@ private:
         FileId id;
     };
 
-    bool fail(std::string* error, const std::filesystem::path& given, const std::string& why) {
-        if (error) *error = (given.empty() ? std::string("''") : given.string()) + ": " + why;
-        return false;
+    static Foundation::Error fail(const std::filesystem::path& given, const std::string& why) {
+        return Foundation::failure((given.empty() ? std::string("''") : given.string()) + ": " + why);
     }
 
-    bool walkGiven(const std::filesystem::path& given, std::string* error) {
-        if (given.empty()) return fail(error, given, reason(ENOENT));
+    Foundation::Result<void> walkGiven(const std::filesystem::path& given) {
+        if (given.empty()) return fail(given, reason(ENOENT));
         const std::string path = absolutePath(given);
         struct stat st {};
-        if (::stat(path.c_str(), &st) != 0) return fail(error, given, reason(errno));
+        if (::stat(path.c_str(), &st) != 0) return fail(given, reason(errno));
         const bool readable = Foundation::FileManager::defaultManager().isReadableFileAtPath(path);
         if (S_ISDIR(st.st_mode)) {
-            if (!readable) return fail(error, given, reason(EACCES));
-            std::string why;
-            if (!mSeenFolders.insert(idOf(st)).second) return true;
-            if (!walkFolder(path, &why)) return fail(error, given, why);
-            return true;
+            if (!readable) return fail(given, reason(EACCES));
+            if (!mSeenFolders.insert(idOf(st)).second) return {};
+            if (auto walked = walkFolder(path); !walked) return fail(given, walked.error().message);
+            return {};
         }
-        if (!S_ISREG(st.st_mode)) return fail(error, given, "not a file or folder");
-        if (!readable) return fail(error, given, reason(EACCES));
-        if (!mSeenFiles.insert(idOf(st)).second) return true;
+        if (!S_ISREG(st.st_mode)) return fail(given, "not a file or folder");
+        if (!readable) return fail(given, reason(EACCES));
+        if (!mSeenFiles.insert(idOf(st)).second) return {};
         const std::string name = std::filesystem::path(path).filename().string();
         const std::string folder = std::filesystem::path(path).parent_path().string();
         std::string sidecar = sidecarName(name, [&](const std::string& candidate) {
@@ -98,23 +96,21 @@ private:
             return ::stat(joinPath(folder, candidate).c_str(), &sidecarStat) == 0 && S_ISREG(sidecarStat.st_mode);
         });
         mResult.files.push_back({path, sidecar.empty() ? std::string() : joinPath(folder, sidecar), true});
-        return true;
+        return {};
     }
 
-    // Reads one folder's entries; false (with why) when it cannot be read at all.
-    bool readEntries(const std::string& folder, std::vector<Entry>& entries, std::string* why) {
+    // One folder's entries, or why it cannot be read at all.
+    static Foundation::Result<std::vector<Entry>> readEntries(const std::string& folder) {
         DIR* dir = ::opendir(folder.c_str());
-        if (dir == nullptr) {
-            *why = reason(errno);
-            return false;
-        }
+        if (dir == nullptr) return Foundation::failure(reason(errno));
         const int fd = ::dirfd(dir);
         struct stat folderStat {};
         if (::fstat(fd, &folderStat) != 0) {
-            *why = reason(errno);
+            const int failed = errno;
             ::closedir(dir);
-            return false;
+            return Foundation::failure(reason(failed));
         }
+        std::vector<Entry> entries;
         while (const dirent* item = ::readdir(dir)) {
             const char* name = item->d_name;
             if (name[0] == '.') continue;  // ".", ".." and hidden entries
@@ -143,12 +139,13 @@ private:
         }
         ::closedir(dir);
         std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
-        return true;
+        return entries;
     }
 
-    bool walkFolder(const std::string& folder, std::string* why) {
-        std::vector<Entry> entries;
-        if (!readEntries(folder, entries, why)) return false;
+    Foundation::Result<void> walkFolder(const std::string& folder) {
+        auto read = readEntries(folder);
+        if (!read) return read.error();
+        const std::vector<Entry>& entries = *read;
         std::set<std::string_view> sidecars;
         for (const auto& entry : entries)
             if (entry.type == Entry::Type::File && hasSidecarExtension(entry.name)) sidecars.insert(entry.name);
@@ -156,11 +153,11 @@ private:
             const std::string path = joinPath(folder, entry.name);
             if (entry.type == Entry::Type::Folder) {
                 if (!mSeenFolders.insert(entry.id).second) continue;
-                std::string folderWhy;
-                if (!Foundation::FileManager::defaultManager().isReadableFileAtPath(path))
+                if (!Foundation::FileManager::defaultManager().isReadableFileAtPath(path)) {
                     mResult.warnings.push_back(path + ": " + reason(EACCES));
-                else if (!walkFolder(path, &folderWhy))
-                    mResult.warnings.push_back(path + ": " + folderWhy);
+                } else if (auto walked = walkFolder(path); !walked) {
+                    mResult.warnings.push_back(path + ": " + walked.error().message);
+                }
                 continue;
             }
             if (hasSidecarExtension(entry.name)) continue;
@@ -169,7 +166,7 @@ private:
                 entry.name, [&](const std::string& candidate) { return sidecars.count(candidate) != 0; });
             mResult.files.push_back({path, sidecar.empty() ? std::string() : joinPath(folder, sidecar), false});
         }
-        return true;
+        return {};
     }
 
     WalkResult mResult;
@@ -200,8 +197,8 @@ std::string absolutePath(const std::filesystem::path& path) {
     return clean.empty() ? std::string("/") : clean;
 }
 
-std::optional<WalkResult> walkPhotoPaths(const std::vector<std::filesystem::path>& paths, std::string* error) {
-    return Walker().run(paths, error);
+Foundation::Result<WalkResult> walkPhotoPaths(const std::vector<std::filesystem::path>& paths) {
+    return Walker().run(paths);
 }
 
 }  // namespace PhotoFolder

@@ -2,9 +2,10 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
+
+#include "Foundation/Result.h"
 
 namespace PhotoFolder {
 
@@ -24,9 +25,8 @@ struct WalkResult {
 /// Walks paths in the order given: folders recursively, entries in byte order of their names, hidden
 /// entries below the given paths skipped, symbolic links to folders not followed, each file once
 /// (by device and inode), ".xmp" files left out. A given path that is missing or unreadable, or that is
-/// neither a file nor a folder, answers none and sets error to "<path>: <reason>".
-[[nodiscard]] std::optional<WalkResult> walkPhotoPaths(const std::vector<std::filesystem::path>& paths,
-                                                     std::string* error);
+/// neither a file nor a folder, fails the walk with "<path>: <reason>".
+Foundation::Result<WalkResult> walkPhotoPaths(const std::vector<std::filesystem::path>& paths);
 
 /// The absolute form of path: the current directory before a relative one, "." and empty steps
 /// dropped, ".." kept (a symbolic link may stand before it).

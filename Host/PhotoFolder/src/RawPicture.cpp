@@ -42,15 +42,12 @@ std::optional<Foundation::Date> capturedAt(std::time_t stamp, const OpenedFile& 
 
 }  // namespace
 
-std::optional<RawPicture> readRawPicture(const std::string& path, const OpenedFile& file, std::string& error) {
+Foundation::Result<RawPicture> readRawPicture(const std::string& path, const OpenedFile& file) {
     // About 400 KB of state: on the heap, one per call.
     auto raw = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
     const int opened = file.whole ? raw->open_buffer(const_cast<std::uint8_t*>(file.bytes), file.length)
                                   : raw->open_file(path.c_str());
-    if (opened != LIBRAW_SUCCESS) {
-        error = std::string("LibRaw: ") + libraw_strerror(opened);
-        return std::nullopt;
-    }
+    if (opened != LIBRAW_SUCCESS) return Foundation::failure(std::string("LibRaw: ") + libraw_strerror(opened));
     const auto& sizes = raw->imgdata.sizes;
     RawPicture picture;
     // The maker's own crop where the file states one (Canon's sensor borders, for one); else the
@@ -62,10 +59,7 @@ std::optional<RawPicture> readRawPicture(const std::string& path, const OpenedFi
     picture.height = cropStated ? crop.cheight : sizes.height;
     picture.rotation = degreesForFlip(sizes.flip);
     picture.created = capturedAt(raw->imgdata.other.timestamp, file);
-    if (picture.width <= 0 || picture.height <= 0) {
-        error = "LibRaw: the raw picture has no size";
-        return std::nullopt;
-    }
+    if (picture.width <= 0 || picture.height <= 0) return Foundation::failure("LibRaw: the raw picture has no size");
     return picture;
 }
 

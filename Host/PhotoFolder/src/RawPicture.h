@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "Foundation/Result.h"
 #include "Foundation/Value.h"
 #include "PhotoFile.h"
 
@@ -17,8 +18,8 @@ struct RawPicture {
     std::optional<Foundation::Date> created;  ///< the camera's clock read in the process's time zone
 };
 
-/// The raw file at path (file holds its start or all of it); none, with error set, when LibRaw
-/// does not read it.
-std::optional<RawPicture> readRawPicture(const std::string& path, const OpenedFile& file, std::string& error);
+/// The raw file at path (file holds its start or all of it), or why LibRaw does not read it
+/// ("LibRaw: <reason>").
+Foundation::Result<RawPicture> readRawPicture(const std::string& path, const OpenedFile& file);
 
 }  // namespace PhotoFolder

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -153,11 +154,11 @@ TEST(PhotoSourceErrors, BadGivenPathIsAnErrorThatNamesIt) {
         {"", "'': No such file or directory"},
     };
     for (const auto& c : cases) {
-        std::string error;
         PhotoFolderSource::Options options;
         options.warn = [](const std::string& warning) { ADD_FAILURE() << "unexpected warning " << warning; };
-        EXPECT_EQ(PhotoFolderSource::open({dir / "ok.jpg", c.path}, options, &error), nullptr) << c.path;
-        EXPECT_EQ(error, c.error);
+        const auto opened = PhotoFolderSource::open({dir / "ok.jpg", c.path}, options);
+        ASSERT_FALSE(opened) << c.path;
+        EXPECT_EQ(opened.error().message, c.error);
     }
 }
 
@@ -382,6 +383,24 @@ bool isAlive(pid_t pid) {
     return close != std::string::npos && close + 2 < stat->size() && (*stat)[close + 2] != 'Z';
 }
 
+// Kills and reaps a forked process unless the test has reaped it, so that a failed assertion leaves
+// nothing running that holds the test's output open.
+class ForkedProcess {
+public:
+    explicit ForkedProcess(pid_t pid) : mPid(pid) {}
+    ~ForkedProcess() {
+        if (mPid <= 0) return;
+        ::kill(mPid, SIGKILL);
+        ::waitpid(mPid, nullptr, 0);
+    }
+    ForkedProcess(const ForkedProcess&) = delete;
+    ForkedProcess& operator=(const ForkedProcess&) = delete;
+    void reaped() { mPid = -1; }
+
+private:
+    pid_t mPid;
+};
+
 // A host ended by SIGTERM or SIGINT, never getting to destroy its source, leaves no worker behind.
 TEST(PhotoSourceWorkers, WorkersDieWithTheirHost) {
     TemporaryDirectory dir;
@@ -399,13 +418,13 @@ TEST(PhotoSourceWorkers, WorkersDieWithTheirHost) {
             options.timeout = std::chrono::milliseconds(0);
             options.beforeRead = [](const std::string&) { ::pause(); };
             options.warn = [](const std::string&) {};
-            std::string error;
-            auto source = PhotoFolderSource::open({dir.path()}, std::move(options), &error);
-            if (!source || source->imageCount() != 8) ::_exit(10);
+            auto source = PhotoFolderSource::open({dir.path()}, std::move(options));
+            if (!source || (*source)->imageCount() != 8) ::_exit(10);
             if (::write(ready[1], "r", 1) != 1) ::_exit(11);
-            source->imageTitleAtIndex(0);  // waits on a stalled worker
+            (*source)->imageTitleAtIndex(0);  // waits on a stalled worker
             ::_exit(12);
         }
+        ForkedProcess forked(host);
         ::close(ready[1]);
         char byte = 0;
         ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the host could not open its source";
@@ -415,6 +434,7 @@ TEST(PhotoSourceWorkers, WorkersDieWithTheirHost) {
         ASSERT_EQ(::kill(host, number), 0);
         int status = 0;
         ASSERT_EQ(::waitpid(host, &status, 0), host);
+        forked.reaped();
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == number) << "status " << status;
         std::vector<pid_t> living;
         for (int tries = 0; tries < 500; ++tries) {
@@ -449,6 +469,61 @@ TEST(PhotoSourceWorkers, TheWorkerLimitFollowsTheDescriptorLimit) {
         ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
         EXPECT_GE(limit, 1u);
         EXPECT_LE(limit, c.most) << c.spare << " spare descriptors";
+    }
+}
+
+// Lowers the soft descriptor limit to that many above the descriptors open now, for its lifetime.
+class LoweredDescriptorLimit {
+public:
+    explicit LoweredDescriptorLimit(rlim_t spare) {
+        std::size_t open = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++open;
+        EXPECT_EQ(::getrlimit(RLIMIT_NOFILE, &mSaved), 0);
+        rlimit lowered = mSaved;
+        lowered.rlim_cur = open + spare;
+        EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    }
+    ~LoweredDescriptorLimit() { EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &mSaved), 0); }
+    LoweredDescriptorLimit(const LoweredDescriptorLimit&) = delete;
+    LoweredDescriptorLimit& operator=(const LoweredDescriptorLimit&) = delete;
+
+private:
+    rlimit mSaved{};
+};
+
+// However many workers a host asks for, the source starts no more than the cores and the descriptors
+// allow, and still reads every photo.
+TEST(PhotoSourceWorkers, NoMoreWorkersStartThanTheCoresAndTheDescriptorsAllow) {
+    TemporaryDirectory dir;
+    makePhoto(dir / "p0.jpg", Kind::Jpeg);
+    const auto photo = readFile(dir / "p0.jpg");
+    ASSERT_TRUE(photo);
+    const unsigned cores = PhotoFolderSource::Options::defaultWorkers();
+    // More than the cores, and more than 40 spare descriptors hold pipes for; one photo a worker.
+    const unsigned asked = 2 * cores + 48;
+    for (unsigned i = 1; i < asked; ++i) writeFile(dir / ("p" + std::to_string(i) + ".jpg"), *photo);
+    struct Case {
+        const char* limit;
+        std::optional<rlim_t> spare;  // descriptors above those open
+        unsigned most;
+    };
+    const Case cases[] = {
+        {"the process's own descriptor limit", std::nullopt, cores},
+        {"40 spare descriptors", 40, std::min(cores, 4u)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        std::unique_ptr<OpenedSource> opened;
+        {
+            std::optional<LoweredDescriptorLimit> lowered;
+            if (c.spare) lowered.emplace(*c.spare);
+            opened = openSource({dir.path()}, asked);
+        }
+        ASSERT_TRUE(opened);
+        EXPECT_GE(opened->source->workerProcessCount(), 1u);
+        EXPECT_LE(opened->source->workerProcessCount(), c.most) << asked << " asked for";
+        EXPECT_EQ(opened->readAll().size(), asked);
+        EXPECT_TRUE(opened->warnings.empty()) << opened->warnings.front();
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "HeifPicture.h"
 #include "ImageFormats.h"
+#include "ImageSource/ImageFormats.h"
 #include "PhotoDates.h"
 #include "PhotoInfoCodec.h"
 #include "PhotoMetadata.h"
@@ -12,6 +13,7 @@
 namespace {
 
 using namespace PhotoFolder;
+using ImageSource::extensionForFormat;
 using PhotoTest::at;
 using PhotoTest::kLocalOffsetMinutes;
 
@@ -187,10 +189,12 @@ TEST(PhotoText, MetadataTextsBecomeValidUtf8) {
 
 TEST(PhotoInfoCodec, RoundTripsExactlyAndRefusesCutOrPaddedBytes) {
     PhotoInfo full;
+    full.path = "/photos/\xFFnot UTF-8.jpg";
     full.title = std::string("T\xC3\xAFtle\0with nul", 15);
-    full.date = at(2001, 2, 3, 4, 5, 6, 0, 7);
+    full.created = ImageSource::RecordedDate{at(2001, 2, 3, 4, 5, 6, 0, 7), -90};
     full.hasTiffProperties = true;
-    full.importedDate = at(1969, 12, 31, 23, 59, 59, 0, 999999);
+    full.modified = ImageSource::RecordedDate{at(2001, 2, 3, 4, 5, 6, 0), 0};
+    full.imported = ImageSource::RecordedDate{at(1969, 12, 31, 23, 59, 59, 0, 999999), std::nullopt};
     full.width = 0.1f;
     full.height = 3.4e38f;
     full.keywords = {"a", "", "b, c"};

@@ -158,10 +158,10 @@ std::unique_ptr<OpenedSource> openSource(const std::vector<std::filesystem::path
                                          PhotoFolderSource::Options options) {
     auto opened = std::make_unique<OpenedSource>();
     options.warn = [warnings = &opened->warnings](const std::string& warning) { warnings->push_back(warning); };
-    std::string error;
-    opened->source = PhotoFolderSource::open(paths, std::move(options), &error);
-    EXPECT_TRUE(opened->source) << error;
-    if (!opened->source) return nullptr;
+    auto source = PhotoFolderSource::open(paths, std::move(options));
+    EXPECT_TRUE(source) << source.error().message;
+    if (!source) return nullptr;
+    opened->source = std::move(*source);
     return opened;
 }
 

@@ -273,11 +273,12 @@ TEST(PluginEndToEnd, PhotoFolderExportsAsCSV) {
 
     PhotoFolderSource::Options options;
     options.workers = 2;  // the host reads ahead in worker processes
-    std::string error;
-    const auto source = PhotoFolderSource::open({photos}, options, &error);
-    ASSERT_NE(source, nullptr) << error;
+    auto opened = PhotoFolderSource::open({photos}, options);
+    ASSERT_TRUE(opened) << opened.error().message;
+    const auto source = std::move(*opened);
     TestSupport::TestExportController controller;
     source->setExportController(&controller);
+    std::string error;
     const auto loaded = PluginLoader::open(builtPlugin(), source.get(), &error);
     ASSERT_NE(loaded, nullptr) << error;
     User user(*loaded);

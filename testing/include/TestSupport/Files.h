@@ -12,7 +12,7 @@ namespace TestSupport {
 /// throws std::runtime_error when it cannot.
 void writeFile(const std::filesystem::path& path, std::string_view bytes);
 
-/// The whole content of the file; none when it cannot be opened.
+/// The whole content of the file; none when it cannot be opened or read.
 std::optional<std::string> readFile(const std::filesystem::path& path);
 
 }  // namespace TestSupport

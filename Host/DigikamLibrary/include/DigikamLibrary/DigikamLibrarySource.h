@@ -9,11 +9,9 @@
 #include "DigikamLibrary/LibraryError.h"
 #include "DigikamLibrary/LibraryLocation.h"
 #include "DigikamLibrary/Selection.h"
-#include "ImageSource/HostedImageSource.h"
+#include "ImageSource/RecordImageSource.h"
 
 namespace DigikamLibrary {
-
-struct LibraryPhoto;
 
 /// The photos of a selection, in the library's order (collection, album path, file name), answered
 /// from what the library's database holds; photo files are never opened (only the archived date
@@ -29,7 +27,7 @@ struct LibraryPhoto;
 /// zone; the TIFF properties map holds "ModifiedDate" (the file's modification date as the library
 /// records it) and "ImportedDate" (the file's birth time), each where known; the rotation is the stored
 /// orientation in clockwise degrees; the format comes from the library's format entry.
-class DigikamLibrarySource final : public ImageSource::HostedImageSource {
+class DigikamLibrarySource final : public ImageSource::RecordImageSource {
 public:
     /// Opens the library and reads the selection's photos. Errors: those of Library::open, NoSuchAlbum
     /// or NoSuchTag naming what the selection asked for, ReadFailed.
@@ -40,24 +38,16 @@ public:
     static Result<std::unique_ptr<DigikamLibrarySource>> open(Library& library, const Selection& selection = {});
     ~DigikamLibrarySource() override;
 
-    std::int32_t imageCount() override;
-    std::optional<std::string> imagePathAtIndex(std::uint32_t index) override;
-    std::optional<std::string> imageTitleAtIndex(std::uint32_t index) override;
-    std::optional<Foundation::Date> imageDateAtIndex(std::uint32_t index) override;
-    std::optional<Foundation::Record> imageTiffPropertiesAtIndex(std::uint32_t index) override;
-    ExportHost::ImageSize imageSizeAtIndex(std::uint32_t index) override;
-    std::vector<std::string> imageKeywordsAtIndex(std::uint32_t index) override;
-    std::optional<std::string> imageCommentsAtIndex(std::uint32_t index) override;
-    std::int32_t imageRatingAtIndex(std::uint32_t index) override;
-    double imageRotationAtIndex(std::uint32_t index) override;
-    ExportHost::ImageFormat imageFormatAtIndex(std::uint32_t index) override;
-    std::optional<std::string> getExtensionForImageFormat(ExportHost::ImageFormat format) override;
-
 private:
-    explicit DigikamLibrarySource(std::vector<LibraryPhoto> photos);
-    const LibraryPhoto* photo(std::uint32_t index) const;
+    explicit DigikamLibrarySource(std::vector<ImageSource::PhotoRecord> photos);
 
-    std::vector<LibraryPhoto> mPhotos;
+    std::size_t recordCount() override;
+    const ImageSource::PhotoRecord& recordAt(std::uint32_t index) override;
+    /// The record with the file's birth time, looked up the first time it is asked for.
+    const ImageSource::PhotoRecord& recordWithPropertiesAt(std::uint32_t index) override;
+
+    std::vector<ImageSource::PhotoRecord> mPhotos;
+    std::vector<bool> mImportedLookedUp;
 };
 
 }  // namespace DigikamLibrary

@@ -2,8 +2,8 @@
 #pragma once
 
 #include <string>
-#include <utility>
-#include <variant>
+
+#include "Foundation/Result.h"
 
 namespace DigikamLibrary {
 
@@ -26,21 +26,6 @@ struct LibraryError {
 
 /// A value or the LibraryError that kept it from being made.
 template <class T>
-class [[nodiscard]] Result {
-public:
-    Result(T value) : mValue(std::move(value)) {}
-    Result(LibraryError error) : mValue(std::move(error)) {}
-
-    explicit operator bool() const { return std::holds_alternative<T>(mValue); }
-    T& value() { return std::get<T>(mValue); }
-    const T& value() const { return std::get<T>(mValue); }
-    T* operator->() { return &value(); }
-    T& operator*() { return value(); }
-    /// Only when the result holds no value.
-    const LibraryError& error() const { return std::get<LibraryError>(mValue); }
-
-private:
-    std::variant<T, LibraryError> mValue;
-};
+using Result = Foundation::Result<T, LibraryError>;
 
 }  // namespace DigikamLibrary

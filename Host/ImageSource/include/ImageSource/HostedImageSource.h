@@ -10,7 +10,8 @@ namespace ImageSource {
 
 /// An image source whose host side is filled in by the front end that shows the plug-in:
 /// exportController() answers the controller set here and clickExport() runs the handler set here
-/// (none and nothing until they are set). A source derives from it and answers the photo operations.
+/// (none and nothing until they are set). The photo operations are left to what derives from it: a
+/// source answers them from its records (RecordImageSource), a forwarder from the source it holds.
 class HostedImageSource : public ExportHost::ExportImageSource {
 public:
     /// The controller that exportController() answers; not owned.

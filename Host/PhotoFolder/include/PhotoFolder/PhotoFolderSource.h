@@ -8,18 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "ExportHost/ExportImageSource.h"
-#include "ImageSource/HostedImageSource.h"
+#include "Foundation/Result.h"
+#include "ImageSource/RecordImageSource.h"
 
 namespace PhotoFolder {
 
 class MetadataReader;
-struct PhotoInfo;
 struct WalkedFile;
 
 /// How a PhotoFolderSource reads.
 struct PhotoFolderSourceOptions {
-    /// Processes that read metadata ahead, at most workerLimit(); 0 counts as 1.
+    /// Processes that read metadata ahead; the source starts no more than workerLimit() allows when it
+    /// opens, and at least 1.
     unsigned workers = defaultWorkers();
     /// How long a worker may go without an answer (one file) before it is killed; the photo it is on
     /// is kept with what is known and a warning that it timed out. Zero: no limit.
@@ -41,39 +41,31 @@ struct PhotoFolderSourceOptions {
 /// Each per-photo answer waits until that photo is read, so a caller's progress follows the reading.
 /// Warnings about a photo go out, in index order, when a photo at or past it is first asked for.
 /// Meant for one calling thread, as the host's main thread is.
-class PhotoFolderSource final : public ImageSource::HostedImageSource {
+class PhotoFolderSource final : public ImageSource::RecordImageSource {
 public:
     using Options = PhotoFolderSourceOptions;
 
-    /// Walks paths (files or folders, in the order given) and starts reading; none, with error set to
-    /// "<path>: <reason>", when a path is missing, unreadable or neither a file nor a folder. Forks the
+    /// Walks paths (files or folders, in the order given) and starts reading; fails with
+    /// "<path>: <reason>" when a path is missing, unreadable or neither a file nor a folder. Forks the
     /// worker processes here: create sources before starting threads that could hold locks, on a
     /// thread that outlives the source (a worker dies with the thread that forked it).
-    [[nodiscard]] static std::unique_ptr<PhotoFolderSource> open(std::vector<std::filesystem::path> paths,
-                                                                 Options options, std::string* error);
+    static Foundation::Result<std::unique_ptr<PhotoFolderSource>> open(std::vector<std::filesystem::path> paths,
+                                                                       Options options);
     ~PhotoFolderSource() override;
 
-    std::int32_t imageCount() override;
-    std::optional<std::string> imagePathAtIndex(std::uint32_t index) override;
-    std::optional<std::string> imageTitleAtIndex(std::uint32_t index) override;
-    std::optional<Foundation::Date> imageDateAtIndex(std::uint32_t index) override;
-    std::optional<Foundation::Record> imageTiffPropertiesAtIndex(std::uint32_t index) override;
-    ExportHost::ImageSize imageSizeAtIndex(std::uint32_t index) override;
-    std::vector<std::string> imageKeywordsAtIndex(std::uint32_t index) override;
-    std::optional<std::string> imageCommentsAtIndex(std::uint32_t index) override;
-    std::int32_t imageRatingAtIndex(std::uint32_t index) override;
-    double imageRotationAtIndex(std::uint32_t index) override;
-    ExportHost::ImageFormat imageFormatAtIndex(std::uint32_t index) override;
-    std::optional<std::string> getExtensionForImageFormat(ExportHost::ImageFormat format) override;
+    /// How many worker processes the source has started so far, fresh ones for failed workers included.
+    std::size_t workerProcessCount() const;
 
 private:
     PhotoFolderSource(std::vector<WalkedFile> files, Options options);
 
+    std::size_t recordCount() override;
+    /// The photo's record once it is read, with its warnings and those before it sent.
+    const ImageSource::PhotoRecord& recordAt(std::uint32_t index) override;
+
     void warn(const std::string& message);
     /// The photos' file positions, once the reader has sorted out which files are photos.
     const std::vector<std::uint32_t>& photoPositions();
-    /// The photo at index once it is read, with its warnings and those before it sent; none past the end.
-    const PhotoInfo* photo(std::uint32_t index);
 
     std::vector<WalkedFile> mFiles;
     Options mOptions;
