@@ -6,7 +6,9 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${GLEANERY_BIN_DIR})
 set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${GLEANERY_LIB_DIR})
 set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ${GLEANERY_LIB_DIR})
 
-# Installed: <prefix>/bin/gleanery, <prefix>/lib/gleanery/{libPlatform*.so, Gleanery.plugin/}
+# Installed: <prefix>/bin/gleanery, <prefix>/lib/gleanery/{libPlatform*.so, Gleanery.plugin/} (lib is
+# lib/<triplet> for the prefix /usr). Install rules name their component: Runtime, GUI or Development
+# (cmake/GleaneryPackaging.cmake makes a Debian package of each).
 set(GLEANERY_INSTALL_PKGLIBDIR ${CMAKE_INSTALL_LIBDIR}/gleanery)
 
 # The plug-in bundle inside the library directory, and the framework inside the plug-in.
@@ -32,9 +34,9 @@ endfunction()
 
 # gleanery_bundle_resources(TARGET target SOURCE_DIR dir DESTINATION dir FILES relpath...): copies each
 # file (path relative to SOURCE_DIR) into DESTINATION at build time, again whenever it changes, and
-# installs it under INSTALL_DESTINATION when given.
+# installs it under INSTALL_DESTINATION in the install COMPONENT when given.
 function(gleanery_bundle_resources)
-  cmake_parse_arguments(R "" "TARGET;SOURCE_DIR;DESTINATION;INSTALL_DESTINATION" "FILES" ${ARGN})
+  cmake_parse_arguments(R "" "TARGET;SOURCE_DIR;DESTINATION;INSTALL_DESTINATION;COMPONENT" "FILES" ${ARGN})
   set(outputs)
   foreach(rel IN LISTS R_FILES)
     set(out ${R_DESTINATION}/${rel})
@@ -44,9 +46,21 @@ function(gleanery_bundle_resources)
     list(APPEND outputs ${out})
     if(R_INSTALL_DESTINATION)
       get_filename_component(reldir ${rel} DIRECTORY)
-      install(FILES ${R_SOURCE_DIR}/${rel} DESTINATION ${R_INSTALL_DESTINATION}/${reldir})
+      install(FILES ${R_SOURCE_DIR}/${rel} DESTINATION ${R_INSTALL_DESTINATION}/${reldir} COMPONENT ${R_COMPONENT})
     endif()
   endforeach()
   add_custom_target(${R_TARGET}_resources ALL DEPENDS ${outputs})
   add_dependencies(${R_TARGET} ${R_TARGET}_resources)
+endfunction()
+
+# gleanery_compress(SOURCE file OUTPUT file.gz): makes OUTPUT at build time, with gzip -9n (no name or
+# time stamp in the header, so that the same file gives the same bytes), as Debian wants manual pages
+# and changelogs.
+function(gleanery_compress)
+  cmake_parse_arguments(C "" "SOURCE;OUTPUT" "" ${ARGN})
+  string(REGEX REPLACE "\\.gz$" "" uncompressed ${C_OUTPUT})
+  add_custom_command(OUTPUT ${C_OUTPUT}
+    COMMAND ${CMAKE_COMMAND} -E copy ${C_SOURCE} ${uncompressed}
+    COMMAND gzip -9nf ${uncompressed}
+    DEPENDS ${C_SOURCE} VERBATIM)
 endfunction()

@@ -8,6 +8,8 @@
 /// "json", kFormatJSON. Texts become strings, integers and floats numbers (their text forms; NaN and
 /// the infinities null), dates strings in their RFC 3339 text form, lists arrays and dictionaries
 /// objects. Layout: "[\n", the objects separated by ",\n", "\n]\n"; an empty list gives "[]\n".
+/// Each object carries its keys: a header row is not needed, and a first Record of labels would be
+/// one more object.
 ///
 /// Encoding 4 writes UTF-8; 1 (ASCII) and 5 (ISO Latin 1) write every character above U+007F as a
 /// \u escape, so the bytes are ASCII and read as the same JSON in all three; other codes give none.

@@ -19,6 +19,14 @@ class Bundle;
 
 /// Turns a Record list into the bytes of one file format. Built once, then only read: any number of
 /// exports may run one after the other, and none keeps state.
+///
+/// Build one of CSVScribant, TabScribant, XHTMLScribant, PlistScribant or JSONScribant and call
+/// ExportRecords(records, Foundation::kUTF8StringEncoding, false); the bytes are the whole file. Each
+/// Record becomes one line, row or object, its values in the Record's order. No exporter writes a
+/// header row of its own: a first Record whose values are the labels is one (delimited text and the
+/// XHTML table write values only; JSON and the property list carry the keys and need none). Dates are
+/// RFC 3339 text in the process's local time zone with its offset ("2024-05-01T18:05:00+02:00"),
+/// except in the property list, which writes them in UTC to the whole second.
 class SCRIBANT_EXPORT Scribant {
 public:
     /// The written formats; the values are fixed (menu tags and look-up keys of the plug-in).
@@ -43,8 +51,10 @@ public:
     /// bundle could not be found then.
     virtual const std::optional<std::string>& GetDescription() const;
     virtual Format GetFormat() const;
-    /// The whole content of the output file, or none when it cannot be built. records is only read;
-    /// encoding is a string-encoding code (4 is UTF-8); flag is not read.
+    /// The whole content of the output file, or none when it cannot be built. records is only read.
+    /// encoding is a string-encoding code: Foundation::kUTF8StringEncoding (4), kASCIIStringEncoding
+    /// (1) or kISOLatin1StringEncoding (5); another code gives none, but for the property list, which
+    /// is UTF-8 whatever is asked. flag is read by no exporter: pass false.
     [[nodiscard]] virtual std::optional<Foundation::ByteBuffer> ExportRecords(const Foundation::RecordList& records,
                                                                               Foundation::StringEncoding encoding,
                                                                               bool flag) const = 0;

@@ -6,9 +6,12 @@
 
 #include "Scribant/Scribant.h"
 
-/// "html", kFormatXHTML. Each Record becomes a row of td cells holding its values' text forms with
-/// & < > written as character entities and a carriage return as "&#13;"; the prologue and epilogue
-/// resources are copied unchanged before and after the table, read afresh at every export.
+/// "html", kFormatXHTML. Each Record becomes a row of td cells holding its values' text forms (as
+/// TextScribant writes them: dates in RFC 3339 in the local time zone) with & < > written as
+/// character entities and a carriage return as "&#13;"; the prologue and epilogue resources are
+/// copied unchanged before and after the table, read afresh at every export. The cells are in the
+/// encoding asked for, but the prologue declares UTF-8: ask for Foundation::kUTF8StringEncoding. A
+/// header row is a first Record holding the labels; the prologue's style shows the first row bold.
 ///
 /// The table is well-formed XML or is not written: a text form holding a character that XML 1.0
 /// cannot carry (C0 controls other than tab, LF and CR; U+FFFE, U+FFFF) or bytes that are not UTF-8
