@@ -3,6 +3,7 @@
 
 #include <unordered_map>
 
+#include "DigikamLibrary/DigikamLibrarySource.h"
 #include "Foundation/Log.h"
 #include "LibraryTables.h"
 #include "MariadbConnection.h"
@@ -89,6 +90,12 @@ Result<std::vector<TagInfo>> Library::tags() {
         tags.push_back({tag.path, tag.name, count == counts->end() ? 0 : count->second});
     }
     return tags;
+}
+
+Result<std::unique_ptr<ImageSource::RecordImageSource>> Library::openPhotos(const Selection& selection) {
+    auto source = DigikamLibrarySource::open(*this, selection);
+    if (!source) return source.error();
+    return std::unique_ptr<ImageSource::RecordImageSource>(std::move(source.value()));
 }
 
 }  // namespace DigikamLibrary

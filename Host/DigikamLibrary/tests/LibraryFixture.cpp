@@ -156,7 +156,7 @@ SampleLibrary fillSampleLibrary(LibraryBuilder& library, const std::filesystem::
     return sample;
 }
 
-std::vector<std::string> namesOf(DigikamLibrary::DigikamLibrarySource& source) {
+std::vector<std::string> namesOf(ExportHost::ExportImageSource& source) {
     std::vector<std::string> names;
     for (std::int32_t i = 0; i < source.imageCount(); ++i)
         names.push_back(std::filesystem::path(*source.imagePathAtIndex(static_cast<std::uint32_t>(i))).filename().string());

@@ -45,7 +45,7 @@ struct SampleLibrary {
 SampleLibrary fillSampleLibrary(LibraryBuilder& library, const std::filesystem::path& folder);
 
 /// The file names of a source's photos, in index order.
-std::vector<std::string> namesOf(DigikamLibrary::DigikamLibrarySource& source);
+std::vector<std::string> namesOf(ExportHost::ExportImageSource& source);
 
 /// The path's identifier as digiKam writes it for a folder named by its path.
 std::string pathIdentifier(const std::filesystem::path& folder);

@@ -171,12 +171,22 @@ TEST_F(LibrarySource, SelectsAlbumsTagsAndRatings) {
         {"minimum rating", select({}, {}, true, 4), {"b.jpg", "c.heic"}},
         {"all together", select({{"2024", true}}, {"People"}, true, 5), {"c.heic"}},
     };
+    // The same photos whether the source is opened on its own or through the host's library interface.
+    auto library = Library::open(location(), quiet());
+    ASSERT_TRUE(library) << library.error().message;
+    ImageSource::PhotoLibrary& anyLibrary = *library.value();
     for (const auto& test : cases) {
         SCOPED_TRACE(test.what);
         auto source = open(test.selection);
         ASSERT_TRUE(source);
         EXPECT_EQ(namesOf(*source), test.names);
+        auto photos = anyLibrary.openPhotos(test.selection);
+        ASSERT_TRUE(photos) << photos.error().message;
+        EXPECT_EQ(namesOf(*photos.value()), test.names);
     }
+    const auto missing = anyLibrary.openPhotos(select({}, {"Nobody"}));
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().kind, LibraryError::Kind::NoSuchTag);
 }
 
 TEST_F(LibrarySource, SelectionNamingWhatIsNotThereIsAnError) {

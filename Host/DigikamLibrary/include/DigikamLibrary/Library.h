@@ -10,6 +10,7 @@
 
 #include "DigikamLibrary/LibraryError.h"
 #include "DigikamLibrary/LibraryLocation.h"
+#include "DigikamLibrary/Selection.h"
 
 namespace DigikamLibrary {
 
@@ -25,20 +26,8 @@ struct LibraryOptions {
     std::chrono::milliseconds busyTimeout{5000};
 };
 
-/// An album as listing shows it.
-struct AlbumInfo {
-    std::string path;          ///< inside its collection, as Selection names it ("2024/Holiday", "" for the top)
-    std::string folder;        ///< where it is on this machine
-    std::string collection;    ///< the collection's label
-    std::uint32_t photos = 0;  ///< photos directly in it
-};
-
-/// A tag as listing shows it; digiKam's internal tags are never listed.
-struct TagInfo {
-    std::string path;          ///< "People/Family"
-    std::string name;          ///< "Family"
-    std::uint32_t photos = 0;  ///< photos carrying the tag itself
-};
+using AlbumInfo = ImageSource::AlbumInfo;
+using TagInfo = ImageSource::TagInfo;
 
 /// The schema versions (the library's DBVersion setting) this reader accepts.
 inline constexpr int kOldestSchemaVersion = 6;
@@ -46,24 +35,26 @@ inline constexpr int kNewestSchemaVersion = 17;
 
 /// A digiKam core database opened for reading. SQLite files are opened read-only and hold a read lock
 /// only while a query runs, so digiKam may keep working on the library meanwhile.
-class Library {
+class Library final : public ImageSource::PhotoLibrary {
 public:
     /// Opens and checks the library: it must be a digiKam core database whose schema version lies in
     /// [kOldestSchemaVersion, kNewestSchemaVersion].
     static Result<std::unique_ptr<Library>> open(const LibraryLocation& location, LibraryOptions options = {});
-    ~Library();
+    ~Library() override;
     Library(const Library&) = delete;
     Library& operator=(const Library&) = delete;
 
     /// The library's DBVersion.
     int schemaVersion() const { return mSchemaVersion; }
     /// How messages name the library.
-    const std::string& description() const { return mDescription; }
+    const std::string& description() const override { return mDescription; }
 
     /// Every album, in the library's order (collection, then album path).
-    Result<std::vector<AlbumInfo>> albums();
+    Result<std::vector<AlbumInfo>> albums() override;
     /// Every tag but digiKam's internal ones, in path order.
-    Result<std::vector<TagInfo>> tags();
+    Result<std::vector<TagInfo>> tags() override;
+    /// The photos of selection, as DigikamLibrarySource::open reads them.
+    Result<std::unique_ptr<ImageSource::RecordImageSource>> openPhotos(const Selection& selection) override;
 
 private:
     friend class DigikamLibrarySource;

@@ -1,0 +1,87 @@
+// PhotoLibrary: a photo application's library (digiKam, Shotwell, darktable) as the host reads it:
+// its albums and tags, which of its photos an export holds, and why it could not be read.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Foundation/Result.h"
+#include "ImageSource/RecordImageSource.h"
+
+namespace ImageSource {
+
+/// Why a library could not be opened or read. message is one line fit to show a user:
+/// "<library>: <reason>", where <library> is the file's path or the server descriptor (never a password).
+struct LibraryError {
+    enum class Kind {
+        BadDescriptor,      ///< the server descriptor does not parse, or carries a password
+        CannotOpen,         ///< the file or the server cannot be reached
+        AccessDenied,       ///< the server refused the user or the password
+        NotALibrary,        ///< the file or database is not a library of its application
+        UnsupportedSchema,  ///< a schema version whose tables this reader does not know
+        NoSuchAlbum,        ///< the selection names an album the library does not hold
+        NoSuchTag,          ///< the selection names a tag the library does not hold
+        ReadFailed,         ///< a query failed (a lock held too long, a connection lost)
+    };
+    Kind kind;
+    std::string message;
+};
+
+/// A value or the LibraryError that kept it from being made.
+template <class T>
+using LibraryResult = Foundation::Result<T, LibraryError>;
+
+/// One album, named by its path as the library's listing shows it ("2024/Holiday"; "" is a
+/// collection's top folder). Leading and trailing slashes are ignored.
+struct AlbumChoice {
+    std::string path;
+    bool includeSubAlbums = true;
+};
+
+/// The photos an export holds: those in any of the albums, carrying any of the tags, rated at least
+/// minimumRating. Empty lists do not narrow; the default selection is the whole library.
+struct LibrarySelection {
+    std::vector<AlbumChoice> albums;
+    /// Tags by path ("People/Family") or by name ("Family"). A photo counts when it carries the tag
+    /// or, with includeSubTags, a tag below it.
+    std::vector<std::string> tags;
+    bool includeSubTags = true;
+    /// 0 to 5; photos without a rating count as 0.
+    std::int32_t minimumRating = 0;
+};
+
+/// An album as listing shows it.
+struct AlbumInfo {
+    std::string path;          ///< as LibrarySelection names it ("2024/Holiday", "" for a collection's top)
+    std::string folder;        ///< where it is on this machine
+    std::string collection;    ///< the label of the collection (digiKam) it belongs to; empty where there is none
+    std::uint32_t photos = 0;  ///< photos directly in it
+};
+
+/// A tag as listing shows it; a library's internal tags are never listed.
+struct TagInfo {
+    std::string path;          ///< "People/Family"
+    std::string name;          ///< "Family"
+    std::uint32_t photos = 0;  ///< photos carrying the tag itself
+};
+
+/// A library opened for reading. Libraries are opened read-only, so that their application may keep
+/// working on them meanwhile.
+class PhotoLibrary {
+public:
+    virtual ~PhotoLibrary() = default;
+
+    /// How messages name the library.
+    virtual const std::string& description() const = 0;
+    /// Every album, in the library's order.
+    virtual LibraryResult<std::vector<AlbumInfo>> albums() = 0;
+    /// Every tag but the library's internal ones, in path order.
+    virtual LibraryResult<std::vector<TagInfo>> tags() = 0;
+    /// The photos of selection, read now. Errors: NoSuchAlbum or NoSuchTag naming what the selection
+    /// asked for, ReadFailed.
+    virtual LibraryResult<std::unique_ptr<RecordImageSource>> openPhotos(const LibrarySelection& selection) = 0;
+};
+
+}  // namespace ImageSource
