@@ -21,6 +21,7 @@
 
 #include "HeifPicture.h"
 #include "ImageFormats.h"
+#include "Foundation/CivilTime.h"
 #include "PhotoDates.h"
 #include "PhotoFile.h"
 #include "PhotoFileIo.h"
@@ -222,7 +223,7 @@ public:
         const auto* dateValue = dynamic_cast<const Exiv2::DateValue*>(&date->value());
         if (dateValue == nullptr) return std::nullopt;
         const auto& day = dateValue->getDate();
-        CivilTime civil;
+        Foundation::CivilTime civil;
         civil.year = day.year;
         civil.month = day.month;
         civil.day = day.day;
@@ -230,6 +231,7 @@ public:
         if (time != mIptc.end()) {
             if (const auto* timeValue = dynamic_cast<const Exiv2::TimeValue*>(&time->value())) {
                 const auto& clock = timeValue->getTime();
+                civil.hasTimeOfDay = true;
                 civil.hour = clock.hour;
                 civil.minute = clock.minute;
                 civil.second = clock.second;
@@ -238,7 +240,7 @@ public:
                     civil.offsetMinutes = clock.tzHour * 60 + clock.tzMinute;
             }
         }
-        return instantOf(civil);
+        return Foundation::instantOf(civil);
     }
 
 private:
