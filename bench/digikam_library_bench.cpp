@@ -2,6 +2,7 @@
 // for every photo. Libraries of 10,000 and 100,000 photos are made once per run from digiKam's shipped
 // schema, as an SQLite file and on a private MariaDB server.
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -53,7 +54,9 @@ void fill(DigikamTest::DatabaseWriter& writer, int photos) {
 }
 
 struct BenchLibraries {
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / "gleanery-digikam-bench";
+    // This run's own: two runs at once must not share, or remove, each other's libraries.
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("gleanery-digikam-bench-" + std::to_string(::getpid()));
     std::unique_ptr<DigikamTest::TestServer> server;
     std::string serverProblem;
     std::map<std::pair<bool, int>, LibraryLocation> made;

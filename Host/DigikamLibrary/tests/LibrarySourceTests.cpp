@@ -29,6 +29,9 @@ Foundation::Date utc(int year, int month, int day, int hour, int minute, int sec
     return Foundation::Date(std::chrono::seconds(::timegm(&civil)));
 }
 
+std::string shown(const Foundation::Date* date) { return date ? Foundation::describeDate(*date) : "no date"; }
+std::string shown(const std::optional<Foundation::Date>& date) { return shown(date ? &*date : nullptr); }
+
 Selection select(std::vector<AlbumChoice> albums, std::vector<std::string> tags = {}, bool includeSubTags = true,
                  std::int32_t minimumRating = 0) {
     Selection selection;
@@ -287,6 +290,53 @@ TEST_F(LibrarySource, ReadsLongTextsWhole) {
     ASSERT_EQ(source->imageCount(), 1);
     EXPECT_EQ(source->imageCommentsAtIndex(0), comment);
     EXPECT_EQ(source->imagePathAtIndex(0), (mFolder.path() / std::string(300, 'a') / spec.name).string());
+}
+
+TEST_F(LibrarySource, StoredDatesThatNameNoMomentGiveNoDate) {
+    struct Case {
+        const char* stored;
+        std::optional<Foundation::Date> date;
+        bool sqliteOnly;  // a server's DATETIME column refuses the text before it is stored
+    };
+    const Case cases[] = {
+        {"0000-00-00 00:00:00", std::nullopt, false},  // the server's zero date
+        {"2024-02-29 10:00:00", utc(2024, 2, 29, 9, 0, 0), false},
+        {"2024-02-31 10:00:00", std::nullopt, true},
+        {"2024-04-31T10:00:00Z", std::nullopt, true},
+        {"2024-05-01T10:00:00+25:00", std::nullopt, true},
+        {"2024-05-01T10:00:00+14:01", std::nullopt, true},
+        {"2024-05-01T10:00:00+14:00", utc(2024, 4, 30, 20, 0, 0), true},
+        {"2023-02-29T10:00:00", std::nullopt, true},
+        {"2024-05-01T24:00:00", std::nullopt, true},
+        {"2024-05-01T10:60:00", std::nullopt, true},
+        {"2024-05-01T10:00:00 junk", std::nullopt, true},
+        {"2024-05-1T10:00:00", std::nullopt, true},
+    };
+    const auto root = library().addRoot("Pictures", DigikamTest::pathIdentifier(mFolder.path()), "/");
+    const auto album = library().addAlbum(root, "/");
+    const bool sqlite = testBackend().name() == "Sqlite";
+    std::vector<const Case*> stored;
+    for (const auto& c : cases) {
+        if (c.sqliteOnly && !sqlite) continue;
+        DigikamTest::PhotoSpec spec;
+        spec.album = album;
+        spec.name = std::to_string(stored.size()) + ".jpg";
+        spec.creationDate = spec.digitizationDate = spec.modificationDate = std::string(c.stored);
+        library().addPhoto(spec);
+        stored.push_back(&c);
+    }
+    auto source = open();
+    ASSERT_TRUE(source);
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        SCOPED_TRACE(stored[i]->stored);
+        const auto at = static_cast<std::uint32_t>(indexOf(*source, std::to_string(i) + ".jpg"));
+        EXPECT_EQ(shown(source->imageDateAtIndex(at)), shown(stored[i]->date));
+        const auto properties = source->imageTiffPropertiesAtIndex(at);
+        ASSERT_TRUE(properties);
+        const auto* modified = properties->find("ModifiedDate");
+        EXPECT_EQ(shown(modified ? modified->date() : nullptr), shown(stored[i]->date));
+    }
+    EXPECT_TRUE(mWarnings.empty());
 }
 
 TEST_F(LibrarySource, ArchivedDateIsTheFileBirthTime) {

@@ -11,23 +11,15 @@
 
 namespace PhotoFolder {
 
-/// A calendar date and wall-clock time; without an offset it is read in the process's local time zone.
-struct CivilTime {
-    int year = 0, month = 0, day = 0;
-    int hour = 0, minute = 0, second = 0;
-    int microsecond = 0;
-    std::optional<int> offsetMinutes;  ///< east of UTC
-};
-
-/// The instant of a civil time, or none when a field is out of range.
-std::optional<Foundation::Date> instantOf(const CivilTime& time);
-
 /// Exif "YYYY:MM:DD HH:MM:SS" with its SubSecTime digits and OffsetTime ("+02:00"), either of which may
-/// be empty; "-" is taken for ":" in the date and "T" for the space, as some writers do.
+/// be empty or blank; "-" is taken for ":" in the date and "T" for the space, as some writers do. None
+/// when the text is no civil time (Foundation::parseCivilTime) or the offset is neither blank nor an
+/// offset; SubSecTime that is not digits is left out.
 std::optional<Foundation::Date> parseExifDate(std::string_view text, std::string_view subSeconds = {},
                                               std::string_view offset = {});
 
-/// ISO 8601 as XMP writes it: "YYYY[-MM[-DD[Thh:mm[:ss[.s…]][Z|±hh:mm]]]]".
+/// ISO 8601 as XMP writes it: "YYYY[-MM[-DD[Thh:mm[:ss[.s…]][Z|±hh:mm]]]]"; a year alone stands for its
+/// January 1, a month for its first day.
 std::optional<Foundation::Date> parseXmpDate(std::string_view text);
 
 /// darktable's import timestamp: microseconds since 0001-01-01 UTC (darktable 3.6 on), seconds since

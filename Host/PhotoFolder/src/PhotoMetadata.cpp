@@ -23,6 +23,7 @@
 #include "ImageSource/ImageFormats.h"
 #include "ImageSource/Orientation.h"
 #include "ImageFormats.h"
+#include "Foundation/CivilTime.h"
 #include "PhotoDates.h"
 #include "PhotoFile.h"
 #include "PhotoFileIo.h"
@@ -224,7 +225,7 @@ public:
         const auto* dateValue = dynamic_cast<const Exiv2::DateValue*>(&date->value());
         if (dateValue == nullptr) return std::nullopt;
         const auto& day = dateValue->getDate();
-        CivilTime civil;
+        Foundation::CivilTime civil;
         civil.year = day.year;
         civil.month = day.month;
         civil.day = day.day;
@@ -232,6 +233,7 @@ public:
         if (time != mIptc.end()) {
             if (const auto* timeValue = dynamic_cast<const Exiv2::TimeValue*>(&time->value())) {
                 const auto& clock = timeValue->getTime();
+                civil.hasTimeOfDay = true;
                 civil.hour = clock.hour;
                 civil.minute = clock.minute;
                 civil.second = clock.second;
@@ -240,7 +242,7 @@ public:
                     civil.offsetMinutes = clock.tzHour * 60 + clock.tzMinute;
             }
         }
-        return instantOf(civil);
+        return Foundation::instantOf(civil);
     }
 
 private:

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <memory>
 
+#include "Foundation/CivilTime.h"
 #include "PhotoDates.h"
 
 namespace PhotoFolder {
@@ -30,14 +31,15 @@ std::optional<Foundation::Date> capturedAt(std::time_t stamp, const OpenedFile& 
     if (!ciff) return instantOf(stamp, 0);
     std::tm clock{};
     if (::gmtime_r(&stamp, &clock) == nullptr) return std::nullopt;
-    CivilTime civil;
+    Foundation::CivilTime civil;
     civil.year = clock.tm_year + 1900;
     civil.month = clock.tm_mon + 1;
     civil.day = clock.tm_mday;
     civil.hour = clock.tm_hour;
     civil.minute = clock.tm_min;
     civil.second = clock.tm_sec;
-    return instantOf(civil);
+    civil.hasTimeOfDay = true;
+    return Foundation::instantOf(civil);
 }
 
 }  // namespace

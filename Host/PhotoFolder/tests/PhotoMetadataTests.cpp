@@ -78,6 +78,12 @@ const std::vector<MetadataCase>& cases() {
          {"set Exif.Photo.DateTimeOriginal Ascii 0000:00:00 00:00:00",
           "set Exif.Image.DateTime Ascii 2015:05:05 05:05:05"},
          Field::Date, "2015-05-05T01:35:05Z"},
+        {"date-impossible", Kind::Jpeg,
+         {"set Exif.Photo.DateTimeOriginal Ascii 2024:02:31 10:00:00",
+          "set Xmp.exif.DateTimeOriginal 2024-04-31T10:00:00Z",
+          "set Xmp.photoshop.DateCreated 2024-05-01T10:00:00+25:00",
+          "set Exif.Image.DateTime Ascii 2015:05:05 05:05:05"},
+         Field::Date, "2015-05-05T01:35:05Z"},
         {"date-none", Kind::Jpeg, {}, Field::Date, utc(kModified)},
         // Properties: none without Exif and XMP; else the modified and imported dates where known.
         {"tiff-bare", Kind::Jpeg, {}, Field::Tiff, "none"},

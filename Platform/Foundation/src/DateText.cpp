@@ -1,6 +1,8 @@
 // RFC 3339 texts of dates, written digit by digit, with the local offset looked up once per hour.
 #include "Foundation/DateText.h"
 
+#include "Foundation/CivilTime.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -44,25 +46,30 @@ char* putTwoDigits(char* at, unsigned number) {
     return at + 2;
 }
 
-struct CivilTime {
-    std::int64_t year;
-    unsigned month, day, hour, minute, second;
-};
-
+// The fields of a local time; Date's farthest years still fit an int.
 CivilTime civilTime(std::int64_t localSeconds) {
     const std::int64_t day = floorDivide(localSeconds, kSecondsPerDay);
-    const auto secondOfDay = static_cast<unsigned>(localSeconds - day * kSecondsPerDay);
+    const auto secondOfDay = static_cast<int>(localSeconds - day * kSecondsPerDay);
+    CivilTime civil;
     if (day < -kCalendarDays || day > kCalendarDays) {
         // Far beyond any photo's date: the C library's calendar reaches where std::chrono's stops.
         const auto t = static_cast<std::time_t>(localSeconds);
         std::tm fields{};
         gmtime_r(&t, &fields);
-        return {fields.tm_year + std::int64_t{1900}, static_cast<unsigned>(fields.tm_mon + 1),
-                static_cast<unsigned>(fields.tm_mday), secondOfDay / 3600, secondOfDay / 60 % 60, secondOfDay % 60};
+        civil.year = fields.tm_year + 1900;
+        civil.month = fields.tm_mon + 1;
+        civil.day = fields.tm_mday;
+    } else {
+        const std::chrono::year_month_day date{std::chrono::sys_days{std::chrono::days{day}}};
+        civil.year = static_cast<int>(date.year());
+        civil.month = static_cast<int>(static_cast<unsigned>(date.month()));
+        civil.day = static_cast<int>(static_cast<unsigned>(date.day()));
     }
-    const std::chrono::year_month_day date{std::chrono::sys_days{std::chrono::days{day}}};
-    return {static_cast<int>(date.year()), static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-            secondOfDay / 3600, secondOfDay / 60 % 60, secondOfDay % 60};
+    civil.hour = secondOfDay / 3600;
+    civil.minute = secondOfDay / 60 % 60;
+    civil.second = secondOfDay % 60;
+    civil.hasTimeOfDay = true;
+    return civil;
 }
 
 // Writes "YYYY-MM-DDTHH:" for an hour of local time (hours since the epoch, counted in local time).
@@ -76,11 +83,11 @@ char* putDateAndHour(char* at, std::int64_t localHour) {
         at = putDigits(at, static_cast<std::uint64_t>(std::llabs(local.year)), 6);
     }
     *at++ = '-';
-    at = putTwoDigits(at, local.month);
+    at = putTwoDigits(at, static_cast<unsigned>(local.month));
     *at++ = '-';
-    at = putTwoDigits(at, local.day);
+    at = putTwoDigits(at, static_cast<unsigned>(local.day));
     *at++ = 'T';
-    at = putTwoDigits(at, local.hour);
+    at = putTwoDigits(at, static_cast<unsigned>(local.hour));
     *at++ = ':';
     return at;
 }
