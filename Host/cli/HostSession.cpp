@@ -1,25 +1,29 @@
 // HostSession: the plug-in over a forwarding source, the photo folders handed to it later.
 #include "HostSession.h"
 
+#include <string>
+
 namespace Cli {
 
-std::optional<HostSession> HostSession::open(std::string* error) {
-    const std::optional<std::filesystem::path> bundle = PluginLoader::defaultPluginPath(error);
-    if (!bundle) return std::nullopt;
+Foundation::Result<HostSession> HostSession::open() {
+    const auto bundle = PluginLoader::defaultPluginPath();
+    if (!bundle) return bundle.error();
     HostSession session;
     session.photos = std::make_unique<ImageSource::ForwardingImageSource>();
-    session.plugin = PluginLoader::open(*bundle, session.photos.get(), error);
-    if (session.plugin == nullptr) return std::nullopt;
+    auto plugin = PluginLoader::open(*bundle, session.photos.get());
+    if (!plugin) return plugin.error();
+    session.plugin = std::move(plugin).value();
     return session;
 }
 
-bool HostSession::readPhotos(std::vector<std::filesystem::path> paths,
-                             PhotoFolder::PhotoFolderSource::Options options, std::string* error) {
+Foundation::Result<void> HostSession::readPhotos(std::vector<std::filesystem::path> paths,
+                                                 PhotoFolder::PhotoFolderSource::Options options) {
+    std::string error;
     std::unique_ptr<PhotoFolder::PhotoFolderSource> source =
-        PhotoFolder::PhotoFolderSource::open(std::move(paths), std::move(options), error);
-    if (source == nullptr) return false;
+        PhotoFolder::PhotoFolderSource::open(std::move(paths), std::move(options), &error);
+    if (source == nullptr) return Foundation::failure(error);
     photos->setPhotos(std::move(source));
-    return true;
+    return {};
 }
 
 }  // namespace Cli
