@@ -290,6 +290,9 @@ TEST(PluginEndToEnd, PhotoFolderExportsAsCSV) {
     loaded->plugin().startExport(destination.string());
 
     EXPECT_EQ(controller.cancelSenders.size(), 1u);
+    // The bundle's run tells the host's controller, across the boundary, that the file is written.
+    ASSERT_EQ(controller.outcomes.size(), 1u);
+    EXPECT_TRUE(controller.outcomes.front()) << controller.outcomes.front().error().message;
     const auto script = dir.path() / "reader.py";
     writeFile(script, kDelimitedReader);
     const auto read = runCommand("python3 " + shellQuoted(script) + " " + shellQuoted(destination) + " comma");
