@@ -86,16 +86,17 @@ int main(int argc, char** argv) {
 
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication qt(argc, argv);
-    const auto pluginPath = PluginLoader::defaultPluginPath(&error);
-    if (!pluginPath) return fail(error);
-    const auto loaded = PluginLoader::open(*pluginPath, &photos, &error);
-    if (!loaded) return fail(error);
+    const auto pluginPath = PluginLoader::defaultPluginPath();
+    if (!pluginPath) return fail(pluginPath.error().message);
+    auto opened = PluginLoader::open(*pluginPath, &photos);
+    if (!opened) return fail(opened.error().message);
+    const auto loaded = std::move(opened).value();
     GuiHost::ExportDialog dialog(*loaded, photos, {});
-    const auto settings = Settings::SettingsDriver::attach(*loaded, &error);
-    if (settings == nullptr) return fail(error);
+    const auto settings = Settings::SettingsDriver::attach(*loaded);
+    if (!settings) return fail(settings.error().message);
     Settings::SettingsChoice choice;
     choice.allFields = true;
-    if (const auto failure = Settings::applyChoice(*settings, choice)) return fail(failure->message);
+    if (const auto chosen = Settings::applyChoice(**settings, choice); !chosen) return fail(chosen.error().message);
 
     const PromptAnswer answer(QString::fromStdString(output));
     dialog.show();

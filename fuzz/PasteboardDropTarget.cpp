@@ -75,21 +75,24 @@ struct Host {
     AppKit::TableView* chosen = nullptr;
 };
 
+// What a step of opening the plug-in made; its failure is a broken promise.
+template <class T>
+T madeBy(Foundation::Result<T> step) {
+    FuzzTargets::expect(step.ok(), "the plug-in does not open: " + (step ? std::string() : step.error().message));
+    return std::move(step).value();
+}
+
 Host& host() {
     // Never destroyed: the plug-in's code stays loaded for the life of the process anyway.
     static Host* opened = [] {
         auto* made = new Host;
-        std::string error;
-        const auto path = PluginLoader::defaultPluginPath(&error);
-        if (path) made->plugin = PluginLoader::open(*path, &made->photos, &error);
-        if (made->plugin) made->settings = Settings::SettingsDriver::attach(*made->plugin, &error);
-        FuzzTargets::expect(made->settings != nullptr, "the plug-in does not open: " + error);
+        made->plugin = madeBy(PluginLoader::open(madeBy(PluginLoader::defaultPluginPath()), &made->photos));
+        made->settings = madeBy(Settings::SettingsDriver::attach(*made->plugin));
         AppKit::View* view = made->plugin->plugin().settingsView();
-        made->available = PluginLoader::findById<AppKit::TableView>(made->plugin->interface(), view, "couldTable",
-                                                                    "table", &error);
-        made->chosen = PluginLoader::findById<AppKit::TableView>(made->plugin->interface(), view, "willTable",
-                                                                 "table", &error);
-        FuzzTargets::expect(made->available != nullptr && made->chosen != nullptr, error);
+        made->available =
+            madeBy(PluginLoader::findById<AppKit::TableView>(made->plugin->interface(), view, "couldTable", "table"));
+        made->chosen =
+            madeBy(PluginLoader::findById<AppKit::TableView>(made->plugin->interface(), view, "willTable", "table"));
         return made;
     }();
     return *opened;
@@ -147,8 +150,8 @@ int FuzzTargets::pasteboardDrop(const std::uint8_t* data, std::size_t size) {
         if ((choice >> row) & 1) chosenFields.push_back(fields[row]);
     }
     if ((flags & 4) != 0) std::reverse(chosenFields.begin(), chosenFields.end());
-    std::string error;
-    expect(h.settings->chooseFields(chosenFields, &error), error);
+    const auto taken = h.settings->chooseFields(chosenFields);
+    expect(taken.ok(), taken ? std::string() : taken.error().message);
     h.available->deselectAll(nullptr);
     h.chosen->deselectAll(nullptr);
     const Labels before = h.settings->chosenLabels();

@@ -21,6 +21,7 @@
 #include "Settings/FieldNames.h"
 #include "Settings/FormatOfPath.h"
 #include "Settings/Outcome.h"
+#include "Settings/RunReport.h"
 #include "Settings/SettingsChoice.h"
 #include "Settings/SettingsDriver.h"
 #include "TerminalProgress.h"
@@ -83,15 +84,17 @@ void printColumns(const Rows& rows) {
 int printListing(const std::function<Rows(SettingsDriver&)>& rowsOf) {
     Reporter reporter;
     try {
-        std::string error;
-        std::optional<HostSession> session = HostSession::open(&error);
-        std::unique_ptr<SettingsDriver> settings;
-        if (session) settings = SettingsDriver::attach(*session->plugin, &error);
-        if (settings == nullptr) {
-            reporter.error(error);
+        auto session = HostSession::open();
+        if (!session) {
+            reporter.error(session.error().message);
             return kExitFailure;
         }
-        printColumns(rowsOf(*settings));
+        const auto settings = SettingsDriver::attach(*session->plugin);
+        if (!settings) {
+            reporter.error(settings.error().message);
+            return kExitFailure;
+        }
+        printColumns(rowsOf(**settings));
         return kExitSuccess;
     } catch (const std::exception& raised) {
         reporter.error(std::string("the plug-in failed: ") + raised.what());
@@ -130,10 +133,9 @@ std::optional<std::string> formatOfOutput(const ExportOptions& options, const Se
     const std::optional<std::string> file = outputFile(options);
     const std::optional<std::string> named = file ? Settings::extensionFormatName(*file) : std::nullopt;
     if (!named) return std::nullopt;
-    std::string ignored;
-    const std::optional<std::size_t> byExtension = Settings::formatNamed(formats, *named, &ignored);
+    const auto byExtension = Settings::formatNamed(formats, *named);
     if (options.format) {
-        const std::optional<std::size_t> chosen = Settings::formatNamed(formats, *options.format, &ignored);
+        const auto chosen = Settings::formatNamed(formats, *options.format);
         if (byExtension && chosen && *byExtension != *chosen) {
             reporter.warning(*file + ": the extension is that of " + formats[*byExtension].description +
                              ", but --format writes " + formats[*chosen].description);
@@ -160,10 +162,9 @@ Settings::SettingsChoice choiceOf(const ExportOptions& options, std::optional<st
 }
 
 // The answer to the destination prompt: -o, the plug-in's file name in the -o folder, standard output
-// (written where it leads, a shell's redirection included), or the plug-in's own proposal. None when
-// it cannot be given.
-std::optional<std::string> answerPrompt(ExportHost::ExportPluginProtocol& plugin, const ExportOptions& options,
-                                        Reporter& reporter) {
+// (written where it leads, a shell's redirection included), or the plug-in's own proposal. An error
+// when it cannot be given.
+Foundation::Result<std::string> answerPrompt(ExportHost::ExportPluginProtocol& plugin, const ExportOptions& options) {
     if (!options.output) return plugin.getDestinationPath();
     if (*options.output == "-") return std::string(kStandardOutputPath);
     std::error_code ignored;
@@ -171,19 +172,18 @@ std::optional<std::string> answerPrompt(ExportHost::ExportPluginProtocol& plugin
                                    ? (fs::path(*options.output) / plugin.defaultFileName()).string()
                                    : *options.output;
     if (!plugin.validateUserCreatedPath(chosen)) {
-        reporter.error("the plug-in does not accept the destination " + chosen);
-        return std::nullopt;
+        return Foundation::failure("the plug-in does not accept the destination " + chosen);
     }
     return chosen;
 }
 
-// The photos' paths: those named, then those listed by --files-from; none, with error set, when the
-// list cannot be read.
-std::optional<std::vector<fs::path>> photoPaths(const ExportOptions& options, std::string* error) {
+// The photos' paths: those named, then those listed by --files-from; an error when the list cannot
+// be read.
+Foundation::Result<std::vector<fs::path>> photoPaths(const ExportOptions& options) {
     std::vector<fs::path> paths(options.paths.begin(), options.paths.end());
     if (options.filesFrom) {
-        const auto listed = readPathList(*options.filesFrom, options.nulSeparated, error);
-        if (!listed) return std::nullopt;
+        const auto listed = readPathList(*options.filesFrom, options.nulSeparated);
+        if (!listed) return listed.error();
         paths.insert(paths.end(), listed->begin(), listed->end());
     }
     return paths;
@@ -192,26 +192,31 @@ std::optional<std::vector<fs::path>> photoPaths(const ExportOptions& options, st
 // Works the settings, answers the prompt, checks the destination, reads the photos, runs the export
 // and tells how it went.
 int exportThrough(HostSession& session, const ExportOptions& options, const std::vector<fs::path>& paths,
-                  Settings::ExportLog& log, Reporter& reporter) {
+                  Settings::ExportLog& log, const Settings::RunReport& report, Reporter& reporter) {
     ExportHost::ExportPluginProtocol& plugin = session.plugin->plugin();
-    std::string error;
-    const std::unique_ptr<SettingsDriver> settings = SettingsDriver::attach(*session.plugin, &error);
-    if (settings == nullptr) {
-        reporter.error(error);
+    const auto attached = SettingsDriver::attach(*session.plugin);
+    if (!attached) {
+        reporter.error(attached.error().message);
         return kExitFailure;
     }
-    const std::optional<std::string> formatOfFile = formatOfOutput(options, settings->formats(), reporter);
-    if (const auto failure = Settings::applyChoice(*settings, choiceOf(options, formatOfFile))) {
-        reporter.error(failure->message);
-        return failure->status;
+    SettingsDriver& settings = **attached;
+    const std::optional<std::string> formatOfFile = formatOfOutput(options, settings.formats(), reporter);
+    if (const auto chosen = Settings::applyChoice(settings, choiceOf(options, formatOfFile)); !chosen) {
+        reporter.error(chosen.error().message);
+        return chosen.error().status;
     }
 
     const bool toStandardOutput = options.output && *options.output == "-";
-    const std::optional<std::string> destination = answerPrompt(plugin, options, reporter);
-    if (!destination) return kExitFailure;
-    const std::string shown = toStandardOutput ? std::string(kStandardOutput) : *destination;
+    const auto answered = answerPrompt(plugin, options);
+    if (!answered) {
+        reporter.error(answered.error().message);
+        return kExitFailure;
+    }
+    const std::string& destination = *answered;
+    const std::string shown = toStandardOutput ? std::string(kStandardOutput) : destination;
     // Before a photo is read: a destination that cannot take the file fails the export at once.
-    if (!toStandardOutput && !Foundation::DestinationFile::check(*destination, &error)) {
+    std::string error;
+    if (!toStandardOutput && !Foundation::DestinationFile::check(destination, &error)) {
         reporter.error(error);
         return kExitFailure;
     }
@@ -221,15 +226,14 @@ int exportThrough(HostSession& session, const ExportOptions& options, const std:
     sourceOptions.timeout = options.timeout;
     sourceOptions.warn = [&reporter](const std::string& message) { reporter.warning(message); };
     if (options.library.named()) {
-        std::unique_ptr<ImageSource::HostedImageSource> library =
-            openLibrarySource(options.library, sourceOptions.warn, &error);
-        if (library == nullptr) {
-            reporter.error(error);
+        auto library = openLibrarySource(options.library, sourceOptions.warn);
+        if (!library) {
+            reporter.error(library.error().message);
             return kExitFailure;
         }
-        session.photos->setPhotos(std::move(library));
-    } else if (!session.readPhotos(paths, std::move(sourceOptions), &error)) {
-        reporter.error(error);
+        session.photos->setPhotos(std::move(library).value());
+    } else if (const auto read = session.readPhotos(paths, std::move(sourceOptions)); !read) {
+        reporter.error(read.error().message);
         return kExitFailure;
     }
     {
@@ -243,20 +247,15 @@ int exportThrough(HostSession& session, const ExportOptions& options, const std:
                                                        TerminalProgress::styleForTerminal(std::getenv("TERM")))
                             : nullptr);
         log.record(true);
-        plugin.startExport(*destination);
+        plugin.startExport(destination);
         log.record(false);
     }
 
-    const std::vector<std::string> failures = log.recorded();
+    const std::vector<std::string> failures = report.failures(log.recorded(), shown);
     for (const std::string& failure : failures) {
-        reporter.error(toStandardOutput ? replaced(failure, *destination, kStandardOutput) : failure);
+        reporter.error(toStandardOutput ? replaced(failure, destination, kStandardOutput) : failure);
     }
     if (!failures.empty()) return kExitFailure;
-    std::error_code ignored;
-    if (!fs::exists(*destination, ignored)) {
-        reporter.error("nothing was written to " + shown);
-        return kExitFailure;
-    }
     if (!options.quiet) {
         (toStandardOutput ? std::cerr : std::cout) << Settings::closingLine(session.photos->imageCount(), shown) << '\n'
                                                    << std::flush;
@@ -270,16 +269,22 @@ int runExport(const ExportOptions& options) {
     Reporter reporter;
     // What is logged outside the run is no failure of it: it is passed on as a warning.
     Settings::ExportLog log([&reporter](const std::string& message) { reporter.warning(message); });
-    std::string error;
-    const std::optional<std::vector<fs::path>> paths = photoPaths(options, &error);
-    std::optional<HostSession> session = paths ? HostSession::open(&error) : std::nullopt;
-    if (!session) {
-        reporter.error(error);
+    const auto paths = photoPaths(options);
+    if (!paths) {
+        reporter.error(paths.error().message);
         return kExitFailure;
     }
+    // The export controller the plug-in hands the run's outcome to; it outlives the session.
+    Settings::RunReport report;
+    auto session = HostSession::open();
+    if (!session) {
+        reporter.error(session.error().message);
+        return kExitFailure;
+    }
+    session->photos->setExportController(&report);
     // The plug-in's own checks raise; they stay on this side of main, after what it logged.
     try {
-        return exportThrough(*session, options, *paths, log, reporter);
+        return exportThrough(*session, options, *paths, log, report, reporter);
     } catch (const std::exception& raised) {
         for (const std::string& failure : log.recorded()) reporter.error(failure);
         reporter.error(std::string("the plug-in failed: ") + raised.what());

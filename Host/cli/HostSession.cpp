@@ -1,27 +1,27 @@
 // HostSession: the plug-in over a forwarding source, the photo folders handed to it later.
 #include "HostSession.h"
 
+#include <string>
+
 namespace Cli {
 
-std::optional<HostSession> HostSession::open(std::string* error) {
-    const std::optional<std::filesystem::path> bundle = PluginLoader::defaultPluginPath(error);
-    if (!bundle) return std::nullopt;
+Foundation::Result<HostSession> HostSession::open() {
+    const auto bundle = PluginLoader::defaultPluginPath();
+    if (!bundle) return bundle.error();
     HostSession session;
     session.photos = std::make_unique<ImageSource::ForwardingImageSource>();
-    session.plugin = PluginLoader::open(*bundle, session.photos.get(), error);
-    if (session.plugin == nullptr) return std::nullopt;
+    auto plugin = PluginLoader::open(*bundle, session.photos.get());
+    if (!plugin) return plugin.error();
+    session.plugin = std::move(plugin).value();
     return session;
 }
 
-bool HostSession::readPhotos(std::vector<std::filesystem::path> paths,
-                             PhotoFolder::PhotoFolderSource::Options options, std::string* error) {
+Foundation::Result<void> HostSession::readPhotos(std::vector<std::filesystem::path> paths,
+                                                 PhotoFolder::PhotoFolderSource::Options options) {
     auto source = PhotoFolder::PhotoFolderSource::open(std::move(paths), std::move(options));
-    if (!source) {
-        if (error) *error = source.error().message;
-        return false;
-    }
+    if (!source) return Foundation::failure(source.error().message);
     photos->setPhotos(std::move(*source));
-    return true;
+    return {};
 }
 
 }  // namespace Cli

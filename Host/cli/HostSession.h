@@ -3,10 +3,9 @@
 
 #include <filesystem>
 #include <memory>
-#include <optional>
-#include <string>
 #include <vector>
 
+#include "Foundation/Result.h"
 #include "ImageSource/ForwardingImageSource.h"
 #include "PhotoFolder/PhotoFolderSource.h"
 #include "PluginLoader/PluginLoader.h"
@@ -18,15 +17,14 @@ struct HostSession {
     // Declared after the photos, so that the plug-in, which points to them, goes first.
     std::unique_ptr<PluginLoader::BundledPlugin> plugin;
 
-    /// Opens the plug-in (from where PluginLoader finds it) over no photos yet; none, with error set,
-    /// when it cannot be opened. The plug-in comes first: its libraries are loaded before any worker
-    /// holds a descriptor, and the destination can be checked before a photo is read.
-    [[nodiscard]] static std::optional<HostSession> open(std::string* error);
+    /// Opens the plug-in (from where PluginLoader finds it) over no photos yet; an error when it
+    /// cannot be opened. The plug-in comes first: its libraries are loaded before any worker holds a
+    /// descriptor, and the destination can be checked before a photo is read.
+    static Foundation::Result<HostSession> open();
 
-    /// Walks paths and starts reading them for the plug-in; false, with error set, when a path
-    /// cannot be read.
-    [[nodiscard]] bool readPhotos(std::vector<std::filesystem::path> paths,
-                                  PhotoFolder::PhotoFolderSource::Options options, std::string* error);
+    /// Walks paths and starts reading them for the plug-in; an error when a path cannot be read.
+    Foundation::Result<void> readPhotos(std::vector<std::filesystem::path> paths,
+                                        PhotoFolder::PhotoFolderSource::Options options);
 };
 
 }  // namespace Cli

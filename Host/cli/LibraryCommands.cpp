@@ -144,22 +144,15 @@ void addLibraryExportOptions(CLI::App& exportCommand, LibraryChoice& choice) {
     checkAfterParsing(exportCommand, choice, paths);
 }
 
-std::unique_ptr<ImageSource::HostedImageSource> openLibrarySource(const LibraryChoice& choice,
-                                                                  std::function<void(const std::string&)> warn,
-                                                                  std::string* error) {
+Foundation::Result<std::unique_ptr<ImageSource::HostedImageSource>> openLibrarySource(
+    const LibraryChoice& choice, std::function<void(const std::string&)> warn) {
     const auto location = locationOf(choice);
-    if (!location) {
-        *error = location.error().message;
-        return nullptr;
-    }
+    if (!location) return Foundation::failure(location.error().message);
     DigikamLibrary::LibraryOptions options;
     options.warn = std::move(warn);
     auto source = DigikamLibrary::DigikamLibrarySource::open(location.value(), selectionOf(choice), std::move(options));
-    if (!source) {
-        *error = source.error().message;
-        return nullptr;
-    }
-    return std::move(source.value());
+    if (!source) return Foundation::failure(source.error().message);
+    return std::unique_ptr<ImageSource::HostedImageSource>(std::move(source.value()));
 }
 
 int listAlbums(const LibraryChoice& choice) {

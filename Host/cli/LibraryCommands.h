@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/Result.h"
 #include "ImageSource/HostedImageSource.h"
 
 namespace CLI {
@@ -38,9 +39,9 @@ void addLibraryOptions(CLI::App& command, LibraryChoice& choice);
 void addLibraryExportOptions(CLI::App& exportCommand, LibraryChoice& choice);
 
 /// The photos choice selects, read from its library; warnings (a collection not mounted) go to warn.
-/// None, with error set to the library's message, when it cannot be opened or read.
-[[nodiscard]] std::unique_ptr<ImageSource::HostedImageSource> openLibrarySource(
-    const LibraryChoice& choice, std::function<void(const std::string&)> warn, std::string* error);
+/// The library's message when it cannot be opened or read.
+Foundation::Result<std::unique_ptr<ImageSource::HostedImageSource>> openLibrarySource(
+    const LibraryChoice& choice, std::function<void(const std::string&)> warn);
 
 /// Print the library's albums (by the path --album takes, "/" for a collection's top) or tags (by path),
 /// one a line after the number of photos directly in it; answer the exit status.

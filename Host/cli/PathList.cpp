@@ -23,15 +23,11 @@ std::vector<std::string> splitPathList(std::string_view bytes, bool nulSeparated
     return paths;
 }
 
-std::optional<std::vector<std::string>> readPathList(const std::string& listPath, bool nulSeparated,
-                                                     std::string* error) {
+Foundation::Result<std::vector<std::string>> readPathList(const std::string& listPath, bool nulSeparated) {
     const bool standardInput = listPath == "-";
     const int fd = standardInput ? STDIN_FILENO : ::open(listPath.c_str(), O_RDONLY | O_CLOEXEC);
     const std::string shown = standardInput ? "standard input" : listPath;
-    if (fd < 0) {
-        *error = shown + ": " + std::strerror(errno);
-        return std::nullopt;
-    }
+    if (fd < 0) return Foundation::failure(shown + ": " + std::strerror(errno));
     std::string bytes;
     char buffer[65536];
     int failure = 0;
@@ -43,10 +39,7 @@ std::optional<std::vector<std::string>> readPathList(const std::string& listPath
         bytes.append(buffer, static_cast<std::size_t>(got));
     }
     if (!standardInput) ::close(fd);
-    if (failure != 0) {
-        *error = shown + ": " + std::strerror(failure);
-        return std::nullopt;
-    }
+    if (failure != 0) return Foundation::failure(shown + ": " + std::strerror(failure));
     return splitPathList(bytes, nulSeparated);
 }
 

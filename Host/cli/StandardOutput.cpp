@@ -5,17 +5,18 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <string>
 
 namespace Cli {
 
-bool standardOutputWritten(std::string* error) {
+Foundation::Result<void> standardOutputWritten() {
     errno = 0;
     std::cout.flush();
     const bool flushed = std::fflush(stdout) == 0;
     const int reason = errno;
-    if (flushed && std::cout.good() && !std::ferror(stdout)) return true;
-    *error = std::string("standard output: ") + (reason != 0 ? std::strerror(reason) : "a write failed");
-    return false;
+    if (flushed && std::cout.good() && !std::ferror(stdout)) return {};
+    return Foundation::failure(std::string("standard output: ") +
+                               (reason != 0 ? std::strerror(reason) : "a write failed"));
 }
 
 }  // namespace Cli

@@ -1,12 +1,12 @@
 // Standard output checked at the end, so that a full disk or a closed pipe is no silent success.
 #pragma once
 
-#include <string>
+#include "Foundation/Result.h"
 
 namespace Cli {
 
 /// Flushes what went to standard output (std::cout and stdio) and tells whether all of it was
-/// written; false, with error set to "standard output: <reason>", when a write failed.
-[[nodiscard]] bool standardOutputWritten(std::string* error);
+/// written; the error "standard output: <reason>" when a write failed.
+Foundation::Result<void> standardOutputWritten();
 
 }  // namespace Cli

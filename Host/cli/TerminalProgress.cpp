@@ -70,14 +70,17 @@ std::unique_ptr<TerminalProgress> TerminalProgress::attach(const PluginLoader::B
     AppKit::Window* sheet = plugin.interface().window("progressSheet");
     if (sheet == nullptr || sheet->contentView() == nullptr) return nullptr;
     AppKit::View* content = sheet->contentView();
-    std::string ignored;
+    // What the sheet lacks is not drawn; why it lacks it does not matter here.
     auto* bar = PluginLoader::findOnly<AppKit::ProgressIndicator>(
-        content, [](const AppKit::ProgressIndicator&) { return true; }, "progress bar", &ignored);
+                    content, [](const AppKit::ProgressIndicator&) { return true; }, "progress bar")
+                    .value_or(nullptr);
     if (bar == nullptr) return nullptr;
-    auto* status =
-        PluginLoader::findById<AppKit::TextField>(plugin.interface(), content, "statusText", "text field", &ignored);
-    auto* count =
-        PluginLoader::findById<AppKit::TextField>(plugin.interface(), content, "progressText", "text field", &ignored);
+    const auto textField = [&](std::string_view id) {
+        return PluginLoader::findById<AppKit::TextField>(plugin.interface(), content, id, "text field")
+            .value_or(nullptr);
+    };
+    AppKit::TextField* status = textField("statusText");
+    AppKit::TextField* count = textField("progressText");
     std::unique_ptr<TerminalProgress> progress(new TerminalProgress(fd, style, *sheet, *bar, status, count));
     AppKit::Application::shared().addObserver(progress.get());
     return progress;

@@ -133,9 +133,8 @@ int main(int argc, char** argv) {
         if (status != Settings::kExitSuccess) return status;
     }
     // Help and version too: what reaches standard output must all have been written.
-    std::string error;
-    if (!Cli::standardOutputWritten(&error)) {
-        std::cerr << "gleanery: error: " << error << '\n';
+    if (const auto written = Cli::standardOutputWritten(); !written) {
+        std::cerr << "gleanery: error: " << written.error().message << '\n';
         if (status == Settings::kExitSuccess) status = Settings::kExitFailure;
     }
     return status;

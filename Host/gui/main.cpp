@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/Result.h"
 #include "PhotoFolder/PhotoFolderSource.h"
 #include "PluginLoader/PluginLoader.h"
 #include "Settings/FieldNames.h"
@@ -50,18 +51,17 @@ PhotoFolderSource::Options photoOptions(unsigned workers, GuiHost::ChosenPhotos&
     return options;
 }
 
-// Chooses the fields and the format the options name, in the settings view as a user would; none,
-// or why not. Nothing is touched when neither is named.
-std::optional<Settings::Failure> chooseNamed(BundledPlugin& plugin, const std::string& fields,
-                                             const std::string& format) {
-    if (fields.empty() && format.empty()) return std::nullopt;
-    std::string error;
-    const auto settings = Settings::SettingsDriver::attach(plugin, &error);
-    if (settings == nullptr) return Settings::Failure{Settings::kExitFailure, error};
+// Chooses the fields and the format the options name, in the settings view as a user would, or
+// says why not. Nothing is touched when neither is named.
+Foundation::Result<void, Settings::Failure> chooseNamed(BundledPlugin& plugin, const std::string& fields,
+                                                        const std::string& format) {
+    if (fields.empty() && format.empty()) return {};
+    const auto settings = Settings::SettingsDriver::attach(plugin);
+    if (!settings) return Settings::Failure{Settings::kExitFailure, settings.error().message};
     Settings::SettingsChoice choice;
     if (!fields.empty()) choice.fieldNames = fields;
     if (!format.empty()) choice.formatName = format;
-    return Settings::applyChoice(*settings, choice);
+    return Settings::applyChoice(**settings, choice);
 }
 
 }  // namespace
@@ -85,11 +85,10 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& error) {
         return app.exit(error) == 0 ? kExitSuccess : kExitUsage;
     }
-    std::string error;
-
     // Photos named here are opened before Qt starts its threads: the reader forks its workers.
     GuiHost::ChosenPhotos photos;
     if (!paths.empty()) {
+        std::string error;
         auto source = PhotoFolderSource::open({paths.begin(), paths.end()},
                                               photoOptions(PhotoFolderSource::Options::defaultWorkers(), photos));
         if (!source) return fail(source.error().message);
@@ -103,36 +102,40 @@ int main(int argc, char** argv) {
     // Qt's own dialogs (the destination prompt) speak the language of the host's texts.
     GuiHost::installQtTranslations(qt);
 
-    const auto pluginPath = PluginLoader::defaultPluginPath(&error);
-    if (!pluginPath) return fail(error);
-    const std::unique_ptr<BundledPlugin> loaded = PluginLoader::open(*pluginPath, &photos, &error);
-    if (!loaded) return fail(error);
+    const auto pluginPath = PluginLoader::defaultPluginPath();
+    if (!pluginPath) return fail(pluginPath.error().message);
+    auto opened = PluginLoader::open(*pluginPath, &photos);
+    if (!opened) return fail(opened.error().message);
+    const std::unique_ptr<BundledPlugin> loaded = std::move(opened).value();
 
     // A library's photos are there before the dialog, which then offers no folder to choose.
     std::unique_ptr<GuiHost::LibraryChooser> chooser;
     if (library.named()) {
         const auto location = library.location();
         if (!location) return fail(location.error().message);
-        chooser = GuiHost::LibraryChooser::open(location.value(), &error);
-        auto initial = chooser ? chooser->openSelection(&error) : nullptr;
-        if (!initial) return fail(error);
-        photos.setPhotos(std::move(initial));
+        auto made = GuiHost::LibraryChooser::open(location.value());
+        if (!made) return fail(made.error().message);
+        chooser = std::move(made).value();
+        auto initial = chooser->openSelection();
+        if (!initial) return fail(initial.error().message);
+        photos.setPhotos(std::move(initial).value());
     }
 
     // Folders chosen in the dialog are read on a thread: Qt's threads are running by then.
     GuiHost::ExportDialog dialog(*loaded, photos,
-                                 [&photos](const std::vector<std::filesystem::path>& chosen, std::string* why)
-                                     -> std::unique_ptr<ExportHost::ExportImageSource> {
+                                 [&photos](const std::vector<std::filesystem::path>& chosen)
+                                     -> Foundation::Result<std::unique_ptr<ExportHost::ExportImageSource>> {
                                      auto source = PhotoFolderSource::open(chosen, photoOptions(1, photos));
-                                     if (source) return std::move(*source);
-                                     if (why) *why = source.error().message;
-                                     return nullptr;
+                                     if (!source) return source.error();
+                                     return std::unique_ptr<ExportHost::ExportImageSource>(std::move(*source));
                                  });
     if (chooser) {
         chooser->setPhotosChosen([&dialog](auto chosen) { dialog.setPhotos(std::move(chosen)); });
         dialog.addPhotoChooser(chooser.release());
     }
-    if (const auto failure = chooseNamed(*loaded, fields, format)) return fail(failure->message, failure->status);
+    if (const auto chosen = chooseNamed(*loaded, fields, format); !chosen) {
+        return fail(chosen.error().message, chosen.error().status);
+    }
 
     if (!screenshot.empty()) {
         dialog.show();

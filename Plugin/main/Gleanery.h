@@ -100,7 +100,8 @@ public:
     /// Appends the header Record (when the check box is on) and one Record per photo.
     void extractMetadataToPhotos(Foundation::RecordList& photos);
     /// Turns photos into bytes with the current exporter and writes them to path; none does nothing.
-    void exportMetadataFromPhotos(const Foundation::RecordList* photos, const std::string* path);
+    /// Answers whether path now holds them, else why not (also logged).
+    ExportHost::WriteOutcome exportMetadataFromPhotos(const Foundation::RecordList* photos, const std::string* path);
     /// Closes the progress sheet.
     void cancelExportAction(Foundation::Object* sender);
 

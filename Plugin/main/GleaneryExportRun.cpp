@@ -63,11 +63,20 @@ private:
     int mUncaught;
 };
 
+// Logs why nothing was written and answers it as the run's outcome.
+ExportHost::WriteOutcome nothingWritten(std::string reason) {
+    Foundation::Log(reason);
+    return Foundation::failure(std::move(reason));
+}
+
 }  // namespace
 
 void Gleanery::startExport(const std::string& path) {
-    // The closing steps and cancel: run on every path, cancel: last.
-    const OnScopeExit closing([this] {
+    // What the host is told unless the export step is reached and says otherwise.
+    ExportHost::WriteOutcome outcome =
+        Foundation::failure("Nothing written to " + path + ": the export run ended early");
+    // The closing steps, the outcome and cancel: run on every path, cancel: last.
+    const OnScopeExit closing([this, &outcome] {
         if (mProgressSheet != nullptr) {
             AppKit::Application::shared().endSheet(*mProgressSheet);
             mProgressSheet->orderOut(this);
@@ -79,7 +88,10 @@ void Gleanery::startExport(const std::string& path) {
             mProgressBar->setDoubleValue(0.0);
         }
         if (mExportManager != nullptr) {
-            if (ExportHost::ExportController* controller = mExportManager->exportController()) controller->cancel(this);
+            if (ExportHost::ExportController* controller = mExportManager->exportController()) {
+                controller->exportEnded(this, outcome);
+                controller->cancel(this);
+            }
         }
     });
 
@@ -97,7 +109,7 @@ void Gleanery::startExport(const std::string& path) {
                                                  mSettingsView != nullptr ? mSettingsView->window() : nullptr);
     }
     extractMetadataToPhotos(photos);
-    exportMetadataFromPhotos(&photos, &path);
+    outcome = exportMetadataFromPhotos(&photos, &path);
 }
 
 void Gleanery::extractMetadataToPhotos(Foundation::RecordList& photos) {
@@ -129,14 +141,12 @@ void Gleanery::extractMetadataToPhotos(Foundation::RecordList& photos) {
     }
 }
 
-void Gleanery::exportMetadataFromPhotos(const Foundation::RecordList* photos, const std::string* path) {
-    if (photos == nullptr || path == nullptr) return;
+ExportHost::WriteOutcome Gleanery::exportMetadataFromPhotos(const Foundation::RecordList* photos,
+                                                            const std::string* path) {
+    if (photos == nullptr || path == nullptr) return Foundation::failure("Nothing written: no photos or no path");
     std::string error;
     std::optional<Foundation::DestinationFile> file = Foundation::DestinationFile::open(*path, &error);
-    if (!file) {
-        Foundation::Log("Cannot write the export to " + error);
-        return;
-    }
+    if (!file) return nothingWritten("Cannot write the export to " + error);
     showText(mStatusText, localizedStringForKey("ExportStatusKey"));
     std::optional<Foundation::ByteBuffer> data;
     if (mScribant != nullptr) data = mScribant->ExportRecords(*photos, Foundation::kUTF8StringEncoding, false);
@@ -145,13 +155,13 @@ void Gleanery::exportMetadataFromPhotos(const Foundation::RecordList* photos, co
         file->abandon();
         const std::string format = mScribant == nullptr ? std::string("no format is chosen")
                                                         : "the " + mScribant->GetExtension() + " export failed";
-        Foundation::Log("Nothing written to " + *path + ": " + format);
-        return;
+        return nothingWritten("Nothing written to " + *path + ": " + format);
     }
     if (!file->write(data->view(), &error) || !file->commit(&error)) {
         file->abandon();
-        Foundation::Log("Cannot write the export to " + error);
+        return nothingWritten("Cannot write the export to " + error);
     }
+    return {};
 }
 
 void Gleanery::cancelExportAction(Foundation::Object* sender) {

@@ -105,6 +105,15 @@ void expectSheetShownThenHidden(const RunRecorder& recorder) {
     EXPECT_EQ(changes.back(), "sheet hidden");
 }
 
+// What the runs told the host of their destination: "written", or why nothing was.
+std::vector<std::string> reported(const TestImageSource& source) {
+    std::vector<std::string> told;
+    for (const auto& outcome : source.controller.outcomes) {
+        told.push_back(outcome ? "written" : outcome.error().message);
+    }
+    return told;
+}
+
 std::vector<std::string> directoryEntries(const std::filesystem::path& dir) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
@@ -179,7 +188,11 @@ TEST_F(ExportRun, ClosingStepsRunAndCancelIsSentLast) {
     loaded.progressBar().setIndeterminate(true);
     loaded.progressBar().startAnimation(nullptr);
     bool sheetOpenAtCancel = true;
-    source.controller.onCancel = [&] { sheetOpenAtCancel = loaded.progressSheet().isVisible(); };
+    std::size_t reportsAtCancel = 0;
+    source.controller.onCancel = [&] {
+        sheetOpenAtCancel = loaded.progressSheet().isVisible();
+        reportsAtCancel = source.controller.outcomes.size();
+    };
     RunRecorder recorder(loaded, source);
 
     loaded.plugin().startExport((mDir.path() / "out.txt").string());
@@ -196,6 +209,10 @@ TEST_F(ExportRun, ClosingStepsRunAndCancelIsSentLast) {
     EXPECT_FALSE(sheetOpenAtCancel);
     EXPECT_EQ(source.calls.back(), "exportController()");
     EXPECT_TRUE(mLog.messages().empty());
+    // The host hears that the file is written before it gets control back.
+    EXPECT_EQ(reported(source), std::vector<std::string>{"written"});
+    EXPECT_EQ(source.controller.outcomeSenders, (std::vector<Foundation::Object*>{&loaded.plugin()}));
+    EXPECT_EQ(reportsAtCancel, 1u);
 }
 
 TEST_F(ExportRun, RecordListHandedToTheExporter) {
@@ -339,6 +356,7 @@ TEST_F(ExportRun, DestinationThatCannotBeOpenedLeavesNoFileAndLogsOneLine) {
         EXPECT_EQ(loaded.statusText().stringValue(), kReading);
         EXPECT_FALSE(loaded.progressSheet().isVisible());
         EXPECT_EQ(source.controller.cancelSenders.size(), 1u);
+        EXPECT_EQ(reported(source), log.messages());
     }
 }
 
@@ -358,6 +376,7 @@ TEST_F(ExportRun, FolderWithoutWritePermissionLeavesNoFile) {
     EXPECT_TRUE(directoryEntries(folder).empty());
     EXPECT_EQ(log.messages().size(), 1u);
     EXPECT_EQ(source.controller.cancelSenders.size(), 1u);
+    EXPECT_EQ(reported(source), log.messages());
 }
 
 // An export that fails, by answering none or by raising, leaves the file that was there.
@@ -381,10 +400,13 @@ TEST_F(ExportRun, FailedExportLeavesAnExistingDestinationAsItWas) {
 
         if (c.raises) {
             EXPECT_THROW(loaded.plugin().startExport(destination.string()), Foundation::AssertionFailure);
+            EXPECT_EQ(reported(source), std::vector<std::string>{"Nothing written to " + destination.string() +
+                                                                 ": the export run ended early"});
         } else {
             loaded.plugin().startExport(destination.string());
             ASSERT_EQ(log.messages().size(), 1u);
             EXPECT_NE(log.messages()[0].find(destination.string()), std::string::npos) << log.messages()[0];
+            EXPECT_EQ(reported(source), log.messages());
         }
 
         EXPECT_EQ(exporter.received.size(), 1u);
@@ -415,15 +437,18 @@ TEST_F(ExportRun, WriteFailingPartWayLeavesAnExistingDestinationAsItWas) {
         const LogCapture log;
         const RecordList photos;
         const std::string path = destination.string();
-        loaded.plugin().exportMetadataFromPhotos(&photos, &path);
+        const ExportHost::WriteOutcome outcome = loaded.plugin().exportMetadataFromPhotos(&photos, &path);
         const bool oneLineNamingThePath =
             log.messages().size() == 1 && log.messages()[0].find(path) != std::string::npos;
-        ::_exit(oneLineNamingThePath ? 0 : 1);
+        const bool answeredAsLogged =
+            !outcome && !log.messages().empty() && outcome.error().message == log.messages().front();
+        ::_exit(!oneLineNamingThePath ? 1 : !answeredAsLogged ? 2 : 0);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the failed write was not logged as one line naming the path";
+    EXPECT_NE(WEXITSTATUS(status), 1) << "the failed write was not logged as one line naming the path";
+    EXPECT_NE(WEXITSTATUS(status), 2) << "the failed write was not answered with the line logged";
     EXPECT_EQ(TestSupport::readFile(destination), "kept,as,it,was\n");
     EXPECT_EQ(directoryEntries(mDir.path()), std::vector<std::string>{"existing.csv"});
 }
@@ -441,6 +466,7 @@ TEST_F(ExportRun, SuccessfulExportReplacesAnExistingDestination) {
     EXPECT_EQ(TestSupport::readFile(destination), "exported bytes\n");
     EXPECT_EQ(directoryEntries(mDir.path()), std::vector<std::string>{"existing.csv"});
     EXPECT_TRUE(mLog.messages().empty());
+    EXPECT_EQ(reported(source), std::vector<std::string>{"written"});
 }
 
 TEST_F(ExportRun, ExportWithoutListOrPathDoesNothing) {
@@ -451,9 +477,10 @@ TEST_F(ExportRun, ExportWithoutListOrPathDoesNothing) {
     const RecordList photos;
     const std::string path = (mDir.path() / "out.csv").string();
 
-    loaded.plugin().exportMetadataFromPhotos(nullptr, &path);
-    loaded.plugin().exportMetadataFromPhotos(&photos, nullptr);
+    EXPECT_FALSE(loaded.plugin().exportMetadataFromPhotos(nullptr, &path));
+    EXPECT_FALSE(loaded.plugin().exportMetadataFromPhotos(&photos, nullptr));
 
+    EXPECT_TRUE(mLog.messages().empty());
     EXPECT_TRUE(exporter.received.empty());
     EXPECT_TRUE(directoryEntries(mDir.path()).empty());
     EXPECT_EQ(loaded.statusText().stringValue(), "");
@@ -471,6 +498,7 @@ TEST_F(ExportRun, WithoutACurrentExporterNothingIsWritten) {
     ASSERT_EQ(mLog.messages().size(), 1u);
     EXPECT_NE(mLog.messages()[0].find(path), std::string::npos) << mLog.messages()[0];
     EXPECT_EQ(source.controller.cancelSenders, (std::vector<Foundation::Object*>{&plugin}));
+    EXPECT_EQ(reported(source), mLog.messages());
 }
 
 TEST_F(ExportRun, CancelActionClosesTheSheetOnly) {

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <exception>
+#include <optional>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -14,10 +16,6 @@
 namespace PluginLoader {
 
 namespace {
-
-void setError(std::string* error, std::string message) {
-    if (error != nullptr) *error = std::move(message);
-}
 
 // Whether the bundle was built for this host's interfaces; read from Info.plist alone, since its code
 // must not run when they differ. The message says both versions when they do.
@@ -43,92 +41,71 @@ BundledPlugin::BundledPlugin(Foundation::Bundle& bundle, std::unique_ptr<ExportH
 
 BundledPlugin::~BundledPlugin() = default;
 
-std::unique_ptr<BundledPlugin> open(const std::filesystem::path& bundlePath, ExportHost::ExportImageSource* source,
-                                   std::string* error) {
+Foundation::Result<std::unique_ptr<BundledPlugin>> open(const std::filesystem::path& bundlePath,
+                                                        ExportHost::ExportImageSource* source) {
+    using Foundation::failure;
     const std::string where = bundlePath.string();
     Foundation::Bundle* bundle = Foundation::Bundle::load(bundlePath);
     if (bundle == nullptr) {
-        setError(error, where + ": not a plug-in bundle (no readable Info.plist with a CFBundleIdentifier)");
-        return nullptr;
+        return failure(where + ": not a plug-in bundle (no readable Info.plist with a CFBundleIdentifier)");
     }
     if (const std::optional<std::string> mismatch = interfaceMismatch(*bundle)) {
-        setError(error, where + ": " + *mismatch);
-        return nullptr;
+        return failure(where + ": " + *mismatch);
     }
     const std::optional<std::filesystem::path> executable = bundle->executablePath();
-    if (!executable) {
-        setError(error, where + ": Info.plist names no executable (CFBundleExecutable)");
-        return nullptr;
-    }
+    if (!executable) return failure(where + ": Info.plist names no executable (CFBundleExecutable)");
     // Never closed: the class registry and the bundle keep pointers into the code.
     if (::dlopen(executable->c_str(), RTLD_NOW | RTLD_LOCAL) == nullptr) {
         const char* reason = ::dlerror();
-        setError(error, where + ": cannot load its code: " + (reason != nullptr ? reason : "unknown reason"));
-        return nullptr;
+        return failure(where + ": cannot load its code: " + (reason != nullptr ? reason : "unknown reason"));
     }
     const std::optional<std::string> principal = bundle->objectForInfoDictionaryKey("NSPrincipalClass");
-    if (!principal) {
-        setError(error, where + ": Info.plist names no principal class (NSPrincipalClass)");
-        return nullptr;
-    }
+    if (!principal) return failure(where + ": Info.plist names no principal class (NSPrincipalClass)");
     const std::optional<std::string> description = bundle->objectForInfoDictionaryKey("InterfaceDescription");
-    if (!description) {
-        setError(error, where + ": Info.plist names no interface description (InterfaceDescription)");
-        return nullptr;
-    }
+    if (!description) return failure(where + ": Info.plist names no interface description (InterfaceDescription)");
     const std::optional<std::filesystem::path> descriptionPath = bundle->pathForResource(*description, "");
     if (!descriptionPath) {
-        setError(error, where + ": the interface description \"" + *description + "\" is not among its resources");
-        return nullptr;
+        return failure(where + ": the interface description \"" + *description + "\" is not among its resources");
     }
 
     // The plug-in's own code runs from here on; what it raises stays on this side.
     try {
         auto plugin = Foundation::ClassRegistry::make<ExportHost::ExportPluginProtocol, ExportHost::ExportImageSource*>(
             *principal, source);
-        if (plugin == nullptr) {
-            setError(error, where + ": its code registers no plug-in class \"" + *principal + "\"");
-            return nullptr;
-        }
+        if (plugin == nullptr) return failure(where + ": its code registers no plug-in class \"" + *principal + "\"");
         const AppKit::Localizer localize = [bundle](std::string_view key) {
             return bundle->localizedStringForKey(key, "");
         };
         std::string loadError;
         auto interface = AppKit::InterfaceLoader::load(*descriptionPath, *plugin, localize, &loadError);
-        if (interface == nullptr) {
-            setError(error, descriptionPath->string() + ": " + loadError);
-            return nullptr;
-        }
+        if (interface == nullptr) return failure(descriptionPath->string() + ": " + loadError);
         return std::make_unique<BundledPlugin>(*bundle, std::move(plugin), std::move(interface));
     } catch (const std::exception& raised) {
-        setError(error, where + ": the plug-in failed while being set up: " + raised.what());
+        return failure(where + ": the plug-in failed while being set up: " + raised.what());
     } catch (...) {
-        setError(error, where + ": the plug-in failed while being set up");
+        return failure(where + ": the plug-in failed while being set up");
     }
-    return nullptr;
 }
 
-std::optional<std::filesystem::path> defaultPluginPath(std::string* error) {
+Foundation::Result<std::filesystem::path> defaultPluginPath() {
+    using Foundation::failure;
     if (const char* chosen = std::getenv("GLEANERY_PLUGIN"); chosen != nullptr && *chosen != '\0') {
         return std::filesystem::path(chosen);
     }
-    std::error_code failure;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", failure);
-    if (failure) {
-        setError(error, "cannot find the running program (/proc/self/exe): " + failure.message());
-        return std::nullopt;
-    }
+    std::error_code unread;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", unread);
+    if (unread) return failure("cannot find the running program (/proc/self/exe): " + unread.message());
     const std::filesystem::path dir = program.parent_path();
     const std::filesystem::path candidates[] = {
         dir.parent_path() / "lib" / "Gleanery.plugin",
         (dir / GLEANERY_INSTALLED_PLUGIN_FROM_BIN).lexically_normal(),
     };
+    std::error_code ignored;
     for (const auto& candidate : candidates) {
-        if (std::filesystem::is_directory(candidate, failure)) return candidate;
+        if (std::filesystem::is_directory(candidate, ignored)) return candidate;
     }
-    setError(error, "no Gleanery.plugin at " + candidates[0].string() + " or " + candidates[1].string() +
-                        "; set GLEANERY_PLUGIN to its path");
-    return std::nullopt;
+    return failure("no Gleanery.plugin at " + candidates[0].string() + " or " + candidates[1].string() +
+                   "; set GLEANERY_PLUGIN to its path");
 }
 
 }  // namespace PluginLoader

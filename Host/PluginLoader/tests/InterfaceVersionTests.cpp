@@ -67,8 +67,9 @@ TEST(InterfaceVersion, ABundleOfAnotherOrNoVersionIsRefusedBeforeItsCodeIsLoaded
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path bundle = makeBundle(dir / c.name, c.entry);
-        std::string error;
-        EXPECT_EQ(PluginLoader::open(bundle, nullptr, &error), nullptr);
+        const auto opened = PluginLoader::open(bundle, nullptr);
+        ASSERT_FALSE(opened);
+        const std::string& error = opened.error().message;
         EXPECT_TRUE(error.starts_with(bundle.string() + ": ")) << error;
         for (const std::string& text : c.said) EXPECT_NE(error.find(text), std::string::npos) << error;
         EXPECT_FALSE(isLoaded(bundle)) << "the refused bundle's code was loaded";
@@ -79,10 +80,10 @@ TEST(InterfaceVersion, ABundleOfThisVersionHasItsCodeLoaded) {
     const TestSupport::TemporaryDirectory dir;
     const fs::path bundle = makeBundle(dir / "same", versionEntry("<integer>" + std::to_string(kInterfaceVersion) +
                                                                   "</integer>"));
-    std::string error;
     // The probe has no principal class, so the loader stops after loading its code.
-    EXPECT_EQ(PluginLoader::open(bundle, nullptr, &error), nullptr);
-    EXPECT_NE(error.find("NSPrincipalClass"), std::string::npos) << error;
+    const auto opened = PluginLoader::open(bundle, nullptr);
+    ASSERT_FALSE(opened);
+    EXPECT_NE(opened.error().message.find("NSPrincipalClass"), std::string::npos) << opened.error().message;
     EXPECT_TRUE(isLoaded(bundle));
 }
 

@@ -111,9 +111,8 @@ private:
 
 // The host's side while exporting: its dialog holds the settings view.
 std::filesystem::path builtPlugin() {
-    std::string error;
-    const auto path = PluginLoader::defaultPluginPath(&error);
-    if (!path) throw std::runtime_error(error);
+    const auto path = PluginLoader::defaultPluginPath();
+    if (!path) throw std::runtime_error(path.error().message);
     return *path;
 }
 
@@ -193,9 +192,9 @@ TEST(PluginEndToEnd, EachFormatReadsBackAsExported) {
     TemporaryDirectory home;
     const ScopedEnvironment homeVariable("HOME", home.path().c_str());
     TestImageSource source = hostilePhotos();
-    std::string error;
-    const auto loaded = PluginLoader::open(builtPlugin(), &source, &error);
-    ASSERT_NE(loaded, nullptr) << error;
+    auto opened = PluginLoader::open(builtPlugin(), &source);
+    ASSERT_TRUE(opened) << opened.error().message;
+    const std::unique_ptr<BundledPlugin> loaded = std::move(opened).value();
     ExportHost::ExportPluginProtocol& plugin = loaded->plugin();
     EXPECT_EQ(plugin.name(), "Gleanery");
 
@@ -248,9 +247,9 @@ TEST(PluginEndToEnd, EachFormatReadsBackAsExported) {
 
 TEST(PluginEndToEnd, ReturnInTheSettingsViewStartsTheHostsExport) {
     TestImageSource source;
-    std::string error;
-    const auto loaded = PluginLoader::open(builtPlugin(), &source, &error);
-    ASSERT_NE(loaded, nullptr) << error;
+    auto opened = PluginLoader::open(builtPlugin(), &source);
+    ASSERT_TRUE(opened) << opened.error().message;
+    const std::unique_ptr<BundledPlugin> loaded = std::move(opened).value();
     AppKit::View* settings = loaded->plugin().settingsView();
     ASSERT_NE(settings, nullptr);
     EXPECT_TRUE(settings->performKeyEquivalent(AppKit::Event::keyDown(u"\r", u"\r")));
@@ -278,9 +277,9 @@ TEST(PluginEndToEnd, PhotoFolderExportsAsCSV) {
     const auto source = std::move(*opened);
     TestSupport::TestExportController controller;
     source->setExportController(&controller);
-    std::string error;
-    const auto loaded = PluginLoader::open(builtPlugin(), source.get(), &error);
-    ASSERT_NE(loaded, nullptr) << error;
+    auto plugin = PluginLoader::open(builtPlugin(), source.get());
+    ASSERT_TRUE(plugin) << plugin.error().message;
+    const std::unique_ptr<BundledPlugin> loaded = std::move(plugin).value();
     User user(*loaded);
     const std::vector<std::string> labels = {"Title", "Path", "Width", "Height", "Keywords", "Rating", "Format"};
     for (const std::string& label : labels) user.chooseField(label);
@@ -291,6 +290,9 @@ TEST(PluginEndToEnd, PhotoFolderExportsAsCSV) {
     loaded->plugin().startExport(destination.string());
 
     EXPECT_EQ(controller.cancelSenders.size(), 1u);
+    // The bundle's run tells the host's controller, across the boundary, that the file is written.
+    ASSERT_EQ(controller.outcomes.size(), 1u);
+    EXPECT_TRUE(controller.outcomes.front()) << controller.outcomes.front().error().message;
     const auto script = dir.path() / "reader.py";
     writeFile(script, kDelimitedReader);
     const auto read = runCommand("python3 " + shellQuoted(script) + " " + shellQuoted(destination) + " comma");
@@ -347,10 +349,10 @@ TEST(PluginLoader, RefusesWhatItCannotOpenWithAMessage) {
         }
         if (!c.description.empty()) writeFile(bundle / "Contents" / "Resources" / "UI.json", c.description);
         TestImageSource source;
-        std::string error;
+        const auto opened = PluginLoader::open(bundle, &source);
 
-        EXPECT_EQ(PluginLoader::open(bundle, &source, &error), nullptr);
-
+        ASSERT_FALSE(opened);
+        const std::string& error = opened.error().message;
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
         EXPECT_NE(error.find(bundle.string()), std::string::npos) << error;
     }
@@ -366,25 +368,25 @@ TEST(PluginLoader, PlugInWithoutItsFrameworkDoesNotLoad) {
     std::filesystem::copy(builtPlugin(), copy, std::filesystem::copy_options::recursive);
     std::filesystem::remove_all(copy / "Contents" / "Frameworks");
     TestImageSource source;
-    std::string error;
+    const auto opened = PluginLoader::open(copy, &source);
 
-    EXPECT_EQ(PluginLoader::open(copy, &source, &error), nullptr);
-
-    EXPECT_NE(error.find("libScribant.so.1"), std::string::npos) << error;
+    ASSERT_FALSE(opened);
+    EXPECT_NE(opened.error().message.find("libScribant.so.1"), std::string::npos) << opened.error().message;
 }
 
 TEST(PluginLoader, DefaultPluginIsBesideTheProgramOrNamedByTheEnvironment) {
     {
         const ScopedEnvironment unset("GLEANERY_PLUGIN", std::nullopt);
-        std::string error;
-        const auto found = PluginLoader::defaultPluginPath(&error);
-        ASSERT_TRUE(found.has_value()) << error;
+        const auto found = PluginLoader::defaultPluginPath();
+        ASSERT_TRUE(found) << found.error().message;
         const auto program = std::filesystem::read_symlink("/proc/self/exe");
         EXPECT_EQ(*found, program.parent_path().parent_path() / "lib" / "Gleanery.plugin");
         EXPECT_TRUE(std::filesystem::exists(*found / "Contents" / "Info.plist"));
     }
     const ScopedEnvironment chosen("GLEANERY_PLUGIN", "/opt/elsewhere/Gleanery.plugin");
-    EXPECT_EQ(PluginLoader::defaultPluginPath(nullptr), std::filesystem::path("/opt/elsewhere/Gleanery.plugin"));
+    const auto named = PluginLoader::defaultPluginPath();
+    ASSERT_TRUE(named);
+    EXPECT_EQ(*named, std::filesystem::path("/opt/elsewhere/Gleanery.plugin"));
 }
 
 }  // namespace

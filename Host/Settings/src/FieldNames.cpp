@@ -78,7 +78,7 @@ const std::vector<std::string>& defaultFieldKeys() {
     return theKeys;
 }
 
-std::optional<FieldList> fieldsNamed(const FieldList& fields, std::string_view list, std::string* error) {
+Foundation::Result<FieldList> fieldsNamed(const FieldList& fields, std::string_view list) {
     FieldList chosen;
     for (std::size_t at = 0; at <= list.size();) {
         std::size_t comma = list.find(',', at);
@@ -86,49 +86,40 @@ std::optional<FieldList> fieldsNamed(const FieldList& fields, std::string_view l
         const std::string_view name = trimmed(list.substr(at, comma - at));
         at = comma + 1;
 
-        if (name.empty()) {
-            *error = "--fields: an empty field name in \"" + std::string(list) + "\"";
-            return std::nullopt;
-        }
+        if (name.empty()) return Foundation::failure("--fields: an empty field name in \"" + std::string(list) + "\"");
         std::vector<const Field*> matches;
         for (const Field& field : fields) {
             if (namesField(field, name)) matches.push_back(&field);
         }
         if (matches.empty()) {
-            *error = "--fields: unknown field \"" + std::string(name) + "\"" + suggestion(name, fieldNames(fields)) +
-                     "; the fields are " + describeFields(fields);
-            return std::nullopt;
+            return Foundation::failure("--fields: unknown field \"" + std::string(name) + "\"" +
+                                       suggestion(name, fieldNames(fields)) + "; the fields are " +
+                                       describeFields(fields));
         }
         if (matches.size() > 1) {
-            *error = "--fields: \"" + std::string(name) +
-                     "\" names several fields: " + describeFields({*matches[0], *matches[1]}) + "; use a key";
-            return std::nullopt;
+            return Foundation::failure("--fields: \"" + std::string(name) + "\" names several fields: " +
+                                       describeFields({*matches[0], *matches[1]}) + "; use a key");
         }
         if (std::find(chosen.begin(), chosen.end(), *matches.front()) != chosen.end()) {
-            *error = "--fields: " + matches.front()->label + " is named twice";
-            return std::nullopt;
+            return Foundation::failure("--fields: " + matches.front()->label + " is named twice");
         }
         chosen.push_back(*matches.front());
     }
     return chosen;
 }
 
-std::optional<FieldList> fieldsWithKeys(const FieldList& fields, const std::vector<std::string>& keys,
-                                        std::string* error) {
+Foundation::Result<FieldList> fieldsWithKeys(const FieldList& fields, const std::vector<std::string>& keys) {
     FieldList chosen;
     for (const std::string& key : keys) {
         const auto found =
             std::find_if(fields.begin(), fields.end(), [&](const Field& field) { return field.key == key; });
-        if (found == fields.end()) {
-            *error = "the plug-in offers no field " + key;
-            return std::nullopt;
-        }
+        if (found == fields.end()) return Foundation::failure("the plug-in offers no field " + key);
         chosen.push_back(*found);
     }
     return chosen;
 }
 
-std::optional<std::size_t> formatNamed(const FormatList& formats, std::string_view name, std::string* error) {
+Foundation::Result<std::size_t> formatNamed(const FormatList& formats, std::string_view name) {
     const std::string_view wanted = trimmed(name);
     for (std::size_t i = 0; i < formats.size(); ++i) {
         if (equalIgnoringCase(wanted, formats[i].extension) || equalIgnoringCase(wanted, formats[i].description))
@@ -139,9 +130,8 @@ std::optional<std::size_t> formatNamed(const FormatList& formats, std::string_vi
         names.push_back(format.extension);
         names.push_back(format.description);
     }
-    *error = "--format: unknown format \"" + std::string(name) + "\"" + suggestion(wanted, names) +
-             "; the formats are " + describeFormats(formats);
-    return std::nullopt;
+    return Foundation::failure("--format: unknown format \"" + std::string(name) + "\"" + suggestion(wanted, names) +
+                               "; the formats are " + describeFormats(formats));
 }
 
 }  // namespace Settings

@@ -6,32 +6,32 @@
 
 namespace Settings {
 
-std::optional<Failure> applyChoice(SettingsDriver& settings, const SettingsChoice& choice) {
-    std::string error;
+Foundation::Result<void, Failure> applyChoice(SettingsDriver& settings, const SettingsChoice& choice) {
     std::optional<FieldList> fields;
     if (choice.fieldNames) {
-        fields = fieldsNamed(settings.availableFields(), *choice.fieldNames, &error);
-        if (!fields) return Failure{kExitUsage, error};
+        auto named = fieldsNamed(settings.availableFields(), *choice.fieldNames);
+        if (!named) return Failure{kExitUsage, named.error().message};
+        fields = std::move(*named);
     } else if (!choice.allFields && !choice.defaultFieldKeys.empty()) {
-        fields = fieldsWithKeys(settings.availableFields(), choice.defaultFieldKeys, &error);
-        if (!fields) return Failure{kExitFailure, error};
+        auto keyed = fieldsWithKeys(settings.availableFields(), choice.defaultFieldKeys);
+        if (!keyed) return Failure{kExitFailure, keyed.error().message};
+        fields = std::move(*keyed);
     }
     std::optional<std::size_t> format;
     if (const auto& name = choice.formatName ? choice.formatName : choice.defaultFormatName) {
-        format = formatNamed(settings.formats(), *name, &error);
-        if (!format) return Failure{choice.formatName ? kExitUsage : kExitFailure, error};
+        const auto named = formatNamed(settings.formats(), *name);
+        if (!named) return Failure{choice.formatName ? kExitUsage : kExitFailure, named.error().message};
+        format = *named;
     }
 
-    bool taken = true;
     if (fields) {
-        taken = settings.chooseFields(*fields, &error);
+        if (auto taken = settings.chooseFields(*fields); !taken) return Failure{kExitFailure, taken.error().message};
     } else if (choice.allFields) {
-        taken = settings.chooseAllFields(&error);
+        if (auto taken = settings.chooseAllFields(); !taken) return Failure{kExitFailure, taken.error().message};
     }
-    if (!taken) return Failure{kExitFailure, error};
     if (choice.header) settings.setHeader(*choice.header);
     if (format) settings.chooseFormat(*format);
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace Settings

@@ -45,58 +45,63 @@ std::set<std::string> fieldKeys(const Foundation::Bundle& bundle) {
 }
 
 // Which key each row of the available-keys table stands for, through the labels the bundle gives.
-std::optional<FieldList> readAvailableFields(AppKit::TableView& table, const Foundation::Bundle& bundle,
-                                             std::string* error) {
+Foundation::Result<FieldList> readAvailableFields(AppKit::TableView& table, const Foundation::Bundle& bundle) {
     std::map<std::string, std::string> keyOfLabel;
     for (const std::string& key : fieldKeys(bundle)) {
         const std::string label = bundle.localizedStringForKey(key, "", "Fields");
         if (!keyOfLabel.emplace(label, key).second) {
-            *error = "the plug-in's Fields table gives the label \"" + label + "\" to both " + keyOfLabel[label] +
-                     " and " + key;
-            return std::nullopt;
+            return Foundation::failure("the plug-in's Fields table gives the label \"" + label + "\" to both " +
+                                       keyOfLabel[label] + " and " + key);
         }
     }
     FieldList fields;
     for (const std::string& label : rowLabels(table)) {
         const auto found = keyOfLabel.find(label);
         if (found == keyOfLabel.end()) {
-            *error = "the available fields show \"" + label + "\", which the plug-in's Fields table does not name";
-            return std::nullopt;
+            return Foundation::failure("the available fields show \"" + label +
+                                       "\", which the plug-in's Fields table does not name");
         }
         fields.push_back({label, found->second});
     }
-    if (fields.empty()) {
-        *error = "the plug-in offers no fields";
-        return std::nullopt;
-    }
+    if (fields.empty()) return Foundation::failure("the plug-in offers no fields");
     return fields;
+}
+
+// Keeps what a lookup found in control; the first lookup that finds nothing leaves its error in missing.
+template <class Control>
+void take(Control*& control, const Foundation::Result<Control*>& lookup, std::optional<Foundation::Error>& missing) {
+    if (missing) return;
+    if (lookup) {
+        control = *lookup;
+    } else {
+        missing = lookup.error();
+    }
 }
 
 }  // namespace
 
-std::unique_ptr<SettingsDriver> SettingsDriver::attach(PluginLoader::BundledPlugin& plugin, std::string* error) {
+Foundation::Result<std::unique_ptr<SettingsDriver>> SettingsDriver::attach(PluginLoader::BundledPlugin& plugin) {
     const AppKit::LoadedInterface& interface = plugin.interface();
     AppKit::View* settings = plugin.plugin().settingsView();
-    if (settings == nullptr) {
-        *error = "the plug-in has no settings view";
-        return nullptr;
-    }
+    if (settings == nullptr) return Foundation::failure("the plug-in has no settings view");
     std::unique_ptr<SettingsDriver> driver(new SettingsDriver(plugin));
-    if (!(driver->mAvailable = findById<AppKit::TableView>(interface, settings, "couldTable", "table", error)) ||
-        !(driver->mChosen = findById<AppKit::TableView>(interface, settings, "willTable", "table", error)) ||
-        !(driver->mCopyClear = findById<AppKit::Button>(interface, settings, "copyClearButton", "button", error)) ||
-        !(driver->mCopyAll = findById<AppKit::Button>(interface, settings, "copyAllButton", "button", error)) ||
-        !(driver->mClearAll = findById<AppKit::Button>(interface, settings, "clearAllButton", "button", error))) {
-        return nullptr;
-    }
-    driver->mHeader = findOnly<AppKit::Button>(
-        settings, [](const AppKit::Button& button) { return button.buttonType() == AppKit::ButtonType::Switch; },
-        "check box", error);
-    driver->mFormat = findOnly<AppKit::PopUpButton>(
-        settings, [](const AppKit::PopUpButton&) { return true; }, "format pop-up", error);
-    if (driver->mHeader == nullptr || driver->mFormat == nullptr) return nullptr;
-    auto fields = readAvailableFields(*driver->mAvailable, plugin.bundle(), error);
-    if (!fields) return nullptr;
+    std::optional<Foundation::Error> missing;
+    take(driver->mAvailable, findById<AppKit::TableView>(interface, settings, "couldTable", "table"), missing);
+    take(driver->mChosen, findById<AppKit::TableView>(interface, settings, "willTable", "table"), missing);
+    take(driver->mCopyClear, findById<AppKit::Button>(interface, settings, "copyClearButton", "button"), missing);
+    take(driver->mCopyAll, findById<AppKit::Button>(interface, settings, "copyAllButton", "button"), missing);
+    take(driver->mClearAll, findById<AppKit::Button>(interface, settings, "clearAllButton", "button"), missing);
+    take(driver->mHeader,
+         findOnly<AppKit::Button>(
+             settings, [](const AppKit::Button& button) { return button.buttonType() == AppKit::ButtonType::Switch; },
+             "check box"),
+         missing);
+    take(driver->mFormat,
+         findOnly<AppKit::PopUpButton>(settings, [](const AppKit::PopUpButton&) { return true; }, "format pop-up"),
+         missing);
+    if (missing) return *missing;
+    auto fields = readAvailableFields(*driver->mAvailable, plugin.bundle());
+    if (!fields) return fields.error();
     driver->mFields = std::move(*fields);
     return driver;
 }
@@ -115,7 +120,7 @@ FormatList SettingsDriver::formats() {
     return formats;
 }
 
-bool SettingsDriver::chooseFields(const FieldList& fields, std::string* error) {
+Foundation::Result<void> SettingsDriver::chooseFields(const FieldList& fields) {
     mClearAll->performClick();
     const std::vector<std::string> labels = rowLabels(*mAvailable);
     for (const Field& field : fields) {
@@ -123,29 +128,28 @@ bool SettingsDriver::chooseFields(const FieldList& fields, std::string* error) {
         while (row < static_cast<std::int32_t>(labels.size()) && labels[static_cast<std::size_t>(row)] != field.label)
             ++row;
         if (row == static_cast<std::int32_t>(labels.size())) {
-            *error = "the available fields do not show " + field.label;
-            return false;
+            return Foundation::failure("the available fields do not show " + field.label);
         }
         mAvailable->selectRowIndexes({row}, false);
         mCopyClear->performClick();
     }
-    return expectChosen(fields, error);
+    return expectChosen(fields);
 }
 
-bool SettingsDriver::chooseAllFields(std::string* error) {
+Foundation::Result<void> SettingsDriver::chooseAllFields() {
     mClearAll->performClick();
     mCopyAll->performClick();
-    return expectChosen(mFields, error);
+    return expectChosen(mFields);
 }
 
-bool SettingsDriver::expectChosen(const FieldList& fields, std::string* error) {
+Foundation::Result<void> SettingsDriver::expectChosen(const FieldList& fields) {
     std::vector<std::string> expected;
     for (const Field& field : fields) expected.push_back(field.label);
-    if (chosenLabels() == expected) return true;
+    if (chosenLabels() == expected) return {};
     std::string shown;
     for (const std::string& label : chosenLabels()) shown += (shown.empty() ? "" : ", ") + label;
-    *error = "the plug-in did not take the fields as chosen; it shows: " + (shown.empty() ? "none" : shown);
-    return false;
+    return Foundation::failure("the plug-in did not take the fields as chosen; it shows: " +
+                               (shown.empty() ? "none" : shown));
 }
 
 void SettingsDriver::setHeader(bool on) {

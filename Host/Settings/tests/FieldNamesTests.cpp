@@ -26,7 +26,7 @@ const FieldList kFrench = {{"Hauteur", "HeightKey"}, {"Prise de vue", "CreatedDa
 // A label that is another field's key stem: "Date" names both.
 const FieldList kClashing = {{"Date", "CreatedDateKey"}, {"When", "DateKey"}, {"Path", "PathKey"}};
 
-std::vector<std::string> keysOf(const std::optional<FieldList>& fields) {
+std::vector<std::string> keysOf(const Foundation::Result<FieldList>& fields) {
     std::vector<std::string> keys;
     if (fields) {
         for (const Field& field : *fields) keys.push_back(field.key);
@@ -56,9 +56,8 @@ TEST(FieldNames, NamesMatchLabelsKeysAndKeyStemsIgnoringCaseAndKeepTheirOrder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.list);
-        std::string error;
-        const std::optional<FieldList> named = Settings::fieldsNamed(*c.fields, c.list, &error);
-        ASSERT_TRUE(named.has_value()) << error;
+        const auto named = Settings::fieldsNamed(*c.fields, c.list);
+        ASSERT_TRUE(named) << named.error().message;
         EXPECT_EQ(keysOf(named), c.keys);
     }
 }
@@ -86,19 +85,20 @@ TEST(FieldNames, EmptyUnknownAmbiguousAndRepeatedNamesAreRefusedSayingWhy) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.list);
-        std::string error;
-        EXPECT_FALSE(Settings::fieldsNamed(*c.fields, c.list, &error).has_value());
+        const auto named = Settings::fieldsNamed(*c.fields, c.list);
+        ASSERT_FALSE(named);
+        const std::string& error = named.error().message;
         for (const std::string& text : c.said) EXPECT_NE(error.find(text), std::string::npos) << error;
     }
 }
 
 TEST(FieldNames, DefaultKeysAreTakenInTheirOrderAndAMissingOneIsNamed) {
-    std::string error;
-    EXPECT_EQ(keysOf(Settings::fieldsWithKeys(kEnglish, {"PathKey", "TitleKey", "CreatedDateKey"}, &error)),
+    EXPECT_EQ(keysOf(Settings::fieldsWithKeys(kEnglish, {"PathKey", "TitleKey", "CreatedDateKey"})),
               (std::vector<std::string>{"PathKey", "TitleKey", "CreatedDateKey"}));
     // Keys are matched exactly: they are the front end's own, not the user's.
-    EXPECT_FALSE(Settings::fieldsWithKeys(kEnglish, {"PathKey", "titlekey"}, &error).has_value());
-    EXPECT_EQ(error, "the plug-in offers no field titlekey");
+    const auto missing = Settings::fieldsWithKeys(kEnglish, {"PathKey", "titlekey"});
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().message, "the plug-in offers no field titlekey");
     EXPECT_EQ(Settings::defaultFieldKeys(), (std::vector<std::string>{"PathKey", "TitleKey", "CreatedDateKey",
                                                                       "WidthKey", "HeightKey", "KeywordsKey",
                                                                       "RatingKey"}));
@@ -119,9 +119,13 @@ TEST(FieldNames, FormatsAreNamedByExtensionOrDescriptionIgnoringCase) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string error;
-        EXPECT_EQ(Settings::formatNamed(formats, c.name, &error), c.index);
-        if (!c.index) {
+        const auto named = Settings::formatNamed(formats, c.name);
+        if (c.index) {
+            ASSERT_TRUE(named) << named.error().message;
+            EXPECT_EQ(*named, *c.index);
+        } else {
+            ASSERT_FALSE(named) << *named;
+            const std::string& error = named.error().message;
             EXPECT_NE(error.find("unknown format \"" + c.name + "\""), std::string::npos) << error;
             EXPECT_NE(error.find("plist (\"XML property list\")"), std::string::npos) << error;
         }
@@ -141,9 +145,9 @@ TEST(FieldNames, CaseIsUnicodeCaseAndBytesThatAreNoUtf8StandForThemselves) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string error;
-        const std::optional<FieldList> named = Settings::fieldsNamed(fields, c.name, &error);
-        EXPECT_EQ(named ? std::optional<std::string>(named->front().key) : std::nullopt, c.key) << error;
+        const auto named = Settings::fieldsNamed(fields, c.name);
+        EXPECT_EQ(named ? std::optional<std::string>(named->front().key) : std::nullopt, c.key)
+            << (named ? std::string() : named.error().message);
     }
 }
 

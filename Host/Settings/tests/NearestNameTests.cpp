@@ -63,8 +63,9 @@ TEST(NearestName, UnknownFieldsAndFormatsSuggestTheNearestNameTheyCouldHaveMeant
                                {"colour", ""}};
     for (const Case& c : fieldCases) {
         SCOPED_TRACE(c.name);
-        std::string error;
-        EXPECT_FALSE(Settings::fieldsNamed(fields, c.name, &error).has_value());
+        const auto named = Settings::fieldsNamed(fields, c.name);
+        ASSERT_FALSE(named);
+        const std::string& error = named.error().message;
         EXPECT_NE(error.find("Title (TitleKey)"), std::string::npos) << error;
         if (c.said.empty()) {
             EXPECT_EQ(error.find("did you mean"), std::string::npos) << error;
@@ -76,8 +77,9 @@ TEST(NearestName, UnknownFieldsAndFormatsSuggestTheNearestNameTheyCouldHaveMeant
                                 {"xls", ""}};
     for (const Case& c : formatCases) {
         SCOPED_TRACE(c.name);
-        std::string error;
-        EXPECT_FALSE(Settings::formatNamed(formats, c.name, &error).has_value());
+        const auto named = Settings::formatNamed(formats, c.name);
+        ASSERT_FALSE(named);
+        const std::string& error = named.error().message;
         if (c.said.empty()) {
             EXPECT_EQ(error.find("did you mean"), std::string::npos) << error;
         } else {

@@ -114,6 +114,22 @@ protected:
         return shell(gleanery(args, language));
     }
 
+    /// The shell words that preload shim into the command they come before.
+    static std::string preloading(const char* shim) {
+        return std::string("LD_PRELOAD=") + shim +
+               " ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 ";
+    }
+
+    /// A folder with one photo whose path holds U+0001, which no XML property list can carry (the host
+    /// keeps paths byte for byte), so that its property-list export fails.
+    fs::path photoNoPropertyListCarries() const {
+        const fs::path bad = mDir / "bad";
+        fs::create_directories(bad);
+        const std::string made = "convert -size 8x8 xc:red " + shellQuoted((bad / "ring\x01tone.jpg").string());
+        EXPECT_EQ(std::system(made.c_str()), 0);
+        return bad;
+    }
+
     /// What the reader of kind makes of the file.
     json read(const std::string& kind, const fs::path& file) const {
         const Outcome reading = shell("python3 " + shellQuoted(GLEANERY_EXPORT_READER) + " " + kind + " " +
@@ -329,10 +345,7 @@ TEST_F(CliTest, ADestinationThatCannotBeWrittenExitsOneNamingItAndLeavesNoFile) 
 }
 
 TEST_F(CliTest, AFailedExportLeavesTheFileThatWasThereAndExitsOneWithTheReason) {
-    // A path holding U+0001, which no XML property list can carry: the host keeps paths byte for byte.
-    const fs::path bad = mDir / "bad";
-    fs::create_directories(bad);
-    ASSERT_EQ(std::system(("convert -size 8x8 xc:red " + shellQuoted((bad / "ring\x01tone.jpg").string())).c_str()), 0);
+    const fs::path bad = photoNoPropertyListCarries();
     const fs::path file = mDir / "kept.plist";
     writeFile(file, "what was there\n");
 
@@ -349,6 +362,22 @@ TEST_F(CliTest, AFailedExportLeavesTheFileThatWasThereAndExitsOneWithTheReason) 
     EXPECT_EQ(piped.status, 1);
     EXPECT_EQ(piped.out, "");
     EXPECT_NE(piped.err.find("standard output"), std::string::npos) << piped.err;
+}
+
+// Success is what the run reports, never that a file is at the destination: it may be one from before.
+TEST_F(CliTest, AnExportThatWritesNothingFailsWhenItsFailureIsNotLoggedAndAFileWasThere) {
+    const fs::path bad = photoNoPropertyListCarries();
+    const fs::path file = mDir / "kept.plist";
+    writeFile(file, "what was there\n");
+
+    const Outcome result = shell(preloading(SILENT_LOG) + gleanery({"export", "--fields", "path", "--format", "plist",
+                                                                   "-o", file.string(), bad.string()}));
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("error: Nothing written to " + file.string() + ": the plist export failed"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(readFile(file), "what was there\n");
 }
 
 TEST_F(CliTest, MissingInputsFailNamingThemAndBadPhotosOnlyWarn) {
@@ -731,8 +760,7 @@ TEST_F(CliTest, APhotoWhoseReadNeverAnswersIsGivenUpAtTheTimeoutAndTheRestIsExpo
     fs::copy_file(photos() / "a.jpg", folder / "a.jpg");
     fs::copy_file(photos() / "a.jpg", folder / "stalls-b.jpg");
     fs::copy_file(photos() / "b.png", folder / "c.png");
-    const std::string preload = std::string("LD_PRELOAD=") + STALLING_OPEN +
-                                " ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 ";
+    const std::string preload = preloading(STALLING_OPEN);
     for (const char* jobs : {"1", "3"}) {
         SCOPED_TRACE(jobs);
         const fs::path file = mDir / (std::string("jobs") + jobs + ".csv");

@@ -22,6 +22,7 @@
 #include "PluginLoader/InterfaceLookup.h"
 #include "PluginLoader/PluginLoader.h"
 #include "Settings/ExportLog.h"
+#include "Settings/RunReport.h"
 #include "host/DestinationPrompt.h"
 #include "host/ChosenPhotos.h"
 #include "host/HostTexts.h"
@@ -69,12 +70,12 @@ QString photoCountText(std::int32_t count) {
 
 /// The field tables and the copy/clear button of the plug-in's settings view; what is missing stays none.
 FieldControls fieldControlsOf(PluginLoader::BundledPlugin& plugin, const AppKit::View& settings) {
-    std::string missing;
+    using PluginLoader::findById;
     FieldControls controls;
     const AppKit::LoadedInterface& interface = plugin.interface();
-    controls.available = PluginLoader::findById<AppKit::TableView>(interface, &settings, "couldTable", "table", &missing);
-    controls.chosen = PluginLoader::findById<AppKit::TableView>(interface, &settings, "willTable", "table", &missing);
-    controls.copyClear = PluginLoader::findById<AppKit::Button>(interface, &settings, "copyClearButton", "button", &missing);
+    controls.available = findById<AppKit::TableView>(interface, &settings, "couldTable", "table").value_or(nullptr);
+    controls.chosen = findById<AppKit::TableView>(interface, &settings, "willTable", "table").value_or(nullptr);
+    controls.copyClear = findById<AppKit::Button>(interface, &settings, "copyClearButton", "button").value_or(nullptr);
     return controls;
 }
 
@@ -91,9 +92,10 @@ ExportDialog::ExportDialog(PluginLoader::BundledPlugin& plugin, ChosenPhotos& ph
       mPlugin(plugin.plugin()),
       mPhotos(photos),
       mOpener(std::move(opener)),
+      mReport(std::make_unique<Settings::RunReport>()),
       mOpenFolder([](const QUrl& folder) { QDesktopServices::openUrl(folder); }) {
     setWindowTitle(hostText("WindowTitleKey"));
-    mPhotos.setExportController(this);
+    mPhotos.setExportController(mReport.get());
     // The plug-in's clickExport arrives inside a key press; start the export once that is done.
     mPhotos.setClickExportHandler([this] { QMetaObject::invokeMethod(this, [this] { exportPhotos(); }, Qt::QueuedConnection); });
 
@@ -175,15 +177,14 @@ void ExportDialog::viewDidChange(AppKit::View& view) {
 
 bool ExportDialog::choosePhotos(const std::vector<std::filesystem::path>& paths) {
     if (!mOpener) return false;
-    std::string error;
     // Warnings from here on are about the photos being chosen.
     mPhotos.clearWarnings();
-    std::unique_ptr<ExportHost::ExportImageSource> source = mOpener(paths, &error);
+    auto source = mOpener(paths);
     if (!source) {
-        QMessageBox::warning(this, windowTitle(), QString::fromStdString(error));
+        QMessageBox::warning(this, windowTitle(), QString::fromStdString(source.error().message));
         return false;
     }
-    mPhotos.setPhotos(std::move(source));
+    mPhotos.setPhotos(std::move(source).value());
     showPhotoCount();
     return true;
 }
@@ -222,7 +223,7 @@ void ExportDialog::exportPhotos() {
 
 void ExportDialog::runExport(const std::string& destination) {
     mExporting = true;
-    mHandedBack = false;
+    mReport->clear();
     mFailures.clear();
     const std::int32_t count = mPhotos.imageCount();
     // While the run goes on, the dialog's own controls wait; the progress sheet stays live.
@@ -239,19 +240,18 @@ void ExportDialog::runExport(const std::string& destination) {
         }
         logged = log.recorded();
     }
-    for (const std::string& message : logged) mFailures << QString::fromStdString(message);
-    if (!raised.isEmpty()) mFailures << raised;
+    if (!raised.isEmpty()) logged.push_back(raised.toStdString());
+    for (const std::string& failure : mReport->failures(std::move(logged), destination))
+        mFailures << QString::fromStdString(failure);
     mContent->setEnabled(true);
     mExporting = false;
     if (!mFailures.isEmpty()) {
         showFailures(destination);
         return;
     }
-    if (mHandedBack) {
-        mOutcome = ExportOutcome{destination, count};
-        showOutcome(*mOutcome);
-        accept();
-    }
+    mOutcome = ExportOutcome{destination, count};
+    showOutcome(*mOutcome);
+    accept();
 }
 
 void ExportDialog::showOutcome(const ExportOutcome& outcome) {
@@ -288,11 +288,6 @@ void ExportDialog::showFailures(const std::string& destination) {
     box.setObjectName(QStringLiteral("exportFailures"));
     box.setTextFormat(Qt::PlainText);
     box.exec();
-}
-
-void ExportDialog::cancel(Foundation::Object* sender) {
-    (void)sender;
-    mHandedBack = true;
 }
 
 void ExportDialog::reject() {

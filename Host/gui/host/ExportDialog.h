@@ -15,6 +15,7 @@
 #include "AppKit/Observer.h"
 #include "AppKit/Window.h"
 #include "ExportHost/ExportImageSource.h"
+#include "Foundation/Result.h"
 #include "host/FieldEditing.h"
 #include "mirror/Mirror.h"
 
@@ -29,13 +30,17 @@ namespace PluginLoader {
 class BundledPlugin;
 }
 
+namespace Settings {
+class RunReport;
+}
+
 namespace GuiHost {
 
 class ChosenPhotos;
 
-/// Opens photo files and folders as an image source; none, with error set, when it cannot.
-using PhotoOpener = std::function<std::unique_ptr<ExportHost::ExportImageSource>(
-    const std::vector<std::filesystem::path>& paths, std::string* error)>;
+/// Opens photo files and folders as an image source; an error when it cannot.
+using PhotoOpener = std::function<Foundation::Result<std::unique_ptr<ExportHost::ExportImageSource>>(
+    const std::vector<std::filesystem::path>& paths)>;
 
 /// Opens a folder for the user to see (the desktop's file manager).
 using FolderOpener = std::function<void(const QUrl& folder)>;
@@ -47,13 +52,13 @@ struct ExportOutcome {
 };
 
 /// The dialog is the plug-in's host: it shows the settings view (mirrored from the model), answers
-/// the destination prompt, runs the export with the progress sheet live, and is the export
-/// controller the plug-in hands control back to. Export waits until a field is chosen. An export
-/// that logged failures shows them and leaves the dialog open; one that went through says where
+/// the destination prompt, runs the export with the progress sheet live, and gives the plug-in the
+/// export controller that hears how each run ended. Export waits until a field is chosen. An export
+/// that did not go through shows why and leaves the dialog open; one that went through says where
 /// the file went and how many photos had warnings (with the warnings as details), offers to show
 /// the file's folder, and closes the dialog (accepted). The host's texts come from its string
 /// tables (see hostText).
-class ExportDialog final : public QDialog, private ExportHost::ExportController, private AppKit::DisplayObserver {
+class ExportDialog final : public QDialog, private AppKit::DisplayObserver {
 public:
     /// photos must be the image source the plug-in was made with; both outlive the dialog.
     /// Without an opener the photos cannot be changed.
@@ -75,7 +80,7 @@ public:
 
     bool isExporting() const { return mExporting; }
     const std::optional<ExportOutcome>& outcome() const { return mOutcome; }
-    /// What the plug-in logged during the last export.
+    /// Why the last export did not go through (what the plug-in logged, else what it reported).
     const QStringList& failures() const { return mFailures; }
     QtMirror::Mirror& mirror() { return mMirror; }
     /// The settings view's widget, or none when the plug-in has no settings view.
@@ -91,7 +96,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void cancel(Foundation::Object* sender) override;
     void viewDidChange(AppKit::View& view) override;
     void runExport(const std::string& destination);
     void showFailures(const std::string& destination);
@@ -103,6 +107,8 @@ private:
     ExportHost::ExportPluginProtocol& mPlugin;
     ChosenPhotos& mPhotos;
     PhotoOpener mOpener;
+    // The export controller the photos answer: what each run reports of its destination.
+    std::unique_ptr<Settings::RunReport> mReport;
     FolderOpener mOpenFolder;
     QtMirror::Mirror mMirror;
     AppKit::Window mHostWindow;
@@ -113,7 +119,6 @@ private:
     QLabel* mPhotoCount = nullptr;
     QPushButton* mExportButton = nullptr;
     bool mExporting = false;
-    bool mHandedBack = false;
     QStringList mFailures;
     std::optional<ExportOutcome> mOutcome;
 };

@@ -78,18 +78,15 @@ void addLibraryOptions(CLI::App& app, LibraryArguments& arguments, const std::st
         ->needs(server);
 }
 
-std::unique_ptr<LibraryChooser> LibraryChooser::open(const LibraryLocation& location, std::string* error,
-                                                     QWidget* parent) {
+Foundation::Result<std::unique_ptr<LibraryChooser>> LibraryChooser::open(const LibraryLocation& location,
+                                                                         QWidget* parent) {
     DigikamLibrary::LibraryOptions options;
     // A collection whose volume is not mounted is no failure of an export.
     options.warn = [](const std::string& message) { std::cerr << "gleanery-gui: warning: " << message << '\n'; };
     auto library = DigikamLibrary::Library::open(location, std::move(options));
-    if (!library) {
-        *error = library.error().message;
-        return nullptr;
-    }
+    if (!library) return Foundation::failure(library.error().message);
     std::unique_ptr<LibraryChooser> chooser(new LibraryChooser(std::move(library.value()), parent));
-    if (!chooser->fillLists(error)) return nullptr;
+    if (auto filled = chooser->fillLists(); !filled) return filled.error();
     return chooser;
 }
 
@@ -146,17 +143,11 @@ LibraryChooser::LibraryChooser(std::unique_ptr<DigikamLibrary::Library> library,
 
 LibraryChooser::~LibraryChooser() = default;
 
-bool LibraryChooser::fillLists(std::string* error) {
+Foundation::Result<void> LibraryChooser::fillLists() {
     auto albums = mLibrary->albums();
-    if (!albums) {
-        *error = albums.error().message;
-        return false;
-    }
+    if (!albums) return Foundation::failure(albums.error().message);
     auto tags = mLibrary->tags();
-    if (!tags) {
-        *error = tags.error().message;
-        return false;
-    }
+    if (!tags) return Foundation::failure(tags.error().message);
     const QSignalBlocker albumsQuiet(mAlbums);
     const QSignalBlocker tagsQuiet(mTags);
     // A path names that album in every collection: one item for each path, its counts added.
@@ -170,7 +161,7 @@ bool LibraryChooser::fillLists(std::string* error) {
     }
     for (const DigikamLibrary::TagInfo& tag : tags.value())
         checkableItem(*mTags, tag.path, QString::fromStdString(tag.path), tag.photos);
-    return true;
+    return {};
 }
 
 DigikamLibrary::Selection LibraryChooser::selection() const {
@@ -181,24 +172,20 @@ DigikamLibrary::Selection LibraryChooser::selection() const {
     return selection;
 }
 
-std::unique_ptr<ExportHost::ExportImageSource> LibraryChooser::openSelection(std::string* error) {
+Foundation::Result<std::unique_ptr<ExportHost::ExportImageSource>> LibraryChooser::openSelection() {
     auto source = DigikamLibrary::DigikamLibrarySource::open(*mLibrary, selection());
-    if (!source) {
-        *error = source.error().message;
-        return nullptr;
-    }
-    return std::move(source.value());
+    if (!source) return Foundation::failure(source.error().message);
+    return std::unique_ptr<ExportHost::ExportImageSource>(std::move(source.value()));
 }
 
 void LibraryChooser::selectionChanged() { mPending->start(); }
 
 void LibraryChooser::applySelection() {
     mPending->stop();
-    std::string error;
-    std::unique_ptr<ExportHost::ExportImageSource> photos = openSelection(&error);
-    mProblem->setText(QString::fromStdString(error));
-    mProblem->setVisible(!error.empty());
-    if (mPhotosChosen) mPhotosChosen(std::move(photos));
+    auto photos = openSelection();
+    mProblem->setText(photos ? QString() : QString::fromStdString(photos.error().message));
+    mProblem->setVisible(!photos);
+    if (mPhotosChosen) mPhotosChosen(photos ? std::move(photos).value() : nullptr);
 }
 
 QString LibraryChooser::problem() const { return mProblem->text(); }

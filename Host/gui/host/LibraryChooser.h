@@ -12,6 +12,7 @@
 #include "DigikamLibrary/LibraryLocation.h"
 #include "DigikamLibrary/Selection.h"
 #include "ExportHost/ExportImageSource.h"
+#include "Foundation/Result.h"
 
 class QCheckBox;
 class QLabel;
@@ -48,17 +49,17 @@ public:
     /// then shows why).
     using PhotosChosen = std::function<void(std::unique_ptr<ExportHost::ExportImageSource> photos)>;
 
-    /// Opens the library and reads its albums and tags; none, with error set to the library's message.
-    static std::unique_ptr<LibraryChooser> open(const DigikamLibrary::LibraryLocation& location, std::string* error,
-                                                QWidget* parent = nullptr);
+    /// Opens the library and reads its albums and tags; the library's message when it cannot.
+    static Foundation::Result<std::unique_ptr<LibraryChooser>> open(const DigikamLibrary::LibraryLocation& location,
+                                                                    QWidget* parent = nullptr);
     ~LibraryChooser() override;
 
     /// Where the photos of each new selection go.
     void setPhotosChosen(PhotosChosen photosChosen) { mPhotosChosen = std::move(photosChosen); }
     /// The selection the controls show now.
     DigikamLibrary::Selection selection() const;
-    /// The photos of selection(); none, with error set, when they cannot be read.
-    std::unique_ptr<ExportHost::ExportImageSource> openSelection(std::string* error);
+    /// The photos of selection(); an error when they cannot be read.
+    Foundation::Result<std::unique_ptr<ExportHost::ExportImageSource>> openSelection();
     /// Opens the selection now and hands it on, rather than once the event loop comes round.
     void applySelection();
 
@@ -71,7 +72,7 @@ public:
 
 private:
     LibraryChooser(std::unique_ptr<DigikamLibrary::Library> library, QWidget* parent);
-    [[nodiscard]] bool fillLists(std::string* error);
+    Foundation::Result<void> fillLists();
     void selectionChanged();
 
     std::unique_ptr<DigikamLibrary::Library> mLibrary;

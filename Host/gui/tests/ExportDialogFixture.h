@@ -103,11 +103,11 @@ protected:
         dialog.reset();  // before the plug-in it shows
         loaded.reset();
         host.setPhotos(std::move(photos));
-        std::string error;
-        const auto plugin = PluginLoader::defaultPluginPath(&error);
-        ASSERT_TRUE(plugin) << error;
-        loaded = PluginLoader::open(*plugin, &host, &error);
-        ASSERT_NE(loaded, nullptr) << error;
+        const auto plugin = PluginLoader::defaultPluginPath();
+        ASSERT_TRUE(plugin) << plugin.error().message;
+        auto opened = PluginLoader::open(*plugin, &host);
+        ASSERT_TRUE(opened) << opened.error().message;
+        loaded = std::move(opened).value();
         dialog = std::make_unique<GuiHost::ExportDialog>(*loaded, host, std::move(opener));
         dialog->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));

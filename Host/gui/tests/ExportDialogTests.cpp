@@ -1,5 +1,6 @@
 // The export dialog around the real plug-in: the settings view as a user works it, and whole exports.
 #include "ExportDialogFixture.h"
+#include "Foundation/Log.h"
 
 namespace {
 
@@ -212,6 +213,35 @@ TEST_F(ExportDialogTest, AFailedExportShowsWhatWasLoggedAndKeepsTheDialogOpen) {
     EXPECT_TRUE(dialog->settingsWidget()->isEnabled());
 }
 
+// The run's own report decides, not the log alone nor the file that was there before.
+TEST_F(ExportDialogTest, AnExportThatWritesNothingIsNoSuccessWhenItsFailureIsNotLogged) {
+    auto photos = std::make_unique<TestImageSource>(TestImageSource::withSamplePhotos(1));
+    photos->photos[0].title = std::string("bell\x07") + "title";  // no XML file can hold U+0007
+    TestImageSource* source = photos.get();
+    open(std::move(photos));
+    copyFields({kTitle});
+    chooseFormat("XML property list");
+    const std::filesystem::path destination = home.path() / "kept.plist";
+    answers.destination = QString::fromStdString(destination.string());
+    // From the first photo on, a file is at the destination (made after the prompt, which would ask
+    // to replace it) and the log goes nowhere, as when a plug-in does not log its failure.
+    source->onCall = [&destination](const std::string& call) {
+        if (call != "imageTitleAtIndex(0)") return;
+        TestSupport::writeFile(destination, "what was there\n");
+        Foundation::setLogSink([](std::string_view) {});
+    };
+    clickExport();
+    source->onCall = nullptr;
+
+    EXPECT_FALSE(dialog->outcome());
+    EXPECT_TRUE(dialog->isVisible());
+    ASSERT_EQ(dialog->failures().join('\n').toStdString(),
+              "Nothing written to " + destination.string() + ": the plist export failed");
+    ASSERT_EQ(answers.messages.size(), 1);
+    EXPECT_TRUE(answers.messages[0].contains(dialog->failures().first())) << answers.messages[0].toStdString();
+    EXPECT_EQ(TestSupport::readFile(destination), "what was there\n");
+}
+
 TEST_F(ExportDialogTest, CancellingThePromptExportsNothing) {
     openWithPhotos(1);
     copyFields({kTitle});
@@ -225,14 +255,12 @@ TEST_F(ExportDialogTest, CancellingThePromptExportsNothing) {
 
 TEST_F(ExportDialogTest, ChosenFoldersBecomeThePhotosToExport) {
     std::vector<std::filesystem::path> asked;
-    open(nullptr, [&](const std::vector<std::filesystem::path>& paths, std::string* error)
-                      -> std::unique_ptr<ExportHost::ExportImageSource> {
+    open(nullptr, [&](const std::vector<std::filesystem::path>& paths)
+                      -> Foundation::Result<std::unique_ptr<ExportHost::ExportImageSource>> {
         asked = paths;
-        if (paths.front() == "/missing") {
-            *error = "/missing: No such file or directory";
-            return nullptr;
-        }
-        return std::make_unique<TestImageSource>(TestImageSource::withSamplePhotos(2));
+        if (paths.front() == "/missing") return Foundation::failure("/missing: No such file or directory");
+        return std::unique_ptr<ExportHost::ExportImageSource>(
+            std::make_unique<TestImageSource>(TestImageSource::withSamplePhotos(2)));
     });
     auto* count = dialog->findChild<QLabel*>("photoCount");
     EXPECT_EQ(count->text(), "No photos");

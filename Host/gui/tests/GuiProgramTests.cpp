@@ -90,14 +90,13 @@ QString sourceFile(const char* path) {
 
 // The help of --format names every format the plug-in offers, as the command line's does.
 TEST(GuiHelpTest, TheFormatOptionNamesEveryFormatThePluginOffers) {
-    std::string error;
-    const auto pluginPath = PluginLoader::defaultPluginPath(&error);
-    ASSERT_TRUE(pluginPath) << error;
+    const auto pluginPath = PluginLoader::defaultPluginPath();
+    ASSERT_TRUE(pluginPath) << pluginPath.error().message;
     TestSupport::TestImageSource photos;
-    const auto plugin = PluginLoader::open(*pluginPath, &photos, &error);
-    ASSERT_NE(plugin, nullptr) << error;
-    const auto settings = Settings::SettingsDriver::attach(*plugin, &error);
-    ASSERT_NE(settings, nullptr) << error;
+    auto plugin = PluginLoader::open(*pluginPath, &photos);
+    ASSERT_TRUE(plugin) << plugin.error().message;
+    const auto settings = Settings::SettingsDriver::attach(**plugin);
+    ASSERT_TRUE(settings) << settings.error().message;
 
     QProcess program;
     program.start(QCoreApplication::applicationDirPath() + "/gleanery-gui", {"--help"});
@@ -107,7 +106,7 @@ TEST(GuiHelpTest, TheFormatOptionNamesEveryFormatThePluginOffers) {
     const std::size_t option = help.find("--format");
     ASSERT_NE(option, std::string::npos) << help;
     const std::string optionLine = help.substr(option, help.find('\n', option) - option);
-    const Settings::FormatList formats = settings->formats();
+    const Settings::FormatList formats = (*settings)->formats();
     ASSERT_FALSE(formats.empty());
     for (const Settings::Format& format : formats) {
         EXPECT_NE(optionLine.find(format.extension), std::string::npos) << format.extension << ": " << optionLine;

@@ -54,10 +54,9 @@ protected:
 
     fs::path database() const { return mFolder / "digikam4.db"; }
     std::unique_ptr<LibraryChooser> openChooser() {
-        std::string error;
-        auto chooser = LibraryChooser::open(DigikamLibrary::SqliteLocation{database()}, &error);
-        EXPECT_NE(chooser, nullptr) << error;
-        return chooser;
+        auto chooser = LibraryChooser::open(DigikamLibrary::SqliteLocation{database()});
+        EXPECT_TRUE(chooser) << chooser.error().message;
+        return chooser ? std::move(chooser).value() : nullptr;
     }
     static QStringList texts(const QListWidget& list) {
         QStringList shown;
@@ -143,22 +142,24 @@ TEST_F(LibraryChooserTest, TheControlsMakeTheSelectionAndEachChangeHandsOnItsPho
 }
 
 TEST_F(LibraryChooserTest, ALibraryThatCannotBeOpenedIsRefusedWithItsMessage) {
-    std::string error;
     const fs::path missing = mFolder / "none.db";
-    EXPECT_EQ(LibraryChooser::open(DigikamLibrary::SqliteLocation{missing}, &error), nullptr);
-    EXPECT_NE(error.find(missing.string()), std::string::npos) << error;
+    const auto chooser = LibraryChooser::open(DigikamLibrary::SqliteLocation{missing});
+    ASSERT_FALSE(chooser);
+    EXPECT_NE(chooser.error().message.find(missing.string()), std::string::npos) << chooser.error().message;
 }
 
 TEST_F(LibraryChooserTest, InTheDialogTheChoiceChangesThePhotoCountAndWhatIsExported) {
-    std::string error;
-    const auto pluginPath = PluginLoader::defaultPluginPath(&error);
-    ASSERT_TRUE(pluginPath) << error;
+    const auto pluginPath = PluginLoader::defaultPluginPath();
+    ASSERT_TRUE(pluginPath) << pluginPath.error().message;
     GuiHost::ChosenPhotos photos;
     auto chooser = openChooser();
     ASSERT_NE(chooser, nullptr);
-    photos.setPhotos(chooser->openSelection(&error));
-    const auto plugin = PluginLoader::open(*pluginPath, &photos, &error);
-    ASSERT_NE(plugin, nullptr) << error;
+    auto selected = chooser->openSelection();
+    ASSERT_TRUE(selected) << selected.error().message;
+    photos.setPhotos(std::move(selected).value());
+    auto opened = PluginLoader::open(*pluginPath, &photos);
+    ASSERT_TRUE(opened) << opened.error().message;
+    const std::unique_ptr<PluginLoader::BundledPlugin> plugin = std::move(opened).value();
     GuiHost::ExportDialog dialog(*plugin, photos, {});
     LibraryChooser* shown = chooser.get();
     chooser->setPhotosChosen([&dialog](auto chosen) { dialog.setPhotos(std::move(chosen)); });

@@ -34,6 +34,16 @@ TEST(ResultTests, HoldsTheValueOrTheError) {
     EXPECT_THROW((void)good.error(), std::bad_variant_access);
 }
 
+TEST(ResultTests, ValueOrGivesTheFallbackOnlyWithoutAValue) {
+    EXPECT_EQ(half(8).value_or(-1), 4);
+    EXPECT_EQ(half(3).value_or(-1), -1);
+    int held = 5;
+    const Result<int*> found = &held;
+    const Result<int*> missing = Foundation::failure("none");
+    EXPECT_EQ(found.value_or(nullptr), &held);
+    EXPECT_EQ(missing.value_or(nullptr), nullptr);
+}
+
 TEST(ResultTests, VoidResultSaysOnlyWhetherItFailed) {
     EXPECT_TRUE(even(2));
     const auto bad = even(1);

@@ -28,16 +28,22 @@ struct TestPhoto {
     ExportHost::ImageFormat format = 0;
 };
 
-/// The host's export controller: keeps the sender of every cancel:.
+/// The host's export controller: keeps the sender of every cancel: and every outcome a run reports.
 class TestExportController final : public ExportHost::ExportController {
 public:
     void cancel(Foundation::Object* sender) override {
         cancelSenders.push_back(sender);
         if (onCancel) onCancel();
     }
+    void exportEnded(Foundation::Object* sender, const ExportHost::WriteOutcome& outcome) override {
+        outcomeSenders.push_back(sender);
+        outcomes.push_back(outcome);
+    }
 
     std::vector<Foundation::Object*> cancelSenders;
     std::function<void()> onCancel;
+    std::vector<Foundation::Object*> outcomeSenders;
+    std::vector<ExportHost::WriteOutcome> outcomes;
 };
 
 /// Answers from photos and extensions, and records each operation asked, in order, as its name

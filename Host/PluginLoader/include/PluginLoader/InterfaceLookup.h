@@ -6,6 +6,7 @@
 
 #include "AppKit/InterfaceLoader.h"
 #include "AppKit/View.h"
+#include "Foundation/Result.h"
 
 namespace PluginLoader {
 
@@ -17,21 +18,21 @@ inline bool isWithin(const AppKit::View* view, const AppKit::View* root) {
     return false;
 }
 
-/// The object with that id, when it is a T inside root's tree; none, with error naming what is missing.
+/// The object with that id, when it is a T inside root's tree; else an error naming what is missing.
 template <class T>
-[[nodiscard]] T* findById(const AppKit::LoadedInterface& interface, const AppKit::View* root, std::string_view id,
-            std::string_view what, std::string* error) {
+Foundation::Result<T*> findById(const AppKit::LoadedInterface& interface, const AppKit::View* root,
+                                std::string_view id, std::string_view what) {
     auto* found = dynamic_cast<T*>(interface.object(id));
     if (found == nullptr || !isWithin(found, root)) {
-        *error = "the plug-in's interface has no " + std::string(what) + " \"" + std::string(id) + "\"";
-        return nullptr;
+        return Foundation::failure("the plug-in's interface has no " + std::string(what) + " \"" + std::string(id) +
+                                   "\"");
     }
     return found;
 }
 
-/// The one T in root's tree that matches; none, with error set, when there is none or several.
+/// The one T in root's tree that matches; an error when there is none or several.
 template <class T, class Match>
-[[nodiscard]] T* findOnly(AppKit::View* root, Match&& match, std::string_view what, std::string* error) {
+Foundation::Result<T*> findOnly(AppKit::View* root, Match&& match, std::string_view what) {
     T* only = nullptr;
     int count = 0;
     auto visit = [&](auto&& self, AppKit::View* view) -> void {
@@ -43,9 +44,8 @@ template <class T, class Match>
     };
     if (root != nullptr) visit(visit, root);
     if (count != 1) {
-        *error =
-            "the plug-in's interface has " + std::string(count == 0 ? "no " : "more than one ") + std::string(what);
-        return nullptr;
+        return Foundation::failure("the plug-in's interface has " + std::string(count == 0 ? "no " : "more than one ") +
+                                   std::string(what));
     }
     return only;
 }

@@ -4,13 +4,12 @@
 
 #include <filesystem>
 #include <memory>
-#include <optional>
-#include <string>
 
 #include "AppKit/InterfaceLoader.h"
 #include "ExportHost/ExportImageSource.h"
 #include "ExportHost/ExportPluginProtocol.h"
 #include "Foundation/Bundle.h"
+#include "Foundation/Result.h"
 
 namespace PluginLoader {
 
@@ -41,14 +40,14 @@ private:
 /// (kept loaded for the life of the process; loading registers its classes and binds its code to the
 /// bundle), makes the principal class (Info.plist "NSPrincipalClass") with source, and loads the
 /// interface description (Info.plist "InterfaceDescription", a resource of the bundle) with that
-/// object as owner, its texts from the bundle's default string table. None, with error set to what
-/// failed and where, when any step fails; nothing is thrown.
-[[nodiscard]] std::unique_ptr<BundledPlugin> open(const std::filesystem::path& bundlePath,
-                                                 ExportHost::ExportImageSource* source, std::string* error);
+/// object as owner, its texts from the bundle's default string table. An error saying what failed
+/// and where when any step fails; nothing is thrown.
+Foundation::Result<std::unique_ptr<BundledPlugin>> open(const std::filesystem::path& bundlePath,
+                                                        ExportHost::ExportImageSource* source);
 
 /// The plug-in a host uses when told none: $GLEANERY_PLUGIN when set, else beside the program,
 /// <program dir>/../lib/Gleanery.plugin (the build tree) or the installed one (with the default
-/// layout <program dir>/../lib/gleanery/Gleanery.plugin). None, with error set, when there is neither.
-[[nodiscard]] std::optional<std::filesystem::path> defaultPluginPath(std::string* error);
+/// layout <program dir>/../lib/gleanery/Gleanery.plugin). An error when there is neither.
+Foundation::Result<std::filesystem::path> defaultPluginPath();
 
 }  // namespace PluginLoader

@@ -2,10 +2,12 @@
 // against what the settings view offers.
 #pragma once
 
-#include <optional>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "Foundation/Result.h"
 
 namespace Settings {
 
@@ -36,18 +38,15 @@ const std::vector<std::string>& defaultFieldKeys();
 
 /// The fields a comma-separated list names, in its order. Each name is a label, a key ("TitleKey")
 /// or a key without its "Key" suffix, ignoring Unicode case (so "HÖHE" names "Höhe") and surrounding
-/// blanks. None, with error set,
-/// for an empty, unknown, ambiguous or repeated name; the error for an unknown name lists the valid ones.
-[[nodiscard]] std::optional<FieldList> fieldsNamed(const FieldList& fields, std::string_view list,
-                                                  std::string* error);
+/// blanks. An error for an empty, unknown, ambiguous or repeated name; the error for an unknown name
+/// lists the valid ones.
+Foundation::Result<FieldList> fieldsNamed(const FieldList& fields, std::string_view list);
 
-/// The fields with these keys, in this order; none, with error set, when one is not offered.
-[[nodiscard]] std::optional<FieldList> fieldsWithKeys(const FieldList& fields, const std::vector<std::string>& keys,
-                                                      std::string* error);
+/// The fields with these keys, in this order; an error when one is not offered.
+Foundation::Result<FieldList> fieldsWithKeys(const FieldList& fields, const std::vector<std::string>& keys);
 
-/// The index of the format named by its extension or its description, ignoring case; none, with
-/// error set to a message that lists the valid names, when there is none.
-[[nodiscard]] std::optional<std::size_t> formatNamed(const FormatList& formats, std::string_view name,
-                                                    std::string* error);
+/// The index of the format named by its extension or its description, ignoring case; an error that
+/// lists the valid names when there is none.
+Foundation::Result<std::size_t> formatNamed(const FormatList& formats, std::string_view name);
 
 }  // namespace Settings

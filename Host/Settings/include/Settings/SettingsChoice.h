@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/Result.h"
 #include "Settings/Outcome.h"
 
 namespace Settings {
@@ -27,7 +28,7 @@ struct SettingsChoice {
 };
 
 /// Works the settings view as choice asks: names are all matched before anything is clicked, so a
-/// usage error leaves the view untouched. None when everything was chosen.
-[[nodiscard]] std::optional<Failure> applyChoice(SettingsDriver& settings, const SettingsChoice& choice);
+/// usage error leaves the view untouched. The failure to end with when something could not be chosen.
+Foundation::Result<void, Failure> applyChoice(SettingsDriver& settings, const SettingsChoice& choice);
 
 }  // namespace Settings

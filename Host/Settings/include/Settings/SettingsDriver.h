@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/Result.h"
 #include "PluginLoader/PluginLoader.h"
 #include "Settings/FieldNames.h"
 
@@ -20,9 +21,8 @@ namespace Settings {
 class SettingsDriver {
 public:
     /// Finds the controls of plugin's settings view and reads which key each available row shows
-    /// (from the bundle's "Fields" tables); none, with error set, when something is missing.
-    [[nodiscard]] static std::unique_ptr<SettingsDriver> attach(PluginLoader::BundledPlugin& plugin,
-                                                                std::string* error);
+    /// (from the bundle's "Fields" tables); an error when something is missing.
+    static Foundation::Result<std::unique_ptr<SettingsDriver>> attach(PluginLoader::BundledPlugin& plugin);
 
     /// The rows of the available-keys table, in their order.
     const FieldList& availableFields() const { return mFields; }
@@ -31,10 +31,10 @@ public:
     FormatList formats();
 
     /// Empties the chosen list, then selects each field's row and clicks copy, one at a time so that
-    /// the order holds; false, with error set, when the chosen table does not show them so afterwards.
-    [[nodiscard]] bool chooseFields(const FieldList& fields, std::string* error);
+    /// the order holds; an error when the chosen table does not show them so afterwards.
+    Foundation::Result<void> chooseFields(const FieldList& fields);
     /// Empties the chosen list and clicks copy all.
-    [[nodiscard]] bool chooseAllFields(std::string* error);
+    Foundation::Result<void> chooseAllFields();
     /// Clicks the header check box when its state differs from on.
     void setHeader(bool on);
     /// Picks the pop-up's item at index, as a choice in its menu does.
@@ -44,7 +44,7 @@ public:
 
 private:
     SettingsDriver(PluginLoader::BundledPlugin& plugin) : mPlugin(plugin) {}
-    [[nodiscard]] bool expectChosen(const FieldList& fields, std::string* error);
+    Foundation::Result<void> expectChosen(const FieldList& fields);
 
     PluginLoader::BundledPlugin& mPlugin;
     AppKit::TableView* mAvailable = nullptr;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Foundation/Object.h"
+#include "Foundation/Result.h"
 #include "Foundation/Value.h"
 
 namespace ExportHost {
@@ -20,11 +21,22 @@ struct ImageSize {
 /// An image format code, opaque to the plug-in.
 using ImageFormat = std::uint32_t;
 
+/// What an export run left at its destination: the whole export written, or the error that kept it
+/// from being written ("<what>: <reason>", the line the run also logs).
+using WriteOutcome = Foundation::Result<void>;
+
 /// The host's export controller; the plug-in hands control back to the host with cancel().
 class ExportController {
 public:
     virtual ~ExportController() = default;
     virtual void cancel(Foundation::Object* sender) = 0;
+    /// Told once by each export run as it ends, before cancel(): whether the destination now holds the
+    /// export. A host judges the run by this, not by what it finds at the destination, which may be a
+    /// file from before. A controller that does not judge runs need not listen.
+    virtual void exportEnded(Foundation::Object* sender, const WriteOutcome& outcome) {
+        (void)sender;
+        (void)outcome;
+    }
 };
 
 /// The photos of an export, named by index from 0 to imageCount() - 1. Operations that may have

@@ -35,6 +35,11 @@ public:
     T& operator*() & { return value(); }
     const T& operator*() const& { return value(); }
     T&& operator*() && { return std::move(*this).value(); }
+    /// The value, or fallback when there is none: for a caller to whom the reason does not matter.
+    template <class U>
+    T value_or(U&& fallback) const& {
+        return ok() ? value() : static_cast<T>(std::forward<U>(fallback));
+    }
 
     /// Only when the result holds no value.
     const E& error() const { return std::get<1>(mValue); }
