@@ -172,6 +172,11 @@ TEST_F(LibraryCliTest, WhatTheLibraryLacksOrIsNotExitsOneWithItsMessageAndWrites
         {{"--digikam", other.string()}, {other.string(), "not a digiKam library"}},
         {{"--digikam", (mDir / "notes.txt").string()}, {"notes.txt", "not a digiKam library"}},
         {{"--digikam", (mDir / "none.db").string()}, {(mDir / "none.db").string()}},
+        // A password file is read before the server is asked: one that never ends or is no file is refused.
+        {{"--digikam-server", "mysql://anna@localhost/digikam?socket=/nonexistent", "--password-file", "/dev/zero"},
+         {"/dev/zero: not a regular file"}},
+        {{"--digikam-server", "mysql://anna@localhost/digikam?socket=/nonexistent", "--password-file", mDir.string()},
+         {mDir.string() + ": a folder, not a password file"}},
     };
     const fs::path file = mDir / "never.csv";
     for (const Case& c : cases) {
@@ -211,6 +216,8 @@ TEST_F(LibraryCliTest, OptionsThatDoNotGoTogetherAreUsageErrors) {
         {{"export", "-o", file, "--digikam", library, "--password-file", file}, {"--password-file", "--digikam-server"}},
         {{"export", "-o", file, "--digikam-server", "mysql://anna:sesame@localhost/digikam"}, {"password"}},
         {{"export", "-o", file, "--digikam-server", "mysql://localhost/digikam"}, {"no user"}},
+        {{"export", "-o", file, "--digikam-server", "mysql://anna@localhost/digikam%00evil"},
+         {"the database holds a NUL byte (%00)"}},
         {{"albums"}, {"--digikam"}},
         {{"tags", "--digikam", library, "--digikam-server", server}, {"--digikam-server"}},
     };
