@@ -2,6 +2,7 @@
 #include "LibraryTables.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_set>
 
 namespace DigikamLibrary {
@@ -25,28 +26,74 @@ std::string folderOf(const std::string& rootFolder, const std::string& relativeP
     return folder + relativePath;
 }
 
-// Tag paths and internal marks follow the parent chain; a chain that loops or breaks ends there.
-void completeTags(std::vector<Tag>& tags, const std::unordered_set<std::int64_t>& markedInternal) {
-    std::unordered_map<std::int64_t, const Tag*> byId;
-    for (const auto& tag : tags) byId[tag.id] = &tag;
-    for (auto& tag : tags) {
-        std::vector<const Tag*> chain{&tag};
-        std::unordered_set<std::int64_t> seen{tag.id};
-        for (auto parent = byId.find(tag.parent); parent != byId.end() && seen.insert(parent->first).second;
-             parent = byId.find(parent->second->parent))
-            chain.push_back(parent->second);
-        std::string path;
-        for (auto link = chain.rbegin(); link != chain.rend(); ++link) {
-            const Tag& step = **link;
-            if (step.name == kServerRootTag && step.parent < 0) continue;
-            if (markedInternal.contains(step.id) || step.name == kInternalTagsParent)
-                tag.internal = true;
-            if (!path.empty()) path += '/';
-            path += step.name;
+// Each tag's path and internal mark are built once, from its parent's, in id order; a chain that
+// loops is cut where it comes back, one that breaks ends there. Tags deeper than kMaxTagDepth are
+// left out with one warning, so that no path grows past that many names.
+void completeTags(std::vector<Tag>& tags, const std::unordered_set<std::int64_t>& markedInternal,
+                  const std::string& where, const std::function<void(const std::string&)>& warn) {
+    std::sort(tags.begin(), tags.end(), [](const Tag& a, const Tag& b) { return a.id < b.id; });
+    std::unordered_map<std::int64_t, std::size_t> indexOf;
+    for (std::size_t i = 0; i < tags.size(); ++i) indexOf.emplace(tags[i].id, i);
+    enum class State : unsigned char { Unseen, Walking, Done };
+    struct Known {
+        State state = State::Unseen;
+        bool marksBelow = false;  // the tags below it are internal
+        bool tooDeep = false;
+        std::size_t depth = 0;
+    };
+    std::vector<Known> known(tags.size());
+    auto parentOf = [&](std::size_t at) -> std::optional<std::size_t> {
+        const auto parent = indexOf.find(tags[at].parent);
+        if (parent == indexOf.end()) return std::nullopt;
+        return parent->second;
+    };
+
+    std::vector<std::size_t> walk;
+    std::size_t leftOut = 0;
+    const Tag* firstLeftOut = nullptr;
+    for (std::size_t start = 0; start < tags.size(); ++start) {
+        // Up to the top, a tag built before, or one of this walk (a loop)...
+        for (std::optional<std::size_t> at = start; at && known[*at].state == State::Unseen; at = parentOf(*at)) {
+            known[*at].state = State::Walking;
+            walk.push_back(*at);
         }
-        if (tag.name == kServerRootTag && tag.parent < 0) tag.internal = true;
-        tag.path = std::move(path);
+        // ...and down again, each tag from the one above it.
+        for (; !walk.empty(); walk.pop_back()) {
+            const std::size_t at = walk.back();
+            Tag& tag = tags[at];
+            const auto parentAt = parentOf(at);
+            const bool fromParent = parentAt && known[*parentAt].state == State::Done;
+            const Known* parent = fromParent ? &known[*parentAt] : nullptr;
+            Known& own = known[at];
+            own.state = State::Done;
+            if (tag.name == kServerRootTag && tag.parent < 0) {
+                tag.internal = true;
+                continue;
+            }
+            own.depth = (parent ? parent->depth : 0) + 1;
+            own.tooDeep = (parent && parent->tooDeep) || own.depth > kMaxTagDepth;
+            if (own.tooDeep) {
+                if (leftOut++ == 0) firstLeftOut = &tag;
+                continue;
+            }
+            own.marksBelow = (parent && parent->marksBelow) || markedInternal.contains(tag.id) ||
+                             tag.name == kInternalTagsParent;
+            tag.internal = own.marksBelow;
+            const std::string* above = fromParent ? &tags[*parentAt].path : nullptr;
+            tag.path = above == nullptr || above->empty() ? tag.name : *above + "/" + tag.name;
+        }
     }
+    if (leftOut == 0) return;
+    warn(where + ": " + std::to_string(leftOut) + (leftOut == 1 ? " tag lies" : " tags lie") + " more than " +
+         std::to_string(kMaxTagDepth) + " levels deep and " + (leftOut == 1 ? "is" : "are") +
+         " left out, the first named \"" + firstLeftOut->name + "\"");
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        if (known[i].tooDeep) continue;
+        if (kept != i) tags[kept] = std::move(tags[i]);
+        ++kept;
+    }
+    tags.resize(kept);
 }
 
 }  // namespace
@@ -133,7 +180,7 @@ Result<LibraryTables> readLibraryTables(Connection& connection, const std::strin
                           },
                           &error))
         return readFailed(where, error);
-    completeTags(tables.tags, markedInternal);
+    completeTags(tables.tags, markedInternal, where, warn);
     std::sort(tables.tags.begin(), tables.tags.end(), [](const Tag& a, const Tag& b) {
         return albumPathBefore(a.path, b.path) || (a.path == b.path && a.id < b.id);
     });

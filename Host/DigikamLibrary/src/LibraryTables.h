@@ -43,7 +43,11 @@ struct LibraryTables {
     std::unordered_map<std::int64_t, std::size_t> tagAt;    ///< tag id → position in tags
 };
 
-/// Reads the three tables in one read. A collection whose folder cannot be found is warned about once.
+/// How many levels deep tags are followed; deeper ones are left out.
+inline constexpr std::size_t kMaxTagDepth = 256;
+
+/// Reads the three tables in one read. A collection whose folder cannot be found is warned about once,
+/// as are tags deeper than kMaxTagDepth, which are left out.
 Result<LibraryTables> readLibraryTables(Connection& connection, const std::string& where,
                                         const VolumeTables& volumes,
                                         const std::function<void(const std::string&)>& warn);

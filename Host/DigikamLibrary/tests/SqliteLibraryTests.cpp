@@ -13,6 +13,7 @@
 #include "SelectionResolver.h"
 #include "SqliteConnection.h"
 #include "TestSupport/Files.h"
+#include "TestSupport/HeapWatch.h"
 #include "TestSupport/TemporaryDirectory.h"
 
 namespace DigikamTest {
@@ -224,6 +225,77 @@ TEST(SqliteLibrary, QueriesDoNotGrowWithThePhotosOnlyWithBatchesOfAlbums) {
         EXPECT_EQ(photos.value().back().keywords, std::vector<std::string>{"T"});
         EXPECT_EQ(photos.value().back().comments, "c");
     }
+}
+
+// A library holding one chain of tags, each below the one before, and beside it two that loop.
+struct TagChain {
+    std::filesystem::path file;
+    std::vector<std::int64_t> chain;  // from the top down
+    std::int64_t first = 0, second = 0, self = 0;
+};
+
+TagChain makeTagChain(const TemporaryDirectory& dir, std::size_t length) {
+    TagChain made{dir / ("chain" + std::to_string(length) + ".db"), {}};
+    DigikamTest::LibraryBuilder builder(DigikamTest::sqliteWriter(made.file), DigikamTest::Dialect::Sqlite);
+    // digiKam's triggers keep every tag's ancestors in TagsTree, which the reader does not read: for
+    // a chain that table would grow with the square of its length.
+    for (const char* trigger : {"insert_tagstree", "move_tagstree"})
+        builder.writer().execute(std::string("DROP TRIGGER ") + trigger);
+    builder.writer().begin();
+    builder.addRoot("P", DigikamTest::pathIdentifier(dir.path()), "/");
+    for (std::size_t depth = 0; depth < length; ++depth)
+        made.chain.push_back(builder.addTag(made.chain.empty() ? 0 : made.chain.back(), "t" + std::to_string(depth)));
+    made.first = builder.addTag(0, "first");
+    made.second = builder.addTag(made.first, "second");
+    builder.writer().execute("UPDATE Tags SET pid = ? WHERE id = ?", {made.second, made.first});
+    made.self = builder.addTag(0, "self");
+    builder.writer().execute("UPDATE Tags SET pid = id WHERE id = ?", {made.self});
+    builder.writer().commit();
+    return made;
+}
+
+TEST(SqliteLibrary, TagPathsAreBuiltInStepsThatGrowWithTheTagsAndStopAtTheDepthBound) {
+    TemporaryDirectory dir;
+    std::size_t allocations[2] = {};
+    const std::size_t lengths[2] = {10'000, 20'000};
+    for (std::size_t run = 0; run < 2; ++run) {
+        SCOPED_TRACE(lengths[run]);
+        const TagChain made = makeTagChain(dir, lengths[run]);
+        auto connection = openSqlite(made.file, std::chrono::milliseconds(1000));
+        ASSERT_TRUE(connection) << connection.error().message;
+        std::vector<std::string> warnings;
+        std::optional<Result<LibraryTables>> tables;
+        {
+            TestSupport::AllocationCounter counter;
+            tables.emplace(readLibraryTables(*connection.value(), "chain.db", {},
+                                             [&](const std::string& warning) { warnings.push_back(warning); }));
+            allocations[run] = counter.count();
+        }
+        ASSERT_TRUE(*tables) << tables->error().message;
+        const LibraryTables& read = tables->value();
+
+        // Down to the bound each tag's path names the chain above it; below it the tags are left out.
+        std::string path;
+        for (std::size_t depth = 0; depth < made.chain.size(); ++depth) {
+            const auto at = read.tagAt.find(made.chain[depth]);
+            if (depth >= kMaxTagDepth) {
+                EXPECT_EQ(at, read.tagAt.end()) << depth;
+                continue;
+            }
+            path += (path.empty() ? "t" : "/t") + std::to_string(depth);
+            ASSERT_NE(at, read.tagAt.end()) << depth;
+            EXPECT_EQ(read.tags[at->second].path, path);
+        }
+        EXPECT_EQ(warnings, std::vector<std::string>{"chain.db: " + std::to_string(lengths[run] - kMaxTagDepth) +
+                                                     " tags lie more than 256 levels deep and are left out, the first "
+                                                     "named \"t256\""});
+        // A loop is cut where it comes back.
+        EXPECT_EQ(read.tags[read.tagAt.at(made.self)].path, "self");
+        EXPECT_EQ(read.tags[read.tagAt.at(made.second)].path, "second");
+        EXPECT_EQ(read.tags[read.tagAt.at(made.first)].path, "second/first");
+    }
+    // Twice the tags take about twice the steps, where building each path from its whole chain took four times.
+    EXPECT_LT(allocations[1], allocations[0] * 5 / 2) << allocations[0] << " then " << allocations[1];
 }
 
 }  // namespace
