@@ -9,6 +9,8 @@
 #include <string_view>
 #include <variant>
 
+#include "DigikamLibrary/LibraryError.h"
+
 namespace DigikamLibrary {
 
 /// A value bound to a statement's "?" placeholder, in order.
@@ -35,6 +37,12 @@ struct QueryError {
     Kind kind = Kind::Other;
     std::string message;
 };
+
+/// The ReadFailed error of a statement that failed during step ("reading the photos"):
+/// "<where>: <step>: <reason>", so that a lost connection tells what was being read.
+inline LibraryError readFailed(const std::string& where, std::string_view step, const QueryError& error) {
+    return {LibraryError::Kind::ReadFailed, where + ": " + std::string(step) + ": " + error.message};
+}
 
 /// An open connection, used for reading only.
 class Connection {

@@ -14,16 +14,21 @@ constexpr std::string_view kInternalTagProperty = "internalTag";
 constexpr std::string_view kInternalTagsParent = "_Digikam_Internal_Tags_";
 constexpr std::string_view kServerRootTag = "_Digikam_root_tag_";
 
-LibraryError readFailed(const std::string& where, const QueryError& error) {
-    return {LibraryError::Kind::ReadFailed, where + ": " + error.message};
-}
-
 std::string folderOf(const std::string& rootFolder, const std::string& relativePath) {
     if (relativePath.empty() || relativePath == "/") return rootFolder;
     std::string folder = rootFolder;
     while (!folder.empty() && folder.back() == '/') folder.pop_back();
     if (!relativePath.starts_with('/')) folder += '/';
     return folder + relativePath;
+}
+
+// An album that leaves its collection would export the files of another folder as its own, and
+// one whose path a NUL cuts short would read another folder's files.
+std::optional<std::string> whyLeftOut(const Album& album) {
+    if (album.relativePath.find('\0') != std::string::npos) return "its path holds a NUL byte";
+    for (const std::string& name : album.components)
+        if (name == "..") return "its path leaves the collection";
+    return std::nullopt;
 }
 
 // Each tag's path and internal mark are built once, from its parent's, in id order; a chain that
@@ -110,13 +115,29 @@ bool albumPathBefore(std::string_view a, std::string_view b) {
     return a.size() < b.size();
 }
 
+std::string shownPath(std::string path) {
+    for (std::size_t at = path.find('\0'); at != std::string::npos; at = path.find('\0', at + 2))
+        path.replace(at, 1, "\\0");
+    return path;
+}
+
+std::vector<std::string> albumComponents(std::string_view path) {
+    std::vector<std::string> components;
+    while (!path.empty()) {
+        const std::size_t slash = path.find('/');
+        if (slash != 0) components.emplace_back(path.substr(0, slash));
+        path.remove_prefix(slash == std::string_view::npos ? path.size() : slash + 1);
+    }
+    return components;
+}
+
 Result<LibraryTables> readLibraryTables(Connection& connection, const std::string& where,
                                         const VolumeTables& volumes,
                                         const std::function<void(const std::string&)>& warn) {
     LibraryTables tables;
     QueryError error;
     ReadScope read(connection);
-    if (!read.begin(&error)) return readFailed(where, error);
+    if (!read.begin(&error)) return readFailed(where, "starting to read the collections, albums and tags", error);
 
     struct StoredRoot {
         AlbumRoot root;
@@ -130,7 +151,7 @@ Result<LibraryTables> readLibraryTables(Connection& connection, const std::strin
                                                 std::string(row.text(3).value_or(""))});
                           },
                           &error))
-        return readFailed(where, error);
+        return readFailed(where, "reading the collections", error);
     for (auto& [root, identifier, specificPath] : stored) {
         std::string why;
         if (auto folder = albumRootFolder(identifier, specificPath, volumes, &why)) {
@@ -145,17 +166,23 @@ Result<LibraryTables> readLibraryTables(Connection& connection, const std::strin
 
     std::unordered_map<std::int64_t, std::size_t> rootAt;
     for (std::size_t i = 0; i < tables.roots.size(); ++i) rootAt[tables.roots[i].id] = i;
-    if (!connection.query("SELECT id, albumRoot, relativePath FROM Albums", {},
+    if (!connection.query("SELECT id, albumRoot, relativePath FROM Albums ORDER BY id", {},
                           [&](const Row& row) {
                               Album album{row.integer(0).value_or(0), row.integer(1).value_or(0),
-                                          std::string(row.text(2).value_or("/")), {}, 0};
+                                          std::string(row.text(2).value_or("/")), {}, {}, 0};
                               const auto root = rootAt.find(album.root);
                               if (root == rootAt.end()) return;  // an album of a removed collection
+                              album.components = albumComponents(album.relativePath);
+                              if (const auto why = whyLeftOut(album)) {
+                                  warn(where + ": album \"" + shownPath(album.relativePath) + "\" of collection \"" +
+                                       tables.roots[root->second].label + "\" is left out: " + *why);
+                                  return;
+                              }
                               album.folder = folderOf(tables.roots[root->second].folder, album.relativePath);
                               tables.albums.push_back(std::move(album));
                           },
                           &error))
-        return readFailed(where, error);
+        return readFailed(where, "reading the albums", error);
     std::sort(tables.albums.begin(), tables.albums.end(), [&](const Album& a, const Album& b) {
         if (a.root != b.root) return rootAt[a.root] < rootAt[b.root];
         return albumPathBefore(a.relativePath, b.relativePath);
@@ -171,7 +198,7 @@ Result<LibraryTables> readLibraryTables(Connection& connection, const std::strin
                                                      std::string(row.text(2).value_or("")), {}, false});
                           },
                           &error))
-        return readFailed(where, error);
+        return readFailed(where, "reading the tags", error);
     std::unordered_set<std::int64_t> markedInternal;
     const Parameter property{std::string(kInternalTagProperty)};
     if (!connection.query("SELECT tagid FROM TagProperties WHERE property = ?", std::span(&property, 1),
@@ -179,7 +206,7 @@ Result<LibraryTables> readLibraryTables(Connection& connection, const std::strin
                               if (auto id = row.integer(0)) markedInternal.insert(*id);
                           },
                           &error))
-        return readFailed(where, error);
+        return readFailed(where, "reading the tags' properties", error);
     completeTags(tables.tags, markedInternal, where, warn);
     std::sort(tables.tags.begin(), tables.tags.end(), [](const Tag& a, const Tag& b) {
         return albumPathBefore(a.path, b.path) || (a.path == b.path && a.id < b.id);

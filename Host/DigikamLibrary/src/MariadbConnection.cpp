@@ -6,7 +6,9 @@
 #include <errmsg.h>
 
 #include <charconv>
+#include <chrono>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace DigikamLibrary {
@@ -64,7 +66,7 @@ QueryError::Kind kindOf(unsigned code) {
 
 class MariadbConnection final : public Connection {
 public:
-    explicit MariadbConnection(MYSQL* db) : mDb(db) {}
+    MariadbConnection(MYSQL* db, std::chrono::seconds readTimeout) : mDb(db), mReadTimeout(readTimeout) {}
     ~MariadbConnection() override { mysql_close(mDb); }
 
     bool query(std::string_view sql, std::span<const Parameter> parameters,
@@ -72,6 +74,7 @@ public:
         std::unique_ptr<MYSQL_STMT, StatementCloser> statement(mysql_stmt_init(mDb));
         if (!statement) return failConnection(error);
         MYSQL_STMT* stmt = statement.get();
+        mAsked = Clock::now();
         if (mysql_stmt_prepare(stmt, sql.data(), sql.size()) != 0) return failStatement(stmt, error);
 
         std::vector<MYSQL_BIND> inputs(parameters.size());
@@ -91,6 +94,7 @@ public:
             }
         }
         if (!inputs.empty() && mysql_stmt_bind_param(stmt, inputs.data()) != 0) return failStatement(stmt, error);
+        mAsked = Clock::now();
         if (mysql_stmt_execute(stmt) != 0) return failStatement(stmt, error);
 
         std::unique_ptr<MYSQL_RES, ResultFreer> metadata(mysql_stmt_result_metadata(stmt));
@@ -113,6 +117,7 @@ public:
 
         const MariadbRow row(columns);
         for (;;) {
+            mAsked = Clock::now();
             const int fetched = mysql_stmt_fetch(stmt);
             if (fetched == MYSQL_NO_DATA) return true;
             if (fetched == 1) return failStatement(stmt, error);
@@ -135,6 +140,7 @@ public:
 
     bool beginRead(QueryError* error) override {
         static constexpr std::string_view kBegin = "START TRANSACTION READ ONLY, WITH CONSISTENT SNAPSHOT";
+        mAsked = Clock::now();
         return mysql_real_query(mDb, kBegin.data(), kBegin.size()) == 0 || failConnection(error);
     }
     void endRead() override {
@@ -143,16 +149,26 @@ public:
     }
 
 private:
+    using Clock = std::chrono::steady_clock;
+
     bool failStatement(MYSQL_STMT* statement, QueryError* error) const {
-        if (error) *error = QueryError{kindOf(mysql_stmt_errno(statement)), mysql_stmt_error(statement)};
-        return false;
+        // A connection lost while the rows arrive leaves its reason with the connection, not the statement.
+        if (mysql_stmt_errno(statement) == 0 || *mysql_stmt_error(statement) == '\0') return failConnection(error);
+        return fail(mysql_stmt_errno(statement), mysql_stmt_error(statement), error);
     }
-    bool failConnection(QueryError* error) const {
-        if (error) *error = QueryError{kindOf(mysql_errno(mDb)), mysql_error(mDb)};
+    bool failConnection(QueryError* error) const { return fail(mysql_errno(mDb), mysql_error(mDb), error); }
+    bool fail(unsigned code, std::string message, QueryError* error) const {
+        if (message.empty()) message = "the connector gave no reason (error " + std::to_string(code) + ")";
+        // The connector says the same of a server that went away and of one that stopped answering.
+        if (code == CR_SERVER_LOST && Clock::now() - mAsked >= mReadTimeout)
+            message += " (no answer within the read timeout of " + std::to_string(mReadTimeout.count()) + " s)";
+        if (error) *error = QueryError{kindOf(code), std::move(message)};
         return false;
     }
 
     MYSQL* mDb;
+    const std::chrono::seconds mReadTimeout;
+    Clock::time_point mAsked;  // when the connector was last asked something
 };
 
 LibraryError::Kind connectErrorKind(unsigned code) {
@@ -189,7 +205,7 @@ Result<std::unique_ptr<Connection>> openMariadb(const ServerLocation& location, 
         mysql_close(db);
         return error;
     }
-    return std::unique_ptr<Connection>(new MariadbConnection(db));
+    return std::unique_ptr<Connection>(new MariadbConnection(db, std::chrono::seconds(seconds)));
 }
 
 }  // namespace DigikamLibrary

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <ctime>
+#include <map>
 
 #include "DigikamLibrary/DigikamLibrarySource.h"
 #include "LibraryFixture.h"
@@ -199,6 +200,71 @@ TEST_F(LibrarySource, SelectionNamingWhatIsNotThereIsAnError) {
         EXPECT_EQ(source.error().kind, test.kind);
         EXPECT_NE(source.error().message.find(test.named), std::string::npos) << source.error().message;
     }
+}
+
+TEST_F(LibrarySource, WhatLeavesItsCollectionIsLeftOutAndAlbumsFollowTheTree) {
+    const auto root = library().addRoot("Pictures", DigikamTest::pathIdentifier(mFolder.path()), "/");
+    const std::pair<std::string, std::string> stored[] = {
+        {"/2024", "a.jpg"},
+        {"/2024/Holiday", "b.jpg"},
+        {"/2023", "c.jpg"},
+        {"/2024/../2023", "escaped.jpg"},
+        {"2024/../../etc", "outside.jpg"},
+        {std::string("/2024/x\0y", 9), "cut.jpg"},
+        {"/2024", "../../etc/passwd"},
+        {"/2024", std::string("a.jpg\0.png", 10)},
+    };
+    std::map<std::string, std::int64_t> albumIds;
+    for (const auto& [path, name] : stored) {
+        DigikamTest::PhotoSpec spec;
+        const auto [at, added] = albumIds.emplace(path, 0);
+        if (added) at->second = library().addAlbum(root, path);
+        spec.album = at->second;
+        spec.name = name;
+        library().addPhoto(spec);
+    }
+    const std::string where = describe(location());
+    const std::vector<std::string> albumWarnings = {
+        where + ": album \"/2024/../2023\" of collection \"Pictures\" is left out: its path leaves the collection",
+        where + ": album \"2024/../../etc\" of collection \"Pictures\" is left out: its path leaves the collection",
+        where + ": album \"/2024/x\\0y\" of collection \"Pictures\" is left out: its path holds a NUL byte",
+    };
+    const std::vector<std::string> photoWarnings = {
+        where + ": photo \"../../etc/passwd\" in album \"/2024\" is left out: its name is no file name in the album",
+        where + ": photo \"a.jpg\\0.png\" in album \"/2024\" is left out: its name is no file name in the album",
+    };
+    struct Case {
+        const char* what;
+        Selection selection;
+        std::vector<std::string> names;
+        bool reads2024;  // warns of the photos in it
+    };
+    const Case cases[] = {
+        {"whole library", {}, {"c.jpg", "a.jpg", "b.jpg"}, true},
+        {"album with sub-albums", select({{"2024", true}}), {"a.jpg", "b.jpg"}, true},
+        {"album alone", select({{"2023", false}}), {"c.jpg"}, false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        mWarnings.clear();
+        auto source = open(test.selection);
+        ASSERT_TRUE(source);
+        EXPECT_EQ(namesOf(*source), test.names);
+        std::vector<std::string> warnings = albumWarnings;
+        if (test.reads2024) warnings.insert(warnings.end(), photoWarnings.begin(), photoWarnings.end());
+        EXPECT_EQ(mWarnings, warnings);
+    }
+    auto named = DigikamLibrarySource::open(location(), select({{"2024/../2023", true}}), quiet());
+    ASSERT_FALSE(named);
+    EXPECT_EQ(named.error().kind, LibraryError::Kind::NoSuchAlbum);
+
+    auto listing = Library::open(location(), quiet());
+    ASSERT_TRUE(listing) << listing.error().message;
+    auto albums = listing.value()->albums();
+    ASSERT_TRUE(albums);
+    std::vector<std::string> paths;
+    for (const auto& album : albums.value()) paths.push_back(album.path);
+    EXPECT_EQ(paths, (std::vector<std::string>{"2023", "2024", "2024/Holiday"}));
 }
 
 TEST_F(LibrarySource, ListsAlbumsAndTagsWithoutInternalOnes) {
