@@ -1,6 +1,8 @@
 // The schema check: digiKam records its schema version in the Settings table.
 #include "SchemaCheck.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <optional>
 
@@ -8,6 +10,35 @@
 
 namespace DigikamLibrary {
 namespace {
+
+// The tables the reader reads. Each must hold its rows: a view in the place of one could answer
+// without end (a recursive one does), and is refused before anything reads it.
+constexpr std::string_view kReadTables[] = {"Settings", "AlbumRoots", "Albums", "Tags", "TagProperties",
+                                            "Images", "ImageInformation", "ImageTags", "ImageComments"};
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+Foundation::Result<void, LibraryError> checkTablesAreStored(Connection& connection, const std::string& where) {
+    auto listed = connection.tables();
+    if (!listed) {
+        if (listed.error().kind == QueryError::Kind::NotADatabase)
+            return LibraryError{LibraryError::Kind::NotALibrary, where + ": not a digiKam library (not a database)"};
+        return readFailed(where, "listing the tables", listed.error());
+    }
+    for (const TableEntry& table : listed.value()) {
+        if (table.stored) continue;
+        for (std::string_view read : kReadTables)
+            if (sameIgnoringCase(table.name, read))
+                return LibraryError{LibraryError::Kind::NotALibrary,
+                                    where + ": not a digiKam library (" + std::string(read) +
+                                        " is a view, not a table: its rows are made as they are read)"};
+    }
+    return {};
+}
 
 std::optional<int> versionNumber(std::string_view text) {
     int value = 0;
@@ -23,6 +54,7 @@ std::optional<int> versionNumber(std::string_view text) {
 // the server's TagsTree (which is not read); 16 added AlbumRoots.caseSensitivity, 17 an ImageInformation
 // time-zone column and indexes. Later versions may change what is read, so they are refused until checked.
 Result<int> checkSchema(Connection& connection, const std::string& where) {
+    if (auto stored = checkTablesAreStored(connection, where); !stored) return stored.error();
     std::optional<std::string> version, required;
     QueryError error;
     const bool read = connection.query(

@@ -320,6 +320,22 @@ TEST_F(LibrarySource, AcceptsTheSchemaVersionsItKnowsAndRefusesOthers) {
     }
 }
 
+TEST_F(LibrarySource, ALibraryWhoseImagesAreAViewWithoutEndIsRefusedBeforeTheyAreRead) {
+    sample();
+    DigikamTest::DatabaseWriter& writer = library().writer();
+    // The server keeps Images from going while other tables refer to it.
+    if (testBackend().name() == "Mariadb") writer.execute("SET FOREIGN_KEY_CHECKS = 0");
+    writer.execute("DROP TABLE Images");
+    writer.execute("CREATE VIEW Images AS WITH RECURSIVE n(id) AS (SELECT 1 UNION ALL SELECT id + 1 FROM n)"
+                   " SELECT id, 1 AS album, 'x.jpg' AS name, 1 AS status, 1 AS category,"
+                   " NULL AS modificationDate, 1 AS fileSize FROM n");
+    auto opened = Library::open(location(), quiet());
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error().kind, LibraryError::Kind::NotALibrary);
+    EXPECT_EQ(opened.error().message, describe(location()) + ": not a digiKam library (Images is a view, not a table: "
+                                                             "its rows are made as they are read)");
+}
+
 TEST_F(LibrarySource, ALibraryWithoutASchemaVersionIsNotADigikamLibrary) {
     sample();
     library().writer().execute("DELETE FROM Settings WHERE keyword = ?", {std::string("DBVersion")});

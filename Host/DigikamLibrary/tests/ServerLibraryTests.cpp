@@ -137,6 +137,7 @@ public:
             onRow(row);
         }, error);
     }
+    Foundation::Result<std::vector<TableEntry>, QueryError> tables() override { return mInner.tables(); }
     bool beginRead(QueryError* error) override { return mInner.beginRead(error); }
     void endRead() override { mInner.endRead(); }
 

@@ -165,6 +165,7 @@ public:
         ++queries;
         return mInner->query(sql, parameters, onRow, error);
     }
+    Foundation::Result<std::vector<TableEntry>, QueryError> tables() override { return mInner->tables(); }
     bool beginRead(QueryError* error) override { return mInner->beginRead(error); }
     void endRead() override { mInner->endRead(); }
     int queries = 0;
@@ -296,6 +297,54 @@ TEST(SqliteLibrary, TagPathsAreBuiltInStepsThatGrowWithTheTagsAndStopAtTheDepthB
     }
     // Twice the tags take about twice the steps, where building each path from its whole chain took four times.
     EXPECT_LT(allocations[1], allocations[0] * 5 / 2) << allocations[0] << " then " << allocations[1];
+}
+
+// Counts the rows "SELECT v FROM T" answers on file, or tells why it stopped.
+Result<std::int64_t> rowsOfT(const std::filesystem::path& file) {
+    auto connection = openSqlite(file, std::chrono::milliseconds(1000));
+    if (!connection) return connection.error();
+    std::int64_t rows = 0;
+    QueryError error;
+    if (!connection.value()->query("SELECT v FROM T", {}, [&](const Row&) { ++rows; }, &error))
+        return LibraryError{LibraryError::Kind::ReadFailed, error.message};
+    return rows;
+}
+
+TEST(SqliteLibrary, AFileWhosePagesRepeatTheirRowsIsStoppedAtWhatItsSizeCanHold) {
+    TemporaryDirectory dir;
+    constexpr std::size_t kPage = 4096;
+    {
+        auto db = openForWriting(dir / "intact.db");
+        ASSERT_EQ(sqlite3_exec(db.get(),
+                               "PRAGMA page_size = 4096; CREATE TABLE T (v INTEGER); WITH RECURSIVE n(i) AS"
+                               " (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) INSERT INTO T SELECT 1 FROM n",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+    }
+    auto intact = rowsOfT(dir / "intact.db");
+    ASSERT_TRUE(intact) << intact.error().message;
+    EXPECT_EQ(intact.value(), 100000);
+
+    // The table's root (page 2) is made to lead to its first leaf (page 3) from every entry, and the
+    // file is cut after that leaf: three pages that answer the leaf's rows once per entry of the root.
+    std::string bytes = TestSupport::readFile(dir / "intact.db").value_or("");
+    ASSERT_GT(bytes.size(), 3 * kPage);
+    auto byteAt = [&](std::size_t at) { return static_cast<unsigned char>(bytes[at]); };
+    auto putPage3At = [&](std::size_t at) {
+        for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(i == 3 ? 3 : 0);
+    };
+    const std::size_t root = kPage;
+    ASSERT_EQ(byteAt(root), 0x05) << "the root is an interior page of a table";
+    const std::size_t entries = byteAt(root + 3) << 8 | byteAt(root + 4);
+    ASSERT_GT(entries, 100u);
+    putPage3At(root + 8);
+    for (std::size_t i = 0; i < entries; ++i) putPage3At(root + (byteAt(root + 12 + 2 * i) << 8 | byteAt(root + 13 + 2 * i)));
+    putPage3At(28);  // the file's page count
+    TestSupport::writeFile(dir / "damaged.db", bytes.substr(0, 3 * kPage));
+
+    auto damaged = rowsOfT(dir / "damaged.db");
+    ASSERT_FALSE(damaged) << damaged.value() << " rows";
+    EXPECT_EQ(damaged.error().message, "the library answers more rows than its 12288 bytes can hold; the file is damaged");
 }
 
 }  // namespace
