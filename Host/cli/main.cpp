@@ -12,6 +12,7 @@
 #include "ParseErrors.h"
 #include "PhotoFolder/PhotoFolderSource.h"
 #include "Settings/Outcome.h"
+#include "Settings/StandardDescriptors.h"
 #include "StandardOutput.h"
 
 namespace {
@@ -40,6 +41,7 @@ Exit status: 0 when the file was written, 1 when nothing was written, 2 for a us
 }  // namespace
 
 int main(int argc, char** argv) {
+    const Settings::ClosedStandardDescriptors closed = Settings::holdStandardDescriptors();
     CLI::App app{
         "Exports the metadata of photos as CSV, tab-separated text, an XHTML table, an XML property list "
         "or JSON, through the Gleanery plug-in.",
@@ -114,6 +116,10 @@ int main(int argc, char** argv) {
         if (exportCommand->parsed() && options.paths.empty() && !options.filesFrom && !options.library.named())
             return Cli::reportUsageError("export needs a PATH, --files-from or a library (--digikam)", "export");
         options.timeout = std::chrono::milliseconds(std::llround(timeoutSeconds * 1000));
+        if (exportCommand->parsed() && options.output == "-" && closed.output) {
+            std::cerr << "gleanery: error: standard output is closed; -o - has nowhere to write the export\n";
+            return Settings::kExitFailure;
+        }
         if (exportCommand->parsed()) {
             status = Cli::runExport(options);
         } else if (fieldsCommand->parsed()) {

@@ -714,6 +714,40 @@ sys.exit(child.wait())
     EXPECT_EQ(readFile(file), "a\n" + expected + "b\n");
 }
 
+TEST_F(CliTest, ClosedStandardDescriptorsKeepTheirNumbersAndAClosedOutputTakesNoExport) {
+    const fs::path reference = mDir / "reference.csv";
+    ASSERT_EQ(run({"export", "-o", reference.string(), photos().string()}).status, 0);
+    const fs::path file = mDir / "written.csv";
+    struct Case {
+        std::vector<std::string> args;
+        std::string closing;  // the shell's redirections that close descriptors
+        int status;
+        std::string err;      // how standard error starts
+        bool toFile;          // the export is in file, else on standard output
+    };
+    const Case cases[] = {
+        {{"export", "-o", "-", photos().string()}, ">&-", 1,
+         "gleanery: error: standard output is closed; -o - has nowhere to write the export\n", false},
+        {{"export", "-q", "-o", file.string(), photos().string()}, "<&- >&-", 0, "", true},
+        {{"export", "-q", "-o", "-", photos().string()}, "<&- 2>&-", 0, "", false},
+        // The file is written, but the closing line has nowhere to go.
+        {{"export", "-o", file.string(), photos().string()}, ">&-", 1, "gleanery: error: standard output: ", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.closing + " " + c.args[2]);
+        fs::remove(file);
+        const Outcome result = shell(gleanery(c.args) + " " + c.closing);
+        EXPECT_EQ(result.status, c.status) << result.err;
+        if (c.err.empty()) {
+            EXPECT_EQ(result.err, "");
+        } else {
+            EXPECT_TRUE(result.err.starts_with(c.err)) << result.err;
+        }
+        if (c.status != 0 && !c.toFile) continue;
+        EXPECT_EQ(c.toFile ? readFile(file) : std::optional<std::string>(result.out), readFile(reference));
+    }
+}
+
 TEST_F(CliTest, AnUnwritableDestinationFailsBeforeAnyPhotoIsRead) {
     // The photo's file tells when anything opens it: the walk only looks at its entry.
     const fs::path watched = mDir / "watched";
