@@ -161,6 +161,12 @@ Result<LibraryTables> readLibraryTables(Connection& connection, const std::strin
             warn(where + ": collection \"" + root.label + "\" (" + identifier + "): " + why +
                  "; its photos' paths start at " + specificPath);
         }
+        // A folder that a NUL cuts short names another folder to the system than to the export.
+        if (root.folder.find('\0') != std::string::npos) {
+            warn(where + ": collection \"" + root.label + "\" is left out: its folder \"" + shownPath(root.folder) +
+                 "\" holds a NUL byte");
+            continue;
+        }
         tables.roots.push_back(std::move(root));
     }
 

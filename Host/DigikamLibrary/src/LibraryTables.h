@@ -48,8 +48,8 @@ struct LibraryTables {
 inline constexpr std::size_t kMaxTagDepth = 256;
 
 /// Reads the three tables in one read. A collection whose folder cannot be found is warned about once,
-/// as are tags deeper than kMaxTagDepth and albums whose path leaves their collection (a ".."
-/// component) or holds a NUL byte, which are left out.
+/// as are tags deeper than kMaxTagDepth, collections whose folder holds a NUL byte, and albums whose
+/// path leaves their collection (a ".." component) or holds a NUL byte, which are left out.
 Result<LibraryTables> readLibraryTables(Connection& connection, const std::string& where,
                                         const VolumeTables& volumes,
                                         const std::function<void(const std::string&)>& warn);

@@ -223,8 +223,13 @@ TEST_F(LibrarySource, WhatLeavesItsCollectionIsLeftOutAndAlbumsFollowTheTree) {
         spec.name = name;
         library().addPhoto(spec);
     }
+    DigikamTest::PhotoSpec elsewhere;
+    elsewhere.album = library().addAlbum(library().addRoot("Cut", "volumeid:?path=/tmp%00/x", "/"), "/2024");
+    elsewhere.name = "elsewhere.jpg";
+    library().addPhoto(elsewhere);
     const std::string where = describe(location());
     const std::vector<std::string> albumWarnings = {
+        where + ": collection \"Cut\" is left out: its folder \"/tmp\\0/x\" holds a NUL byte",
         where + ": album \"/2024/../2023\" of collection \"Pictures\" is left out: its path leaves the collection",
         where + ": album \"2024/../../etc\" of collection \"Pictures\" is left out: its path leaves the collection",
         where + ": album \"/2024/x\\0y\" of collection \"Pictures\" is left out: its path holds a NUL byte",
