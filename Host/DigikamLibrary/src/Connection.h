@@ -8,10 +8,8 @@
 #include <string>
 #include <string_view>
 #include <variant>
-#include <vector>
 
 #include "DigikamLibrary/LibraryError.h"
-#include "Foundation/Result.h"
 
 namespace DigikamLibrary {
 
@@ -46,13 +44,6 @@ inline LibraryError readFailed(const std::string& where, std::string_view step, 
     return {LibraryError::Kind::ReadFailed, where + ": " + std::string(step) + ": " + error.message};
 }
 
-/// A table or view of the database, and whether its rows are stored in it: those of a view or a
-/// virtual table are made as they are read, maybe without end.
-struct TableEntry {
-    std::string name;
-    bool stored = false;
-};
-
 /// An open connection, used for reading only.
 class Connection {
 public:
@@ -61,8 +52,10 @@ public:
     /// Runs sql with parameters bound to its placeholders in order, calling onRow for every row.
     [[nodiscard]] virtual bool query(std::string_view sql, std::span<const Parameter> parameters,
                                      const std::function<void(const Row&)>& onRow, QueryError* error) = 0;
-    /// The tables and views of the database.
-    [[nodiscard]] virtual Foundation::Result<std::vector<TableEntry>, QueryError> tables() = 0;
+    /// A statement whose rows are the name of each table and view of the database and 1 when its rows
+    /// are stored in it, else 0: those of a view or a virtual table are made as they are read, maybe
+    /// without end.
+    virtual std::string_view tableListing() const = 0;
     /// Starts a read that sees one state of the library across several queries.
     [[nodiscard]] virtual bool beginRead(QueryError* error) = 0;
     /// Ends it, giving up its locks.

@@ -138,19 +138,10 @@ public:
         }
     }
 
-    Foundation::Result<std::vector<TableEntry>, QueryError> tables() override {
-        std::vector<TableEntry> entries;
-        QueryError error;
+    std::string_view tableListing() const override {
         // Views and sequences make their rows as they are read.
-        const bool read = query("SELECT TABLE_NAME, TABLE_TYPE = 'BASE TABLE' FROM information_schema.TABLES"
-                                " WHERE TABLE_SCHEMA = DATABASE()",
-                                {},
-                                [&](const Row& row) {
-                                    entries.push_back({std::string(row.text(0).value_or("")), row.integer(1) == 1});
-                                },
-                                &error);
-        if (!read) return error;
-        return entries;
+        return "SELECT TABLE_NAME, TABLE_TYPE = 'BASE TABLE' FROM information_schema.TABLES"
+               " WHERE TABLE_SCHEMA = DATABASE()";
     }
 
     bool beginRead(QueryError* error) override {

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "DigikamLibrary/Library.h"
+#include "Foundation/Result.h"
 
 namespace DigikamLibrary {
 namespace {
@@ -23,20 +24,23 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 Foundation::Result<void, LibraryError> checkTablesAreStored(Connection& connection, const std::string& where) {
-    auto listed = connection.tables();
-    if (!listed) {
-        if (listed.error().kind == QueryError::Kind::NotADatabase)
-            return LibraryError{LibraryError::Kind::NotALibrary, where + ": not a digiKam library (not a database)"};
-        return readFailed(where, "listing the tables", listed.error());
-    }
-    for (const TableEntry& table : listed.value()) {
-        if (table.stored) continue;
+    std::optional<std::string_view> unstored;
+    QueryError error;
+    const bool listed = connection.query(connection.tableListing(), {}, [&](const Row& row) {
+        if (unstored || row.integer(1) == 1) return;
+        const std::string_view name = row.text(0).value_or("");
         for (std::string_view read : kReadTables)
-            if (sameIgnoringCase(table.name, read))
-                return LibraryError{LibraryError::Kind::NotALibrary,
-                                    where + ": not a digiKam library (" + std::string(read) +
-                                        " is a view, not a table: its rows are made as they are read)"};
+            if (sameIgnoringCase(name, read)) unstored = read;
+    }, &error);
+    if (!listed) {
+        if (error.kind == QueryError::Kind::NotADatabase)
+            return LibraryError{LibraryError::Kind::NotALibrary, where + ": not a digiKam library (not a database)"};
+        return readFailed(where, "listing the tables", error);
     }
+    if (unstored)
+        return LibraryError{LibraryError::Kind::NotALibrary,
+                            where + ": not a digiKam library (" + std::string(*unstored) +
+                                " is a view, not a table: its rows are made as they are read)"};
     return {};
 }
 

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <vector>
 
 namespace DigikamLibrary {
 namespace {
@@ -93,19 +92,10 @@ public:
         }
     }
 
-    Foundation::Result<std::vector<TableEntry>, QueryError> tables() override {
-        std::vector<TableEntry> entries;
-        QueryError error;
+    std::string_view tableListing() const override {
         // A virtual table's rows come from its module, not from the file.
-        const bool read = query("SELECT name, type = 'table' AND sql NOT LIKE 'CREATE VIRTUAL%' FROM sqlite_master"
-                                " WHERE type IN ('table', 'view')",
-                                {},
-                                [&](const Row& row) {
-                                    entries.push_back({std::string(row.text(0).value_or("")), row.integer(1) == 1});
-                                },
-                                &error);
-        if (!read) return error;
-        return entries;
+        return "SELECT name, type = 'table' AND sql NOT LIKE 'CREATE VIRTUAL%' FROM sqlite_master"
+               " WHERE type IN ('table', 'view')";
     }
 
     bool beginRead(QueryError* error) override {

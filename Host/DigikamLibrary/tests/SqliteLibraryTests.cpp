@@ -165,7 +165,7 @@ public:
         ++queries;
         return mInner->query(sql, parameters, onRow, error);
     }
-    Foundation::Result<std::vector<TableEntry>, QueryError> tables() override { return mInner->tables(); }
+    std::string_view tableListing() const override { return mInner->tableListing(); }
     bool beginRead(QueryError* error) override { return mInner->beginRead(error); }
     void endRead() override { mInner->endRead(); }
     int queries = 0;
