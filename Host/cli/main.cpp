@@ -13,6 +13,7 @@
 #include "PhotoFolder/PhotoFolderSource.h"
 #include "Settings/FieldNames.h"
 #include "Settings/Outcome.h"
+#include "Settings/StandardDescriptors.h"
 #include "StandardOutput.h"
 
 namespace {
@@ -41,6 +42,7 @@ Exit status: 0 when the file was written, 1 when nothing was written, 2 for a us
 }  // namespace
 
 int main(int argc, char** argv) {
+    const Settings::ClosedStandardDescriptors closed = Settings::holdStandardDescriptors();
     CLI::App app{
         "Exports the metadata of photos as CSV, tab-separated text, an XHTML table, an XML property list "
         "or JSON, through the Gleanery plug-in.",
@@ -75,14 +77,18 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1u, 1024u))
         ->type_name("N");
     exportCommand
-        ->add_option("--timeout", timeoutSeconds, "Seconds one photo may take to read, 0 for no limit (default: 10)")
+        ->add_option("--timeout", timeoutSeconds,
+                     "Seconds one photo may take to read, from 0.001 to a year, or 0 for no limit (default: 10)")
         ->check([](const std::string& value) {
             // A year at most: longer is no limit anyone means, and the milliseconds must not overflow.
             char* end = nullptr;
             const double seconds = std::strtod(value.c_str(), &end);
-            return end != value.c_str() && *end == '\0' && seconds >= 0 && seconds <= 365.0 * 24 * 3600
-                       ? std::string()
-                       : "\"" + value + "\" is no number of seconds from 0 to a year";
+            if (end == value.c_str() || *end != '\0' || !(seconds >= 0 && seconds <= 365.0 * 24 * 3600))
+                return "\"" + value + "\" is no number of seconds from 0 to a year";
+            // Counted in milliseconds, less than one would round to 0, which is no limit at all.
+            if (seconds > 0 && seconds < 0.001)
+                return "\"" + value + "\" is shorter than a millisecond, the shortest timeout (0 means no limit)";
+            return std::string();
         })
         ->type_name("SECONDS");
     exportCommand->add_flag("-q,--quiet", options.quiet, "No progress bar and no closing line");
@@ -112,6 +118,10 @@ int main(int argc, char** argv) {
         if (exportCommand->parsed() && options.paths.empty() && !options.filesFrom && !options.library.named())
             return Cli::reportUsageError("export needs a PATH, --files-from or a library (--digikam)", "export");
         options.timeout = std::chrono::milliseconds(std::llround(timeoutSeconds * 1000));
+        if (exportCommand->parsed() && options.output == "-" && closed.output) {
+            std::cerr << "gleanery: error: standard output is closed; -o - has nowhere to write the export\n";
+            return Settings::kExitFailure;
+        }
         if (exportCommand->parsed()) {
             status = Cli::runExport(options);
         } else if (fieldsCommand->parsed()) {

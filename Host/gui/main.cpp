@@ -20,6 +20,7 @@
 #include "Settings/Outcome.h"
 #include "Settings/SettingsChoice.h"
 #include "Settings/SettingsDriver.h"
+#include "Settings/StandardDescriptors.h"
 #include "host/ExportDialog.h"
 #include "host/ChosenPhotos.h"
 #include "host/LibraryChooser.h"
@@ -67,6 +68,8 @@ Foundation::Result<void, Settings::Failure> chooseNamed(BundledPlugin& plugin, c
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Qt's and the photo reader's descriptors must not take the numbers of streams that are closed.
+    Settings::holdStandardDescriptors();
     CLI::App app{"Exports the metadata of photos with the Gleanery plug-in, in a dialog.", "gleanery-gui"};
     app.set_version_flag("--version", "gleanery-gui " GLEANERY_VERSION);
     std::string screenshot;

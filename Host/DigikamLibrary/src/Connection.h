@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "Foundation/Result.h"
+#include "DigikamLibrary/LibraryError.h"
 
 namespace DigikamLibrary {
 
@@ -41,6 +42,12 @@ struct QueryError {
 /// Whether a statement ran, or why not.
 using QueryResult = Foundation::Result<void, QueryError>;
 
+/// The ReadFailed error of a statement that failed during step ("reading the photos"):
+/// "<where>: <step>: <reason>", so that a lost connection tells what was being read.
+inline LibraryError readFailed(const std::string& where, std::string_view step, const QueryError& error) {
+    return {LibraryError::Kind::ReadFailed, where + ": " + std::string(step) + ": " + error.message};
+}
+
 /// An open connection, used for reading only.
 class Connection {
 public:
@@ -49,6 +56,10 @@ public:
     /// Runs sql with parameters bound to its placeholders in order, calling onRow for every row.
     virtual QueryResult query(std::string_view sql, std::span<const Parameter> parameters,
                               const std::function<void(const Row&)>& onRow) = 0;
+    /// A statement whose rows are the name of each table and view of the database and 1 when its rows
+    /// are stored in it, else 0: those of a view or a virtual table are made as they are read, maybe
+    /// without end.
+    virtual std::string_view tableListing() const = 0;
     /// Starts a read that sees one state of the library across several queries.
     virtual QueryResult beginRead() = 0;
     /// Ends it, giving up its locks.

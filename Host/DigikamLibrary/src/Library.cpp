@@ -24,12 +24,12 @@ constexpr std::string_view kTagCounts =
     " WHERE i.status = 1 AND i.category = 1 AND i.album IS NOT NULL GROUP BY it.tagid";
 
 Result<std::unordered_map<std::int64_t, std::uint32_t>> countsOf(Connection& connection, std::string_view sql,
-                                                                const std::string& where) {
+                                                                const std::string& where, std::string_view step) {
     std::unordered_map<std::int64_t, std::uint32_t> counts;
     const auto read = connection.query(sql, {}, [&](const Row& row) {
         counts[row.integer(0).value_or(-1)] = static_cast<std::uint32_t>(row.integer(1).value_or(0));
     });
-    if (!read) return LibraryError{LibraryError::Kind::ReadFailed, where + ": " + read.error().message};
+    if (!read) return readFailed(where, step, read.error());
     return counts;
 }
 
@@ -65,7 +65,7 @@ Result<std::unique_ptr<Library>> Library::open(const LibraryLocation& location, 
 }
 
 Result<std::vector<AlbumInfo>> Library::albums() {
-    auto counts = countsOf(*mConnection, kAlbumCounts, mDescription);
+    auto counts = countsOf(*mConnection, kAlbumCounts, mDescription, "counting the photos of each album");
     if (!counts) return counts.error();
     std::unordered_map<std::int64_t, const AlbumRoot*> roots;
     for (const auto& root : mTables->roots) roots[root.id] = &root;
@@ -81,7 +81,7 @@ Result<std::vector<AlbumInfo>> Library::albums() {
 }
 
 Result<std::vector<TagInfo>> Library::tags() {
-    auto counts = countsOf(*mConnection, kTagCounts, mDescription);
+    auto counts = countsOf(*mConnection, kTagCounts, mDescription, "counting the photos of each tag");
     if (!counts) return counts.error();
     std::vector<TagInfo> tags;
     for (const auto& tag : mTables->tags) {

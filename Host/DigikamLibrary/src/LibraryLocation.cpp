@@ -1,11 +1,14 @@
 // Library locations: server descriptors, passwords from files and the environment, how messages name them.
 #include "DigikamLibrary/LibraryLocation.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 
 namespace DigikamLibrary {
 namespace {
@@ -32,6 +35,20 @@ std::optional<std::string> percentDecoded(std::string_view text) {
 LibraryError badDescriptor(std::string_view descriptor, const std::string& reason) {
     return {LibraryError::Kind::BadDescriptor, std::string(descriptor) + ": " + reason};
 }
+
+// The connector takes C strings: a NUL would cut the part short, and another user or database be opened.
+std::optional<std::string> partWithNul(const ServerLocation& location) {
+    const std::pair<const char*, const std::string*> parts[] = {
+        {"user", &location.user}, {"host", &location.host}, {"database", &location.database},
+        {"socket path", &location.socket}};
+    for (const auto& [name, value] : parts)
+        if (value->find('\0') != std::string::npos) return std::string(name);
+    return std::nullopt;
+}
+
+// A password file is a small regular file: a folder, a device or a pipe reads as no password, or
+// without end.
+constexpr std::size_t kMaxPasswordFileBytes = 4096;
 
 std::string percentEncoded(std::string_view text) {
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -109,6 +126,8 @@ Result<ServerLocation> parseServerDescriptor(std::string_view descriptor) {
         if (!socket || socket->empty()) return badDescriptor(descriptor, "socket=PATH needs a path");
         location.socket = *socket;
     }
+    if (const auto part = partWithNul(location))
+        return badDescriptor(descriptor, "the " + *part + " holds a NUL byte (%00)");
     return location;
 }
 
@@ -123,12 +142,39 @@ Result<LibraryLocation> locationFromArgument(std::string_view argument) {
 }
 
 Result<std::string> readPasswordFile(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return LibraryError{LibraryError::Kind::CannotOpen, path.string() + ": " + std::strerror(errno)};
-    std::string password;
-    std::getline(file, password);
+    auto refused = [&](const std::string& reason) {
+        return LibraryError{LibraryError::Kind::CannotOpen, path.string() + ": " + reason};
+    };
+    // Without O_NONBLOCK, opening a pipe would wait for a writer before the check below refuses it.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return refused(std::strerror(errno));
+    struct stat facts {};
+    std::string bytes;
+    int failure = ::fstat(fd, &facts) == 0 ? 0 : errno;
+    if (failure == 0 && S_ISREG(facts.st_mode)) {
+        // One byte more than a password file may hold tells a longer file.
+        bytes.resize(kMaxPasswordFileBytes + 1);
+        std::size_t got = 0;
+        while (got < bytes.size()) {
+            const ssize_t read = ::read(fd, bytes.data() + got, bytes.size() - got);
+            if (read < 0 && errno == EINTR) continue;
+            if (read < 0) failure = errno;
+            if (read <= 0) break;
+            got += static_cast<std::size_t>(read);
+        }
+        bytes.resize(got);
+    }
+    ::close(fd);
+    if (failure != 0) return refused(std::strerror(failure));
+    if (S_ISDIR(facts.st_mode)) return refused("a folder, not a password file");
+    if (!S_ISREG(facts.st_mode)) return refused("not a regular file; a password is read only from one");
+    if (bytes.size() > kMaxPasswordFileBytes)
+        return refused("larger than " + std::to_string(kMaxPasswordFileBytes) +
+                       " bytes; a password file holds the password on its first line");
+    std::string password = bytes.substr(0, bytes.find('\n'));
     if (!password.empty() && password.back() == '\r') password.pop_back();
+    if (password.find('\0') != std::string::npos)
+        return refused("the password holds a NUL byte, which the server could not be given");
     return password;
 }
 

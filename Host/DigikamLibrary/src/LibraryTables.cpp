@@ -2,6 +2,7 @@
 #include "LibraryTables.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_set>
 
 namespace DigikamLibrary {
@@ -13,10 +14,6 @@ constexpr std::string_view kInternalTagProperty = "internalTag";
 constexpr std::string_view kInternalTagsParent = "_Digikam_Internal_Tags_";
 constexpr std::string_view kServerRootTag = "_Digikam_root_tag_";
 
-LibraryError readFailed(const std::string& where, const QueryError& error) {
-    return {LibraryError::Kind::ReadFailed, where + ": " + error.message};
-}
-
 std::string folderOf(const std::string& rootFolder, const std::string& relativePath) {
     if (relativePath.empty() || relativePath == "/") return rootFolder;
     std::string folder = rootFolder;
@@ -25,28 +22,83 @@ std::string folderOf(const std::string& rootFolder, const std::string& relativeP
     return folder + relativePath;
 }
 
-// Tag paths and internal marks follow the parent chain; a chain that loops or breaks ends there.
-void completeTags(std::vector<Tag>& tags, const std::unordered_set<std::int64_t>& markedInternal) {
-    std::unordered_map<std::int64_t, const Tag*> byId;
-    for (const auto& tag : tags) byId[tag.id] = &tag;
-    for (auto& tag : tags) {
-        std::vector<const Tag*> chain{&tag};
-        std::unordered_set<std::int64_t> seen{tag.id};
-        for (auto parent = byId.find(tag.parent); parent != byId.end() && seen.insert(parent->first).second;
-             parent = byId.find(parent->second->parent))
-            chain.push_back(parent->second);
-        std::string path;
-        for (auto link = chain.rbegin(); link != chain.rend(); ++link) {
-            const Tag& step = **link;
-            if (step.name == kServerRootTag && step.parent < 0) continue;
-            if (markedInternal.contains(step.id) || step.name == kInternalTagsParent)
-                tag.internal = true;
-            if (!path.empty()) path += '/';
-            path += step.name;
+// An album that leaves its collection would export the files of another folder as its own, and
+// one whose path a NUL cuts short would read another folder's files.
+std::optional<std::string> whyLeftOut(const Album& album) {
+    if (album.relativePath.find('\0') != std::string::npos) return "its path holds a NUL byte";
+    for (const std::string& name : album.components)
+        if (name == "..") return "its path leaves the collection";
+    return std::nullopt;
+}
+
+// Each tag's path and internal mark are built once, from its parent's, in id order; a chain that
+// loops is cut where it comes back, one that breaks ends there. Tags deeper than kMaxTagDepth are
+// left out with one warning, so that no path grows past that many names.
+void completeTags(std::vector<Tag>& tags, const std::unordered_set<std::int64_t>& markedInternal,
+                  const std::string& where, const std::function<void(const std::string&)>& warn) {
+    std::sort(tags.begin(), tags.end(), [](const Tag& a, const Tag& b) { return a.id < b.id; });
+    std::unordered_map<std::int64_t, std::size_t> indexOf;
+    for (std::size_t i = 0; i < tags.size(); ++i) indexOf.emplace(tags[i].id, i);
+    enum class State : unsigned char { Unseen, Walking, Done };
+    struct Known {
+        State state = State::Unseen;
+        bool marksBelow = false;  // the tags below it are internal
+        bool tooDeep = false;
+        std::size_t depth = 0;
+    };
+    std::vector<Known> known(tags.size());
+    auto parentOf = [&](std::size_t at) -> std::optional<std::size_t> {
+        const auto parent = indexOf.find(tags[at].parent);
+        if (parent == indexOf.end()) return std::nullopt;
+        return parent->second;
+    };
+
+    std::vector<std::size_t> walk;
+    std::size_t leftOut = 0;
+    const Tag* firstLeftOut = nullptr;
+    for (std::size_t start = 0; start < tags.size(); ++start) {
+        // Up to the top, a tag built before, or one of this walk (a loop)...
+        for (std::optional<std::size_t> at = start; at && known[*at].state == State::Unseen; at = parentOf(*at)) {
+            known[*at].state = State::Walking;
+            walk.push_back(*at);
         }
-        if (tag.name == kServerRootTag && tag.parent < 0) tag.internal = true;
-        tag.path = std::move(path);
+        // ...and down again, each tag from the one above it.
+        for (; !walk.empty(); walk.pop_back()) {
+            const std::size_t at = walk.back();
+            Tag& tag = tags[at];
+            const auto parentAt = parentOf(at);
+            const bool fromParent = parentAt && known[*parentAt].state == State::Done;
+            const Known* parent = fromParent ? &known[*parentAt] : nullptr;
+            Known& own = known[at];
+            own.state = State::Done;
+            if (tag.name == kServerRootTag && tag.parent < 0) {
+                tag.internal = true;
+                continue;
+            }
+            own.depth = (parent ? parent->depth : 0) + 1;
+            own.tooDeep = (parent && parent->tooDeep) || own.depth > kMaxTagDepth;
+            if (own.tooDeep) {
+                if (leftOut++ == 0) firstLeftOut = &tag;
+                continue;
+            }
+            own.marksBelow = (parent && parent->marksBelow) || markedInternal.contains(tag.id) ||
+                             tag.name == kInternalTagsParent;
+            tag.internal = own.marksBelow;
+            const std::string* above = fromParent ? &tags[*parentAt].path : nullptr;
+            tag.path = above == nullptr || above->empty() ? tag.name : *above + "/" + tag.name;
+        }
     }
+    if (leftOut == 0) return;
+    warn(where + ": " + std::to_string(leftOut) + (leftOut == 1 ? " tag lies" : " tags lie") + " more than " +
+         std::to_string(kMaxTagDepth) + " levels deep and " + (leftOut == 1 ? "is" : "are") +
+         " left out, the first named \"" + firstLeftOut->name + "\"");
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        if (known[i].tooDeep) continue;
+        if (kept != i) tags[kept] = std::move(tags[i]);
+        ++kept;
+    }
+    tags.resize(kept);
 }
 
 }  // namespace
@@ -63,12 +115,29 @@ bool albumPathBefore(std::string_view a, std::string_view b) {
     return a.size() < b.size();
 }
 
+std::string shownPath(std::string path) {
+    for (std::size_t at = path.find('\0'); at != std::string::npos; at = path.find('\0', at + 2))
+        path.replace(at, 1, "\\0");
+    return path;
+}
+
+std::vector<std::string> albumComponents(std::string_view path) {
+    std::vector<std::string> components;
+    while (!path.empty()) {
+        const std::size_t slash = path.find('/');
+        if (slash != 0) components.emplace_back(path.substr(0, slash));
+        path.remove_prefix(slash == std::string_view::npos ? path.size() : slash + 1);
+    }
+    return components;
+}
+
 Result<LibraryTables> readLibraryTables(Connection& connection, const std::string& where,
                                         const VolumeTables& volumes,
                                         const std::function<void(const std::string&)>& warn) {
     LibraryTables tables;
     ReadScope read(connection);
-    if (auto begun = read.begin(); !begun) return readFailed(where, begun.error());
+    if (auto begun = read.begin(); !begun)
+        return readFailed(where, "starting to read the collections, albums and tags", begun.error());
 
     struct StoredRoot {
         AlbumRoot root;
@@ -81,7 +150,7 @@ Result<LibraryTables> readLibraryTables(Connection& connection, const std::strin
                               std::string(row.text(2).value_or("")),
                               std::string(row.text(3).value_or(""))});
         });
-    if (!rootsRead) return readFailed(where, rootsRead.error());
+    if (!rootsRead) return readFailed(where, "reading the collections", rootsRead.error());
     for (auto& [root, identifier, specificPath] : stored) {
         if (auto folder = albumRootFolder(identifier, specificPath, volumes)) {
             root.folder = std::move(*folder);
@@ -90,19 +159,33 @@ Result<LibraryTables> readLibraryTables(Connection& connection, const std::strin
             warn(where + ": collection \"" + root.label + "\" (" + identifier + "): " + folder.error().message +
                  "; its photos' paths start at " + specificPath);
         }
+        // A folder that a NUL cuts short names another folder to the system than to the export.
+        if (root.folder.find('\0') != std::string::npos) {
+            warn(where + ": collection \"" + root.label + "\" is left out: its folder \"" + shownPath(root.folder) +
+                 "\" holds a NUL byte");
+            continue;
+        }
         tables.roots.push_back(std::move(root));
     }
 
     std::unordered_map<std::int64_t, std::size_t> rootAt;
     for (std::size_t i = 0; i < tables.roots.size(); ++i) rootAt[tables.roots[i].id] = i;
-    const auto albumsRead = connection.query("SELECT id, albumRoot, relativePath FROM Albums", {}, [&](const Row& row) {
-        Album album{row.integer(0).value_or(0), row.integer(1).value_or(0), std::string(row.text(2).value_or("/")), {}, 0};
-        const auto root = rootAt.find(album.root);
-        if (root == rootAt.end()) return;  // an album of a removed collection
-        album.folder = folderOf(tables.roots[root->second].folder, album.relativePath);
-        tables.albums.push_back(std::move(album));
-    });
-    if (!albumsRead) return readFailed(where, albumsRead.error());
+    const auto albumsRead = connection.query(
+        "SELECT id, albumRoot, relativePath FROM Albums ORDER BY id", {}, [&](const Row& row) {
+            Album album{row.integer(0).value_or(0), row.integer(1).value_or(0),
+                        std::string(row.text(2).value_or("/")), {}, {}, 0};
+            const auto root = rootAt.find(album.root);
+            if (root == rootAt.end()) return;  // an album of a removed collection
+            album.components = albumComponents(album.relativePath);
+            if (const auto why = whyLeftOut(album)) {
+                warn(where + ": album \"" + shownPath(album.relativePath) + "\" of collection \"" +
+                     tables.roots[root->second].label + "\" is left out: " + *why);
+                return;
+            }
+            album.folder = folderOf(tables.roots[root->second].folder, album.relativePath);
+            tables.albums.push_back(std::move(album));
+        });
+    if (!albumsRead) return readFailed(where, "reading the albums", albumsRead.error());
     std::sort(tables.albums.begin(), tables.albums.end(), [&](const Album& a, const Album& b) {
         if (a.root != b.root) return rootAt[a.root] < rootAt[b.root];
         return albumPathBefore(a.relativePath, b.relativePath);
@@ -116,15 +199,15 @@ Result<LibraryTables> readLibraryTables(Connection& connection, const std::strin
         tables.tags.push_back({row.integer(0).value_or(0), row.integer(1).value_or(0),
                                std::string(row.text(2).value_or("")), {}, false});
     });
-    if (!tagsRead) return readFailed(where, tagsRead.error());
+    if (!tagsRead) return readFailed(where, "reading the tags", tagsRead.error());
     std::unordered_set<std::int64_t> markedInternal;
     const Parameter property{std::string(kInternalTagProperty)};
     const auto markedRead = connection.query("SELECT tagid FROM TagProperties WHERE property = ?",
                                              std::span(&property, 1), [&](const Row& row) {
                                                  if (auto id = row.integer(0)) markedInternal.insert(*id);
                                              });
-    if (!markedRead) return readFailed(where, markedRead.error());
-    completeTags(tables.tags, markedInternal);
+    if (!markedRead) return readFailed(where, "reading the tags' properties", markedRead.error());
+    completeTags(tables.tags, markedInternal, where, warn);
     std::sort(tables.tags.begin(), tables.tags.end(), [](const Tag& a, const Tag& b) {
         return albumPathBefore(a.path, b.path) || (a.path == b.path && a.id < b.id);
     });

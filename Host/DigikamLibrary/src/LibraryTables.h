@@ -23,6 +23,7 @@ struct Album {
     std::int64_t id = 0;
     std::int64_t root = 0;
     std::string relativePath;  ///< as stored: "/" for the top, "/2024/Holiday" below
+    std::vector<std::string> components;  ///< relativePath's folder names from the top: {"2024", "Holiday"}
     std::string folder;        ///< the root's folder and the relative path
     std::uint32_t order = 0;   ///< position in the library's order
 };
@@ -43,12 +44,25 @@ struct LibraryTables {
     std::unordered_map<std::int64_t, std::size_t> tagAt;    ///< tag id → position in tags
 };
 
-/// Reads the three tables in one read. A collection whose folder cannot be found is warned about once.
+/// How many levels deep tags are followed; deeper ones are left out.
+inline constexpr std::size_t kMaxTagDepth = 256;
+
+/// Reads the three tables in one read. A collection whose folder cannot be found is warned about once,
+/// as are tags deeper than kMaxTagDepth, collections whose folder holds a NUL byte, and albums whose
+/// path leaves their collection (a ".." component) or holds a NUL byte, which are left out.
 Result<LibraryTables> readLibraryTables(Connection& connection, const std::string& where,
                                         const VolumeTables& volumes,
                                         const std::function<void(const std::string&)>& warn);
 
 /// Whether a precedes b in the library's order of album paths: component by component, bytewise.
 bool albumPathBefore(std::string_view a, std::string_view b);
+
+/// A stored name or path as a message shows it: a NUL byte as "\0", which would end the line for many
+/// a reader.
+std::string shownPath(std::string path);
+
+/// The folder names of an album path from the top, as the library's tree has them: slashes separate,
+/// empty names are none, and nothing else is read into them ("." and ".." are names too).
+std::vector<std::string> albumComponents(std::string_view path);
 
 }  // namespace DigikamLibrary

@@ -6,7 +6,9 @@
 #include <errmsg.h>
 
 #include <charconv>
+#include <chrono>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace DigikamLibrary {
@@ -64,7 +66,7 @@ QueryError::Kind kindOf(unsigned code) {
 
 class MariadbConnection final : public Connection {
 public:
-    explicit MariadbConnection(MYSQL* db) : mDb(db) {}
+    MariadbConnection(MYSQL* db, std::chrono::seconds readTimeout) : mDb(db), mReadTimeout(readTimeout) {}
     ~MariadbConnection() override { mysql_close(mDb); }
 
     QueryResult query(std::string_view sql, std::span<const Parameter> parameters,
@@ -72,6 +74,7 @@ public:
         std::unique_ptr<MYSQL_STMT, StatementCloser> statement(mysql_stmt_init(mDb));
         if (!statement) return connectionFailure();
         MYSQL_STMT* stmt = statement.get();
+        mAsked = Clock::now();
         if (mysql_stmt_prepare(stmt, sql.data(), sql.size()) != 0) return statementFailure(stmt);
 
         std::vector<MYSQL_BIND> inputs(parameters.size());
@@ -91,6 +94,7 @@ public:
             }
         }
         if (!inputs.empty() && mysql_stmt_bind_param(stmt, inputs.data()) != 0) return statementFailure(stmt);
+        mAsked = Clock::now();
         if (mysql_stmt_execute(stmt) != 0) return statementFailure(stmt);
 
         std::unique_ptr<MYSQL_RES, ResultFreer> metadata(mysql_stmt_result_metadata(stmt));
@@ -113,6 +117,7 @@ public:
 
         const MariadbRow row(columns);
         for (;;) {
+            mAsked = Clock::now();
             const int fetched = mysql_stmt_fetch(stmt);
             if (fetched == MYSQL_NO_DATA) return {};
             if (fetched == 1) return statementFailure(stmt);
@@ -133,8 +138,15 @@ public:
         }
     }
 
+    std::string_view tableListing() const override {
+        // Views and sequences make their rows as they are read.
+        return "SELECT TABLE_NAME, TABLE_TYPE = 'BASE TABLE' FROM information_schema.TABLES"
+               " WHERE TABLE_SCHEMA = DATABASE()";
+    }
+
     QueryResult beginRead() override {
         static constexpr std::string_view kBegin = "START TRANSACTION READ ONLY, WITH CONSISTENT SNAPSHOT";
+        mAsked = Clock::now();
         if (mysql_real_query(mDb, kBegin.data(), kBegin.size()) != 0) return connectionFailure();
         return {};
     }
@@ -144,12 +156,25 @@ public:
     }
 
 private:
-    static QueryError statementFailure(MYSQL_STMT* statement) {
-        return QueryError{kindOf(mysql_stmt_errno(statement)), mysql_stmt_error(statement)};
+    using Clock = std::chrono::steady_clock;
+
+    QueryError statementFailure(MYSQL_STMT* statement) const {
+        // A connection lost while the rows arrive leaves its reason with the connection, not the statement.
+        if (mysql_stmt_errno(statement) == 0 || *mysql_stmt_error(statement) == '\0') return connectionFailure();
+        return failure(mysql_stmt_errno(statement), mysql_stmt_error(statement));
     }
-    QueryError connectionFailure() const { return QueryError{kindOf(mysql_errno(mDb)), mysql_error(mDb)}; }
+    QueryError connectionFailure() const { return failure(mysql_errno(mDb), mysql_error(mDb)); }
+    QueryError failure(unsigned code, std::string message) const {
+        if (message.empty()) message = "the connector gave no reason (error " + std::to_string(code) + ")";
+        // The connector says the same of a server that went away and of one that stopped answering.
+        if (code == CR_SERVER_LOST && Clock::now() - mAsked >= mReadTimeout)
+            message += " (no answer within the read timeout of " + std::to_string(mReadTimeout.count()) + " s)";
+        return QueryError{kindOf(code), std::move(message)};
+    }
 
     MYSQL* mDb;
+    const std::chrono::seconds mReadTimeout;
+    Clock::time_point mAsked;  // when the connector was last asked something
 };
 
 LibraryError::Kind connectErrorKind(unsigned code) {
@@ -186,7 +211,7 @@ Result<std::unique_ptr<Connection>> openMariadb(const ServerLocation& location, 
         mysql_close(db);
         return error;
     }
-    return std::unique_ptr<Connection>(new MariadbConnection(db));
+    return std::unique_ptr<Connection>(new MariadbConnection(db, std::chrono::seconds(seconds)));
 }
 
 }  // namespace DigikamLibrary

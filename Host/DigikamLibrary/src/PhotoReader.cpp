@@ -42,6 +42,12 @@ constexpr std::string_view kCommentColumns =
 // Only the rating filter needs the information row beside the tags and comments.
 constexpr std::string_view kInformationJoin = " LEFT JOIN ImageInformation ii ON ii.imageid = i.id";
 
+// A name that holds a slash, or is "." or "..", leads out of its album; a NUL would cut it short.
+bool isFileName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos;
+}
+
 std::string withoutExtension(std::string_view name) {
     const auto dot = name.rfind('.');
     return std::string(dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot));
@@ -75,15 +81,14 @@ struct PhotoState {
 }  // namespace
 
 Result<std::vector<ImageSource::PhotoRecord>> readPhotos(Connection& connection, const LibraryTables& tables,
-                                                         const ResolvedSelection& selection, const std::string& where) {
+                                                         const ResolvedSelection& selection, const std::string& where,
+                                                         const std::function<void(const std::string&)>& warn) {
     std::vector<PhotoState> states;
     std::unordered_map<std::int64_t, std::size_t> stateAt;
-    auto failed = [&](const QueryError& error) {
-        return LibraryError{LibraryError::Kind::ReadFailed, where + ": " + error.message};
-    };
+    auto failed = [&](std::string_view step, const QueryError& error) { return readFailed(where, step, error); };
 
     ReadScope read(connection);
-    if (auto begun = read.begin(); !begun) return failed(begun.error());
+    if (auto begun = read.begin(); !begun) return failed("starting to read the photos", begun.error());
 
     const bool byRating = selection.minimumRating > 0;
     const std::size_t batches =
@@ -104,8 +109,13 @@ Result<std::vector<ImageSource::PhotoRecord>> readPhotos(Connection& connection,
             const auto album = tables.albumAt.find(row.integer(1).value_or(-1));
             const auto name = row.text(2);
             if (!id || album == tables.albumAt.end() || !name) return;
-            PhotoState state;
             const Album& inAlbum = tables.albums[album->second];
+            if (!isFileName(*name)) {
+                warn(where + ": photo \"" + shownPath(std::string(*name)) + "\" in album \"" +
+                     shownPath(inAlbum.relativePath) + "\" is left out: its name is no file name in the album");
+                return;
+            }
+            PhotoState state;
             state.albumOrder = inAlbum.order;
             state.name = std::string(*name);
             ImageSource::PhotoRecord& photo = state.photo;
@@ -124,7 +134,7 @@ Result<std::vector<ImageSource::PhotoRecord>> readPhotos(Connection& connection,
             stateAt[state.id] = states.size();
             states.push_back(std::move(state));
         });
-        if (!photosRead) return failed(photosRead.error());
+        if (!photosRead) return failed("reading the photos", photosRead.error());
 
         const std::string besides = byRating ? std::string(kInformationJoin) : std::string();
         const auto tagsRead = connection.query(std::string(kTagColumns) + besides + filter, parameters, [&](const Row& row) {
@@ -137,7 +147,7 @@ Result<std::vector<ImageSource::PhotoRecord>> readPhotos(Connection& connection,
             state.photo.keywords.push_back(tables.tags[tag->second].name);
             if (!selection.anyTags && selection.tags.contains(*tagId)) state.tagged = true;
         });
-        if (!tagsRead) return failed(tagsRead.error());
+        if (!tagsRead) return failed("reading the photos' tags", tagsRead.error());
 
         const std::string commentFilter = filter + " AND c.type IN (" + std::to_string(kCommentType) + ", " +
                                           std::to_string(kTitleType) + ")";
@@ -155,7 +165,7 @@ Result<std::vector<ImageSource::PhotoRecord>> readPhotos(Connection& connection,
             chosen = {isDefault, std::string(language), entry, true};
             (*type == kTitleType ? state.photo.title : state.photo.comments) = std::string(*text);
         });
-        if (!commentsRead) return failed(commentsRead.error());
+        if (!commentsRead) return failed("reading the photos' titles and comments", commentsRead.error());
     }
 
     std::vector<PhotoState*> ordered;

@@ -12,13 +12,12 @@ std::string_view trimmedSlashes(std::string_view path) {
     return path;
 }
 
-// An album's path as Selection names it: the stored relative path without its slashes.
-bool albumMatches(const Album& album, std::string_view wanted, bool orBelow) {
-    const std::string_view path = trimmedSlashes(album.relativePath);
-    if (path == wanted) return true;
-    if (!orBelow) return false;
-    if (wanted.empty()) return true;
-    return path.size() > wanted.size() && path.starts_with(wanted) && path[wanted.size()] == '/';
+// Albums are compared as the library's tree has them, folder name by folder name: one lies below
+// another when the other's names begin its own.
+bool albumMatches(const Album& album, const std::vector<std::string>& wanted, bool orBelow) {
+    if (album.components.size() < wanted.size() || (!orBelow && album.components.size() != wanted.size()))
+        return false;
+    return std::equal(wanted.begin(), wanted.end(), album.components.begin());
 }
 
 }  // namespace
@@ -33,9 +32,10 @@ Result<ResolvedSelection> resolveSelection(const LibraryTables& tables, const Se
         std::vector<bool> chosen(tables.albums.size(), false);
         for (const auto& choice : selection.albums) {
             const std::string_view wanted = trimmedSlashes(choice.path);
+            const std::vector<std::string> components = albumComponents(wanted);
             bool found = false;
             for (std::size_t i = 0; i < tables.albums.size(); ++i)
-                if (albumMatches(tables.albums[i], wanted, choice.includeSubAlbums)) {
+                if (albumMatches(tables.albums[i], components, choice.includeSubAlbums)) {
                     chosen[i] = true;
                     found = true;
                 }

@@ -4,8 +4,10 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 namespace DigikamLibrary {
 namespace {
@@ -50,13 +52,23 @@ struct StatementCloser {
     void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
 };
 
+// How much work a query may take: steps of SQLite's machine for each byte of the library's files.
+// Stored rows take many bytes each and a step or a few to read, so a query stays far below this; a
+// damaged file whose pages lead to the same rows again and again does not, and is stopped.
+constexpr std::int64_t kStepsPerByte = 16;
+constexpr int kStepsPerCheck = 1000;
+
 class SqliteConnection final : public Connection {
 public:
-    explicit SqliteConnection(sqlite3* db) : mDb(db) {}
+    SqliteConnection(sqlite3* db, std::int64_t fileBytes)
+        : mDb(db), mFileBytes(fileBytes), mCheckLimit(std::max<std::int64_t>(1, fileBytes * kStepsPerByte / kStepsPerCheck)) {
+        sqlite3_progress_handler(mDb, kStepsPerCheck, &SqliteConnection::checkWork, this);
+    }
     ~SqliteConnection() override { sqlite3_close_v2(mDb); }
 
     QueryResult query(std::string_view sql, std::span<const Parameter> parameters,
                       const std::function<void(const Row&)>& onRow) override {
+        mChecks = 0;
         sqlite3_stmt* raw = nullptr;
         if (sqlite3_prepare_v2(mDb, sql.data(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK)
             return failure();
@@ -80,6 +92,12 @@ public:
         }
     }
 
+    std::string_view tableListing() const override {
+        // A virtual table's rows come from its module, not from the file.
+        return "SELECT name, type = 'table' AND sql NOT LIKE 'CREATE VIRTUAL%' FROM sqlite_master"
+               " WHERE type IN ('table', 'view')";
+    }
+
     QueryResult beginRead() override {
         // A deferred transaction takes the shared lock at its first read and keeps one snapshot
         // until the end; it never asks for a write lock.
@@ -89,12 +107,20 @@ public:
     void endRead() override { sqlite3_exec(mDb, "COMMIT", nullptr, nullptr, nullptr); }
 
 private:
+    static int checkWork(void* self) {
+        auto* connection = static_cast<SqliteConnection*>(self);
+        return ++connection->mChecks > connection->mCheckLimit ? 1 : 0;
+    }
+
     // What the connection's last failure was.
     QueryError failure() const {
         const int code = sqlite3_extended_errcode(mDb) & 0xFF;
         const char* message = sqlite3_errmsg(mDb);
         QueryError error;
         error.message = message ? message : "unknown SQLite error";
+        if (code == SQLITE_INTERRUPT && mChecks > mCheckLimit)
+            error.message = "the library answers more rows than its " + std::to_string(mFileBytes) +
+                            " bytes can hold; the file is damaged";
         if (code == SQLITE_NOTADB)
             error.kind = QueryError::Kind::NotADatabase;
         else if (error.message.starts_with("no such table"))
@@ -103,7 +129,17 @@ private:
     }
 
     sqlite3* mDb;
+    const std::int64_t mFileBytes;
+    const std::int64_t mCheckLimit;
+    std::int64_t mChecks = 0;  // of this query's work
 };
+
+// The library's bytes: the file and the write-ahead log beside it, whose pages a reader sees too.
+std::int64_t libraryBytes(const std::filesystem::path& path, const struct stat& file) {
+    struct stat log {};
+    const std::string logPath = path.string() + "-wal";
+    return file.st_size + (::stat(logPath.c_str(), &log) == 0 && S_ISREG(log.st_mode) ? log.st_size : 0);
+}
 
 }  // namespace
 
@@ -127,7 +163,7 @@ Result<std::unique_ptr<Connection>> openSqlite(const std::filesystem::path& path
     }
     sqlite3_busy_timeout(db, static_cast<int>(busyTimeout.count()));
     sqlite3_exec(db, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
-    return std::unique_ptr<Connection>(new SqliteConnection(db));
+    return std::unique_ptr<Connection>(new SqliteConnection(db, libraryBytes(path, facts)));
 }
 
 }  // namespace DigikamLibrary

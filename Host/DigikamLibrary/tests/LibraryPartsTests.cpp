@@ -61,6 +61,10 @@ TEST(ServerDescriptor, RefusesBrokenOnesAndNeverRepeatsAPassword) {
         {"mysql://anna@host/db?ssl=1", "unknown option \"ssl\""},
         {"mysql://an%zna@host/db", "%-escape"},
         {"mysql://anna:s3cret-pw@host/db", "password does not belong"},
+        {"mysql://anna@host/digikam%00evil", "the database holds a NUL byte"},
+        {"mysql://an%00na@host/db", "the user holds a NUL byte"},
+        {"mysql://anna@ho%00st/db", "the host holds a NUL byte"},
+        {"mysql://anna@localhost/db?socket=/run/a%00b.sock", "the socket path holds a NUL byte"},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.descriptor);
@@ -100,6 +104,44 @@ TEST(ServerPassword, ComesFromTheFirstLineOfAFileOrTheEnvironment) {
     }
     TestSupport::ScopedEnvironment unset(kPasswordVariable, std::nullopt);
     EXPECT_FALSE(passwordFromEnvironment());
+}
+
+TEST(ServerPassword, OnlyASmallRegularFileGivesOneAndANulIsRefused) {
+    TestSupport::TemporaryDirectory dir;
+    std::filesystem::create_directory(dir / "folder");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    TestSupport::writeFile(dir / "largest", "secret\n" + std::string(4096 - 7, 'x'));
+    TestSupport::writeFile(dir / "larger", "secret\n" + std::string(4096 - 6, 'x'));
+    TestSupport::writeFile(dir / "nul", std::string("sec\0ret\n", 8));
+    TestSupport::writeFile(dir / "nul later", std::string("secret\nmore\0\n", 13));
+    struct Case {
+        std::filesystem::path file;
+        std::optional<std::string> password;
+        std::string says;  // when refused
+    };
+    const Case cases[] = {
+        {dir / "largest", "secret", ""},
+        {dir / "nul later", "secret", ""},
+        {dir / "folder", std::nullopt, "a folder, not a password file"},
+        // Neither waits for a writer nor reads without end.
+        {dir / "fifo", std::nullopt, "not a regular file"},
+        {"/dev/zero", std::nullopt, "not a regular file"},
+        {dir / "larger", std::nullopt, "larger than 4096 bytes"},
+        {dir / "nul", std::nullopt, "holds a NUL byte"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.string());
+        auto read = readPasswordFile(c.file);
+        ASSERT_EQ(static_cast<bool>(read), c.password.has_value()) << (read ? read.value() : read.error().message);
+        if (read) {
+            EXPECT_EQ(read.value(), *c.password);
+            continue;
+        }
+        EXPECT_EQ(read.error().kind, LibraryError::Kind::CannotOpen);
+        EXPECT_EQ(read.error().message.rfind(c.file.string() + ": ", 0), 0u) << read.error().message;
+        EXPECT_NE(read.error().message.find(c.says), std::string::npos) << read.error().message;
+        EXPECT_EQ(read.error().message.find("sec", c.file.string().size()), std::string::npos) << read.error().message;
+    }
 }
 
 TEST(ServerPassword, AFileGoesBeforeTheEnvironmentWhichGoesBeforeNone) {

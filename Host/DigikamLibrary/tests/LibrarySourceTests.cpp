@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <ctime>
+#include <map>
 
 #include "DigikamLibrary/DigikamLibrarySource.h"
 #include "LibraryFixture.h"
@@ -214,6 +215,76 @@ TEST_F(LibrarySource, SelectionNamingWhatIsNotThereIsAnError) {
     }
 }
 
+TEST_F(LibrarySource, WhatLeavesItsCollectionIsLeftOutAndAlbumsFollowTheTree) {
+    const auto root = library().addRoot("Pictures", DigikamTest::pathIdentifier(mFolder.path()), "/");
+    const std::pair<std::string, std::string> stored[] = {
+        {"/2024", "a.jpg"},
+        {"/2024/Holiday", "b.jpg"},
+        {"/2023", "c.jpg"},
+        {"/2024/../2023", "escaped.jpg"},
+        {"2024/../../etc", "outside.jpg"},
+        {std::string("/2024/x\0y", 9), "cut.jpg"},
+        {"/2024", "../../etc/passwd"},
+        {"/2024", std::string("a.jpg\0.png", 10)},
+    };
+    std::map<std::string, std::int64_t> albumIds;
+    for (const auto& [path, name] : stored) {
+        DigikamTest::PhotoSpec spec;
+        const auto [at, added] = albumIds.emplace(path, 0);
+        if (added) at->second = library().addAlbum(root, path);
+        spec.album = at->second;
+        spec.name = name;
+        library().addPhoto(spec);
+    }
+    DigikamTest::PhotoSpec elsewhere;
+    elsewhere.album = library().addAlbum(library().addRoot("Cut", "volumeid:?path=/tmp%00/x", "/"), "/2024");
+    elsewhere.name = "elsewhere.jpg";
+    library().addPhoto(elsewhere);
+    const std::string where = describe(location());
+    const std::vector<std::string> albumWarnings = {
+        where + ": collection \"Cut\" is left out: its folder \"/tmp\\0/x\" holds a NUL byte",
+        where + ": album \"/2024/../2023\" of collection \"Pictures\" is left out: its path leaves the collection",
+        where + ": album \"2024/../../etc\" of collection \"Pictures\" is left out: its path leaves the collection",
+        where + ": album \"/2024/x\\0y\" of collection \"Pictures\" is left out: its path holds a NUL byte",
+    };
+    const std::vector<std::string> photoWarnings = {
+        where + ": photo \"../../etc/passwd\" in album \"/2024\" is left out: its name is no file name in the album",
+        where + ": photo \"a.jpg\\0.png\" in album \"/2024\" is left out: its name is no file name in the album",
+    };
+    struct Case {
+        const char* what;
+        Selection selection;
+        std::vector<std::string> names;
+        bool reads2024;  // warns of the photos in it
+    };
+    const Case cases[] = {
+        {"whole library", {}, {"c.jpg", "a.jpg", "b.jpg"}, true},
+        {"album with sub-albums", select({{"2024", true}}), {"a.jpg", "b.jpg"}, true},
+        {"album alone", select({{"2023", false}}), {"c.jpg"}, false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        mWarnings.clear();
+        auto source = open(test.selection);
+        ASSERT_TRUE(source);
+        EXPECT_EQ(namesOf(*source), test.names);
+        std::vector<std::string> warnings = albumWarnings;
+        if (test.reads2024) warnings.insert(warnings.end(), photoWarnings.begin(), photoWarnings.end());
+        EXPECT_EQ(mWarnings, warnings);
+    }
+    auto named = DigikamLibrarySource::open(location(), select({{"2024/../2023", true}}), quiet());
+    ASSERT_FALSE(named);
+    EXPECT_EQ(named.error().kind, LibraryError::Kind::NoSuchAlbum);
+
+    auto listing = Library::open(location(), quiet());
+    ASSERT_TRUE(listing) << listing.error().message;
+    auto albums = listing.value()->albums();
+    ASSERT_TRUE(albums);
+    std::vector<std::string> paths;
+    for (const auto& album : albums.value()) paths.push_back(album.path);
+    EXPECT_EQ(paths, (std::vector<std::string>{"2023", "2024", "2024/Holiday"}));
+}
+
 TEST_F(LibrarySource, ListsAlbumsAndTagsWithoutInternalOnes) {
     const auto sample = this->sample();
     auto library = Library::open(location(), quiet());
@@ -265,6 +336,22 @@ TEST_F(LibrarySource, AcceptsTheSchemaVersionsItKnowsAndRefusesOthers) {
         EXPECT_EQ(opened.error().kind, LibraryError::Kind::UnsupportedSchema);
         EXPECT_NE(opened.error().message.find(test.says), std::string::npos) << opened.error().message;
     }
+}
+
+TEST_F(LibrarySource, ALibraryWhoseImagesAreAViewWithoutEndIsRefusedBeforeTheyAreRead) {
+    sample();
+    DigikamTest::DatabaseWriter& writer = library().writer();
+    // The server keeps Images from going while other tables refer to it.
+    if (testBackend().name() == "Mariadb") writer.execute("SET FOREIGN_KEY_CHECKS = 0");
+    writer.execute("DROP TABLE Images");
+    writer.execute("CREATE VIEW Images AS WITH RECURSIVE n(id) AS (SELECT 1 UNION ALL SELECT id + 1 FROM n)"
+                   " SELECT id, 1 AS album, 'x.jpg' AS name, 1 AS status, 1 AS category,"
+                   " NULL AS modificationDate, 1 AS fileSize FROM n");
+    auto opened = Library::open(location(), quiet());
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error().kind, LibraryError::Kind::NotALibrary);
+    EXPECT_EQ(opened.error().message, describe(location()) + ": not a digiKam library (Images is a view, not a table: "
+                                                             "its rows are made as they are read)");
 }
 
 TEST_F(LibrarySource, ALibraryWithoutASchemaVersionIsNotADigikamLibrary) {

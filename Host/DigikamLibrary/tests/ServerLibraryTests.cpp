@@ -1,10 +1,15 @@
 // The server side: one private MariaDB server for the whole program, passwords, and the shared tests.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iostream>
+#include <utility>
 
 #include "DigikamLibrary/DigikamLibrarySource.h"
 #include "LibraryFixture.h"
+#include "MariadbConnection.h"
+#include "PhotoReader.h"
+#include "SelectionResolver.h"
 #include "TestServer.h"
 #include "TestSupport/Environment.h"
 #include "TestSupport/TemporaryDirectory.h"
@@ -119,6 +124,74 @@ TEST_F(ServerLibrary, MissingDatabaseAndServerCannotBeOpened) {
     auto noServer = Library::open(location);
     ASSERT_FALSE(noServer);
     EXPECT_EQ(noServer.error().kind, LibraryError::Kind::CannotOpen);
+}
+
+// Runs fault at the first row the server sends, then goes on reading.
+class FaultingConnection final : public Connection {
+public:
+    FaultingConnection(Connection& inner, std::function<void()> fault) : mInner(inner), mFault(std::move(fault)) {}
+    QueryResult query(std::string_view sql, std::span<const Parameter> parameters,
+                      const std::function<void(const Row&)>& onRow) override {
+        return mInner.query(sql, parameters, [&](const Row& row) {
+            if (mFault) std::exchange(mFault, nullptr)();
+            onRow(row);
+        });
+    }
+    std::string_view tableListing() const override { return mInner.tableListing(); }
+    QueryResult beginRead() override { return mInner.beginRead(); }
+    void endRead() override { mInner.endRead(); }
+
+private:
+    Connection& mInner;
+    std::function<void()> mFault;
+};
+
+TEST_F(ServerLibrary, AServerThatGoesAwayOrStopsAnsweringMidwayIsToldWithTheConnectorsReasonAndTheStep) {
+    // More rows than the connection's buffers hold, so that the fault comes while they arrive.
+    {
+        DigikamTest::LibraryBuilder library(DigikamTest::serverWriter(ServerEnvironment::sServer->socket(), "many"),
+                                            DigikamTest::Dialect::Mariadb);
+        library.writer().begin();
+        const auto album = library.addAlbum(library.addRoot("P", DigikamTest::pathIdentifier(mFolder.path()), "/"), "/a");
+        for (int i = 0; i < 20000; ++i) {
+            DigikamTest::PhotoSpec spec;
+            spec.album = album;
+            spec.name = std::string(200, 'n') + std::to_string(i) + ".jpg";
+            library.addPhoto(spec);
+        }
+        library.writer().commit();
+    }
+    ServerLocation location = as(kReader, kPassword);
+    location.database = "many";
+    const std::string where = describe(LibraryLocation(location));
+    struct Case {
+        const char* what;
+        std::function<void()> fault;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"goes away", [] { ServerEnvironment::sServer->dropConnectionsOf(kReader); },
+         "Lost connection to server during query"},
+        {"stops answering", [] { ServerEnvironment::sServer->pause(); },
+         "Lost connection to server during query (no answer within the read timeout of 1 s)"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        auto connection = openMariadb(location, std::chrono::milliseconds(1000));
+        ASSERT_TRUE(connection) << connection.error().message;
+        auto tables = readLibraryTables(*connection.value(), where, {}, [](const std::string&) {});
+        ASSERT_TRUE(tables) << tables.error().message;
+        auto selection = resolveSelection(tables.value(), {}, where);
+        ASSERT_TRUE(selection) << selection.error().message;
+        FaultingConnection faulting(*connection.value(), test.fault);
+        const struct Resumed {
+            ~Resumed() { ServerEnvironment::sServer->resume(); }
+        } resumed;
+        auto photos = readPhotos(faulting, tables.value(), selection.value(), where, [](const std::string&) {});
+        ASSERT_FALSE(photos);
+        EXPECT_EQ(photos.error().kind, LibraryError::Kind::ReadFailed);
+        EXPECT_EQ(photos.error().message, where + ": reading the photos: " + test.reason);
+    }
 }
 
 }  // namespace

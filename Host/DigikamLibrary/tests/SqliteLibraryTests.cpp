@@ -13,6 +13,7 @@
 #include "SelectionResolver.h"
 #include "SqliteConnection.h"
 #include "TestSupport/Files.h"
+#include "TestSupport/HeapWatch.h"
 #include "TestSupport/TemporaryDirectory.h"
 
 namespace DigikamTest {
@@ -164,6 +165,7 @@ public:
         ++queries;
         return mInner->query(sql, parameters, onRow);
     }
+    std::string_view tableListing() const override { return mInner->tableListing(); }
     QueryResult beginRead() override { return mInner->beginRead(); }
     void endRead() override { mInner->endRead(); }
     int queries = 0;
@@ -217,13 +219,131 @@ TEST(SqliteLibrary, QueriesDoNotGrowWithThePhotosOnlyWithBatchesOfAlbums) {
         auto resolved = resolveSelection(tables.value(), selection, "l.db");
         ASSERT_TRUE(resolved) << resolved.error().message;
         counting.queries = 0;
-        auto photos = readPhotos(counting, tables.value(), resolved.value(), "l.db");
+        auto photos = readPhotos(counting, tables.value(), resolved.value(), "l.db", [](const std::string&) {});
         ASSERT_TRUE(photos) << photos.error().message;
         EXPECT_EQ(photos.value().size(), static_cast<std::size_t>(test.albums * test.photosPerAlbum));
         EXPECT_EQ(counting.queries, test.queries);
         EXPECT_EQ(photos.value().back().keywords, std::vector<std::string>{"T"});
         EXPECT_EQ(photos.value().back().comments, "c");
     }
+}
+
+// A library holding one chain of tags, each below the one before, and beside it two that loop.
+struct TagChain {
+    std::filesystem::path file;
+    std::vector<std::int64_t> chain;  // from the top down
+    std::int64_t first = 0, second = 0, self = 0;
+};
+
+TagChain makeTagChain(const TemporaryDirectory& dir, std::size_t length) {
+    TagChain made{dir / ("chain" + std::to_string(length) + ".db"), {}};
+    DigikamTest::LibraryBuilder builder(DigikamTest::sqliteWriter(made.file), DigikamTest::Dialect::Sqlite);
+    // digiKam's triggers keep every tag's ancestors in TagsTree, which the reader does not read: for
+    // a chain that table would grow with the square of its length.
+    for (const char* trigger : {"insert_tagstree", "move_tagstree"})
+        builder.writer().execute(std::string("DROP TRIGGER ") + trigger);
+    builder.writer().begin();
+    builder.addRoot("P", DigikamTest::pathIdentifier(dir.path()), "/");
+    for (std::size_t depth = 0; depth < length; ++depth)
+        made.chain.push_back(builder.addTag(made.chain.empty() ? 0 : made.chain.back(), "t" + std::to_string(depth)));
+    made.first = builder.addTag(0, "first");
+    made.second = builder.addTag(made.first, "second");
+    builder.writer().execute("UPDATE Tags SET pid = ? WHERE id = ?", {made.second, made.first});
+    made.self = builder.addTag(0, "self");
+    builder.writer().execute("UPDATE Tags SET pid = id WHERE id = ?", {made.self});
+    builder.writer().commit();
+    return made;
+}
+
+TEST(SqliteLibrary, TagPathsAreBuiltInStepsThatGrowWithTheTagsAndStopAtTheDepthBound) {
+    TemporaryDirectory dir;
+    std::size_t allocations[2] = {};
+    const std::size_t lengths[2] = {10'000, 20'000};
+    for (std::size_t run = 0; run < 2; ++run) {
+        SCOPED_TRACE(lengths[run]);
+        const TagChain made = makeTagChain(dir, lengths[run]);
+        auto connection = openSqlite(made.file, std::chrono::milliseconds(1000));
+        ASSERT_TRUE(connection) << connection.error().message;
+        std::vector<std::string> warnings;
+        std::optional<Result<LibraryTables>> tables;
+        {
+            TestSupport::AllocationCounter counter;
+            tables.emplace(readLibraryTables(*connection.value(), "chain.db", {},
+                                             [&](const std::string& warning) { warnings.push_back(warning); }));
+            allocations[run] = counter.count();
+        }
+        ASSERT_TRUE(*tables) << tables->error().message;
+        const LibraryTables& read = tables->value();
+
+        // Down to the bound each tag's path names the chain above it; below it the tags are left out.
+        std::string path;
+        for (std::size_t depth = 0; depth < made.chain.size(); ++depth) {
+            const auto at = read.tagAt.find(made.chain[depth]);
+            if (depth >= kMaxTagDepth) {
+                EXPECT_EQ(at, read.tagAt.end()) << depth;
+                continue;
+            }
+            path += (path.empty() ? "t" : "/t") + std::to_string(depth);
+            ASSERT_NE(at, read.tagAt.end()) << depth;
+            EXPECT_EQ(read.tags[at->second].path, path);
+        }
+        EXPECT_EQ(warnings, std::vector<std::string>{"chain.db: " + std::to_string(lengths[run] - kMaxTagDepth) +
+                                                     " tags lie more than 256 levels deep and are left out, the first "
+                                                     "named \"t256\""});
+        // A loop is cut where it comes back.
+        EXPECT_EQ(read.tags[read.tagAt.at(made.self)].path, "self");
+        EXPECT_EQ(read.tags[read.tagAt.at(made.second)].path, "second");
+        EXPECT_EQ(read.tags[read.tagAt.at(made.first)].path, "second/first");
+    }
+    // Twice the tags take about twice the steps, where building each path from its whole chain took four times.
+    EXPECT_LT(allocations[1], allocations[0] * 5 / 2) << allocations[0] << " then " << allocations[1];
+}
+
+// Counts the rows "SELECT v FROM T" answers on file, or tells why it stopped.
+Result<std::int64_t> rowsOfT(const std::filesystem::path& file) {
+    auto connection = openSqlite(file, std::chrono::milliseconds(1000));
+    if (!connection) return connection.error();
+    std::int64_t rows = 0;
+    const auto read = connection.value()->query("SELECT v FROM T", {}, [&](const Row&) { ++rows; });
+    if (!read) return LibraryError{LibraryError::Kind::ReadFailed, read.error().message};
+    return rows;
+}
+
+TEST(SqliteLibrary, AFileWhosePagesRepeatTheirRowsIsStoppedAtWhatItsSizeCanHold) {
+    TemporaryDirectory dir;
+    constexpr std::size_t kPage = 4096;
+    {
+        auto db = openForWriting(dir / "intact.db");
+        ASSERT_EQ(sqlite3_exec(db.get(),
+                               "PRAGMA page_size = 4096; CREATE TABLE T (v INTEGER); WITH RECURSIVE n(i) AS"
+                               " (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) INSERT INTO T SELECT 1 FROM n",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+    }
+    auto intact = rowsOfT(dir / "intact.db");
+    ASSERT_TRUE(intact) << intact.error().message;
+    EXPECT_EQ(intact.value(), 100000);
+
+    // The table's root (page 2) is made to lead to its first leaf (page 3) from every entry, and the
+    // file is cut after that leaf: three pages that answer the leaf's rows once per entry of the root.
+    std::string bytes = TestSupport::readFile(dir / "intact.db").value_or("");
+    ASSERT_GT(bytes.size(), 3 * kPage);
+    auto byteAt = [&](std::size_t at) { return static_cast<unsigned char>(bytes[at]); };
+    auto putPage3At = [&](std::size_t at) {
+        for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(i == 3 ? 3 : 0);
+    };
+    const std::size_t root = kPage;
+    ASSERT_EQ(byteAt(root), 0x05) << "the root is an interior page of a table";
+    const std::size_t entries = byteAt(root + 3) << 8 | byteAt(root + 4);
+    ASSERT_GT(entries, 100u);
+    putPage3At(root + 8);
+    for (std::size_t i = 0; i < entries; ++i) putPage3At(root + (byteAt(root + 12 + 2 * i) << 8 | byteAt(root + 13 + 2 * i)));
+    putPage3At(28);  // the file's page count
+    TestSupport::writeFile(dir / "damaged.db", bytes.substr(0, 3 * kPage));
+
+    auto damaged = rowsOfT(dir / "damaged.db");
+    ASSERT_FALSE(damaged) << damaged.value() << " rows";
+    EXPECT_EQ(damaged.error().message, "the library answers more rows than its 12288 bytes can hold; the file is damaged");
 }
 
 }  // namespace

@@ -551,7 +551,7 @@ TEST_F(CliTest, FilesFromReadsLinesOrNulTerminatedPathsAfterTheNamedOnes) {
     EXPECT_EQ(column(read("csv", both)["rows"], 0, 0), (std::vector<std::string>{a, b, z}));
 
     // Without -0 the name with a line feed is two paths that do not exist.
-    writeFile(mDir / "list", odd.string() + '\0');
+    writeFile(mDir / "list", odd.string() + '\n');
     const Outcome split = run({"export", "-o", both.string(), "--files-from", (mDir / "list").string()});
     EXPECT_EQ(split.status, 1);
     EXPECT_NE(split.err.find((mDir / "line").string() + ": "), std::string::npos) << split.err;
@@ -560,6 +560,43 @@ TEST_F(CliTest, FilesFromReadsLinesOrNulTerminatedPathsAfterTheNamedOnes) {
     const Outcome unread = run({"export", "-o", both.string(), "--files-from", missing.string()});
     EXPECT_EQ(unread.status, 1);
     EXPECT_EQ(unread.err, "gleanery: error: " + missing.string() + ": No such file or directory\n");
+}
+
+TEST_F(CliTest, FilesFromRefusesNulsInLinesOverlongEntriesAndListsWithoutEndInOneLine) {
+    const std::string a = photoPaths()[0];
+    writeFile(mDir / "nul", a + "\n" + std::string("/tmp/x.jpg\0/evil.jpg\n", 22));
+    writeFile(mDir / "overlong", a + "\n\n" + std::string(4096, 'x') + "\n");
+    struct Case {
+        std::string label;
+        std::string input;  // shell words before gleanery, ending in a pipe, or empty
+        std::vector<std::string> list;
+        std::string said;  // the whole of standard error after "gleanery: error: "
+    };
+    const std::string nul = (mDir / "nul").string(), overlong = (mDir / "overlong").string();
+    const Case cases[] = {
+        {"a NUL inside a line", "", {nul}, nul + ": line 2 holds a NUL byte"},
+        {"a line longer than any path", "", {overlong}, overlong + ": line 3 is longer than any path (4095 bytes)"},
+        {"a NUL-terminated entry longer than any path", "", {overlong, "-0"},
+         overlong + ": entry 1 is longer than any path (4095 bytes)"},
+        {"/dev/zero as lines", "", {"/dev/zero"}, "/dev/zero: line 1 holds a NUL byte"},
+        {"/dev/zero as NUL-terminated entries", "", {"/dev/zero", "-0"},
+         "/dev/zero: more than 4000000 entries, the most one export takes"},
+        {"a pipe of empty lines without end", "yes '' | ", {"-"},
+         "standard input: more than 4000000 lines, the most one export takes"},
+        {"a pipe of long lines without end", "yes \"$(printf '%4000s' x)\" | ", {"-"},
+         "standard input: longer than 256 MiB, the most one export takes"},
+    };
+    const fs::path file = mDir / "never.csv";
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.label);
+        std::vector<std::string> args = {"export", "-o", file.string(), "--files-from"};
+        args.insert(args.end(), test.list.begin(), test.list.end());
+        const Outcome result = shell(test.input + gleanery(args));
+        EXPECT_EQ(result.status, 1);
+        EXPECT_TRUE(result.err.starts_with("gleanery: error: " + test.said)) << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_FALSE(fs::exists(file));
+    }
 }
 
 TEST_F(CliTest, EveryUsageErrorIsOneLineInTheHouseStyleWithTheNearestNameAndWhereTheHelpIs) {
@@ -583,6 +620,10 @@ TEST_F(CliTest, EveryUsageErrorIsOneLineInTheHouseStyleWithTheNearestNameAndWher
         {{"export", "-o"}, "--output: 1 required PATH missing", "export"},
         {{"export", "-j", "many", from}, "--jobs: value many not in range 1 to 1024", "export"},
         {{"export", "--timeout", "-1", from}, "--timeout: \"-1\" is no number of seconds from 0 to a year", "export"},
+        {{"export", "--timeout", "0.0004", from},
+         "--timeout: \"0.0004\" is shorter than a millisecond, the shortest timeout (0 means no limit)", "export"},
+        {{"export", "--timeout", "9e-4", from},
+         "--timeout: \"9e-4\" is shorter than a millisecond, the shortest timeout (0 means no limit)", "export"},
         {{"export", "-0", from}, "--null requires --files-from", "export"},
         {{"export", "-o", file}, "export needs a PATH, --files-from or a library (--digikam)", "export"},
     };
@@ -678,6 +719,40 @@ sys.exit(child.wait())
     const Outcome around = shell("{ echo a; " + exporting + "; echo b; } > " + shellQuoted(file.string()));
     ASSERT_EQ(around.status, 0) << around.err;
     EXPECT_EQ(readFile(file), "a\n" + expected + "b\n");
+}
+
+TEST_F(CliTest, ClosedStandardDescriptorsKeepTheirNumbersAndAClosedOutputTakesNoExport) {
+    const fs::path reference = mDir / "reference.csv";
+    ASSERT_EQ(run({"export", "-o", reference.string(), photos().string()}).status, 0);
+    const fs::path file = mDir / "written.csv";
+    struct Case {
+        std::vector<std::string> args;
+        std::string closing;  // the shell's redirections that close descriptors
+        int status;
+        std::string err;      // how standard error starts
+        bool toFile;          // the export is in file, else on standard output
+    };
+    const Case cases[] = {
+        {{"export", "-o", "-", photos().string()}, ">&-", 1,
+         "gleanery: error: standard output is closed; -o - has nowhere to write the export\n", false},
+        {{"export", "-q", "-o", file.string(), photos().string()}, "<&- >&-", 0, "", true},
+        {{"export", "-q", "-o", "-", photos().string()}, "<&- 2>&-", 0, "", false},
+        // The file is written, but the closing line has nowhere to go.
+        {{"export", "-o", file.string(), photos().string()}, ">&-", 1, "gleanery: error: standard output: ", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.closing + " " + c.args[2]);
+        fs::remove(file);
+        const Outcome result = shell(gleanery(c.args) + " " + c.closing);
+        EXPECT_EQ(result.status, c.status) << result.err;
+        if (c.err.empty()) {
+            EXPECT_EQ(result.err, "");
+        } else {
+            EXPECT_TRUE(result.err.starts_with(c.err)) << result.err;
+        }
+        if (c.status != 0 && !c.toFile) continue;
+        EXPECT_EQ(c.toFile ? readFile(file) : std::optional<std::string>(result.out), readFile(reference));
+    }
 }
 
 TEST_F(CliTest, AnUnwritableDestinationFailsBeforeAnyPhotoIsRead) {

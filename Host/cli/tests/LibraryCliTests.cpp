@@ -159,6 +159,15 @@ TEST_F(LibraryCliTest, WhatTheLibraryLacksOrIsNotExitsOneWithItsMessageAndWrites
     const fs::path other = mDir / "other.db";
     DigikamTest::sqliteWriter(other)->execute("CREATE TABLE notes (text TEXT)");
     TestSupport::writeFile(mDir / "notes.txt", std::string(200, 'x'));
+    // A library whose Images is a view: its rows would be made as they are read, maybe without end.
+    const fs::path viewed = mDir / "viewed.db";
+    {
+        DigikamTest::LibraryBuilder library(DigikamTest::sqliteWriter(viewed), DigikamTest::Dialect::Sqlite);
+        LibraryCli::fillLibrary(library, *sRoot / "Pictures");
+        library.writer().execute("DROP TABLE Images");
+        library.writer().execute("CREATE VIEW Images AS SELECT id, id AS album, 'x.jpg' AS name, 1 AS status,"
+                                 " 1 AS category, NULL AS modificationDate, 1 AS fileSize FROM Albums");
+    }
 
     struct Case {
         std::vector<std::string> args;
@@ -172,6 +181,12 @@ TEST_F(LibraryCliTest, WhatTheLibraryLacksOrIsNotExitsOneWithItsMessageAndWrites
         {{"--digikam", other.string()}, {other.string(), "not a digiKam library"}},
         {{"--digikam", (mDir / "notes.txt").string()}, {"notes.txt", "not a digiKam library"}},
         {{"--digikam", (mDir / "none.db").string()}, {(mDir / "none.db").string()}},
+        {{"--digikam", viewed.string()}, {viewed.string(), "not a digiKam library (Images is a view, not a table"}},
+        // A password file is read before the server is asked: one that never ends or is no file is refused.
+        {{"--digikam-server", "mysql://anna@localhost/digikam?socket=/nonexistent", "--password-file", "/dev/zero"},
+         {"/dev/zero: not a regular file"}},
+        {{"--digikam-server", "mysql://anna@localhost/digikam?socket=/nonexistent", "--password-file", mDir.string()},
+         {mDir.string() + ": a folder, not a password file"}},
     };
     const fs::path file = mDir / "never.csv";
     for (const Case& c : cases) {
@@ -211,6 +226,8 @@ TEST_F(LibraryCliTest, OptionsThatDoNotGoTogetherAreUsageErrors) {
         {{"export", "-o", file, "--digikam", library, "--password-file", file}, {"--password-file", "--digikam-server"}},
         {{"export", "-o", file, "--digikam-server", "mysql://anna:sesame@localhost/digikam"}, {"password"}},
         {{"export", "-o", file, "--digikam-server", "mysql://localhost/digikam"}, {"no user"}},
+        {{"export", "-o", file, "--digikam-server", "mysql://anna@localhost/digikam%00evil"},
+         {"the database holds a NUL byte (%00)"}},
         {{"albums"}, {"--digikam"}},
         {{"tags", "--digikam", library, "--digikam-server", server}, {"--digikam-server"}},
     };

@@ -37,13 +37,16 @@ inline constexpr const char* kPasswordVariable = "GLEANERY_DIGIKAM_PASSWORD";
 
 /// Parses "mysql://user@host[:port]/database" or "mysql://user@localhost/database?socket=/path/to.sock"
 /// (user, host, database and the socket path percent-decoded; "mariadb://" is the same). A descriptor
-/// that carries a password ("user:secret@") is refused: descriptors end up on command lines.
+/// that carries a password ("user:secret@") is refused: descriptors end up on command lines. So is a
+/// part that decodes to a NUL byte ("%00"), which would cut it short.
 Result<ServerLocation> parseServerDescriptor(std::string_view descriptor);
 
 /// A server descriptor (any text starting "mysql://" or "mariadb://") or else an SQLite path.
 Result<LibraryLocation> locationFromArgument(std::string_view argument);
 
-/// The first line of the file (without its line end); an error names the file and the reason.
+/// The first line of the file (without its line end); an error names the file and the reason. Only a
+/// regular file of at most 4 KiB is read (a folder, a device or a pipe is refused), and a password
+/// holding a NUL byte is refused.
 Result<std::string> readPasswordFile(const std::filesystem::path& path);
 
 /// The value of the environment variable name, or none when it is not set.

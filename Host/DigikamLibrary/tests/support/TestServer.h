@@ -22,9 +22,19 @@ public:
     /// Creates user@localhost with password and lets it read every database.
     void addReader(const std::string& user, const std::string& password);
 
+    /// Stops the server's process until resume(): it holds its connections and answers nothing, as a
+    /// server that hangs does. The destructor resumes it.
+    void pause();
+    void resume();
+    /// Ends every connection of user, as the server does for its clients when it goes away.
+    void dropConnectionsOf(const std::string& user);
+
 private:
+    int serverProcess() const;
+
     std::string mFolder;
     std::string mSocket;
+    bool mPaused = false;
 };
 
 }  // namespace DigikamTest
