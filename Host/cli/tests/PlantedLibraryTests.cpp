@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -40,15 +41,26 @@ Outcome runIn(const fs::path& folder, const std::string& settings, const fs::pat
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(out).value_or(""), readFile(err).value_or("")};
 }
 
-// The libraries a run asked the loader for by name, from what LD_DEBUG=files wrote of it and of the
-// processes it forked (one file a process, named by the prefix).
-std::set<std::string> namesAskedFor(const fs::path& folder) {
-    static const std::regex kAsked(R"(file=([^/\s]+) \[\d+\];\s+(needed|dynamically loaded) by)");
+// The names the loader looks for on the way from object: what ldd lists it needs, directly or not.
+void addNeeded(const fs::path& object, std::set<std::string>& names) {
+    static const std::regex kNeeded(R"(^\s+([^/\s]+) => )");
+    const std::string listed = TestSupport::runCommand("ldd " + shellQuoted(object.string()) + " 2>/dev/null").output;
+    std::istringstream lines(listed);
+    for (std::string line; std::getline(lines, line);)
+        if (std::smatch match; std::regex_search(line, match, kNeeded)) names.insert(match[1]);
+}
+
+// Every name a program may make the loader look for: what it needs, and what the build's shared
+// objects (the plug-in, its framework, what the photo source loads when a photo needs it) are called
+// and need, since they are loaded later, by the program or by the workers it forks.
+std::set<std::string> namesLookedFor(const fs::path& program, const fs::path& libraries) {
     std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        const std::string record = readFile(entry.path()).value_or("");
-        for (std::sregex_iterator match(record.begin(), record.end(), kAsked), end; match != end; ++match)
-            names.insert((*match)[1]);
+    addNeeded(program, names);
+    for (const auto& entry : fs::recursive_directory_iterator(libraries)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find(".so") == std::string::npos) continue;
+        names.insert(name);
+        if (!entry.is_symlink() && entry.is_regular_file()) addNeeded(entry.path(), names);
     }
     return names;
 }
@@ -58,7 +70,7 @@ protected:
     static void SetUpTestSuite() {
         const char* build = std::getenv("GLEANERY_BUILD_DIR");
         ASSERT_NE(build, nullptr) << "GLEANERY_BUILD_DIR is not set";
-        sBin = new fs::path(fs::path(build) / "bin");
+        sBuild = new fs::path(build);
         sRoot = new TestSupport::TemporaryDirectory();
         // A JPEG for Exiv2, a HEIF for libheif, and a file that only LibRaw is asked about.
         const fs::path photos = *sRoot / "photos";
@@ -70,47 +82,47 @@ protected:
 
     static void TearDownTestSuite() {
         delete sRoot;
-        delete sBin;
+        delete sBuild;
         sRoot = nullptr;
-        sBin = nullptr;
+        sBuild = nullptr;
     }
 
-    static fs::path* sBin;
+    static fs::path* sBuild;
     static TestSupport::TemporaryDirectory* sRoot;
 };
 
-fs::path* PlantedLibraries::sBin = nullptr;
+fs::path* PlantedLibraries::sBuild = nullptr;
 TestSupport::TemporaryDirectory* PlantedLibraries::sRoot = nullptr;
 
 TEST_F(PlantedLibraries, AreNeverLoadedFromTheFolderAProgramIsRunFrom) {
     struct Case {
         std::string name, program;
         std::vector<std::string> args;
-        std::vector<std::string> loads;  ///< names the run must ask for, so that the folder holds them
+        std::vector<std::string> shows;  ///< what a run that read with Exiv2, libheif and LibRaw shows
     };
     const fs::path photos = *sRoot / "photos";
     const Case cases[] = {
-        {"version", "gleanery", {"--version"}, {"libPlatformFoundation.so.1", "libexiv2.so.27"}},
-        {"export", "gleanery", {"export", "--all-fields", "-o", "photos.csv", photos.string()},
-         {"libPlatformFoundation.so.1", "libexiv2.so.27", "libheif.so.1", "libraw_r.so.20", "libScribant.so.1"}},
-        {"gui", "gleanery-gui", {"--version"}, {"libPlatformFoundation.so.1", "libPlatformAppKit.so.1"}},
+        {"version", "gleanery", {"--version"}, {"gleanery "}},
+        {"export", "gleanery", {"export", "--fields", "path,width,height", "-o", "photos.csv", photos.string()},
+         {"a.jpg\",\"16\",\"12\"", "b.heic\",\"16\",\"16\"", "c.x3f: unreadable metadata: Exiv2 0.27 does not read x3f files; LibRaw: "}},
+        {"gui", "gleanery-gui", {"--version"}, {"gleanery-gui "}},
     };
     const fs::path standIn = GLEANERY_PLANTED_LIBRARY;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const fs::path program = *sBin / c.program;
+        const fs::path program = *sBuild / "bin" / c.program;
         if (c.program == "gleanery-gui" && !fs::exists(program)) continue;  // built only where Qt 6 is
-        const fs::path clean = *sRoot / (c.name + "-clean"), planted = *sRoot / (c.name + "-planted"),
-                       record = *sRoot / (c.name + "-record");
+        const std::set<std::string> names = namesLookedFor(program, *sBuild / "lib");
+        for (const char* name : {"libPlatformFoundation.so.1", "libexiv2.so.27", "libheif.so.1", "libraw_r.so.20"})
+            ASSERT_EQ(names.count(name), 1u) << name << " is not among the names planted";
+
+        const fs::path clean = *sRoot / (c.name + "-clean"), planted = *sRoot / (c.name + "-planted");
         fs::create_directories(clean);
         fs::create_directories(planted);
-        fs::create_directories(record);
-
-        const Outcome expected = runIn(clean, "LD_DEBUG=files LD_DEBUG_OUTPUT=" + shellQuoted((record / "ld").string()) + " ",
-                                       program, c.args);
+        const Outcome expected = runIn(clean, "", program, c.args);
         ASSERT_EQ(expected.status, 0) << expected.err;
-        const std::set<std::string> names = namesAskedFor(record);
-        for (const std::string& name : c.loads) ASSERT_EQ(names.count(name), 1u) << name << " was not asked for";
+        const std::string shown = expected.out + readFile(clean / "photos.csv").value_or("") + expected.err;
+        for (const std::string& part : c.shows) ASSERT_NE(shown.find(part), std::string::npos) << part << " in " << shown;
 
         for (const std::string& name : names) fs::copy_file(standIn, planted / name);
         const fs::path mark = *sRoot / (c.name + "-mark");
