@@ -1,9 +1,9 @@
-# The libraries that the shared objects loaded on demand bring (libheif, LibRaw, SQLite, MariaDB
-# Connector/C, and what those need) are not loaded when a program starts: a run that reads no HEIF or
-# raw photo and no library never loads them.
-#   cmake -DPROGRAMS=a;b -DMODULES=x;y [-DREADELF=readelf] -P OnDemandLibraries.cmake
-# A program that was not built (gleanery-gui without Qt) is passed over.
-foreach(var PROGRAMS MODULES)
+# The libraries that the shared objects loaded on demand are there for (libheif, LibRaw, SQLite,
+# MariaDB Connector/C: their GLEANERY_ON_DEMAND property) are not loaded when a program starts, nor
+# therefore what those need: a run that reads no HEIF or raw photo and no library never loads them.
+#   cmake -DPROGRAMS=a;b -DLIBRARIES=x;y [-DREADELF=readelf] -P OnDemandLibraries.cmake
+# LIBRARIES are the files linked (other words are passed over); a program that was not built (gleanery-gui without Qt) is passed over.
+foreach(var PROGRAMS LIBRARIES)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "${var} is not set")
   endif()
@@ -13,25 +13,27 @@ if(NOT DEFINED READELF)
 endif()
 
 # The libraries every C++ program of ours loads anyway, whichever object names them.
-set(runtime "^(ld-linux.*|libc|libm|libdl|libpthread|libgcc_s|libstdc\\+\\+|libasan|libubsan|libclang_rt\\..*)\\.so")
+set(runtime "^(ld-linux.*|libc|libm|libdl|libpthread|libgcc_s|libstdc\\+\\+)\\.so")
 
 set(brought)
-foreach(module IN LISTS MODULES)
-  execute_process(COMMAND ${READELF} -d ${module} RESULT_VARIABLE status OUTPUT_VARIABLE dynamic ERROR_VARIABLE err)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "readelf -d ${module} failed: ${err}")
+foreach(library IN LISTS LIBRARIES)
+  if(NOT IS_ABSOLUTE "${library}")
+    continue()  # a name pkg-config gave that CMake did not find (-lstdc++): the compiler's own
   endif()
-  string(REGEX MATCHALL "Shared library: \\[[^]]+\\]" needed "${dynamic}")
-  foreach(entry IN LISTS needed)
-    string(REGEX REPLACE "Shared library: \\[(.+)\\]" "\\1" name "${entry}")
+  execute_process(COMMAND ${READELF} -d ${library} RESULT_VARIABLE status OUTPUT_VARIABLE dynamic ERROR_VARIABLE err)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "readelf -d ${library} failed: ${err}")
+  endif()
+  if(dynamic MATCHES "Library soname: \\[([^]]+)\\]")
+    set(name ${CMAKE_MATCH_1})
     if(NOT name MATCHES "${runtime}")
       list(APPEND brought ${name})
     endif()
-  endforeach()
+  endif()
 endforeach()
 list(LENGTH brought count)
 if(count EQUAL 0)
-  message(FATAL_ERROR "the shared objects ${MODULES} bring no library of their own")
+  message(FATAL_ERROR "none of ${LIBRARIES} is a shared library with a name of its own")
 endif()
 
 set(faults)
