@@ -3,6 +3,7 @@
 # therefore what those need: a run that reads no HEIF or raw photo and no library never loads them.
 #   cmake -DPROGRAMS=a;b -DLIBRARIES=x;y [-DREADELF=readelf] -P OnDemandLibraries.cmake
 # LIBRARIES are the files linked (other words are passed over); a program that was not built (gleanery-gui without Qt) is passed over.
+cmake_policy(VERSION 3.25)
 foreach(var PROGRAMS LIBRARIES)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "${var} is not set")

@@ -3,6 +3,7 @@
 # An empty entry makes the loader search the working folder, a relative one a folder below it, so a
 # library planted there would run as whoever runs the program.
 #   cmake -DBUILD_DIR=... -DWORK_DIR=... [-DREADELF=readelf] -P RunPaths.cmake
+cmake_policy(VERSION 3.25)  # GLOB_RECURSE does not follow links to folders
 foreach(var BUILD_DIR WORK_DIR)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "${var} is not set")
