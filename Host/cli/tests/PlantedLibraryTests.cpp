@@ -128,7 +128,14 @@ TEST_F(PlantedLibraries, AreNeverLoadedFromTheFolderAProgramIsRunFrom) {
         const fs::path mark = *sRoot / (c.name + "-mark");
         const Outcome run = runIn(planted, "GLEANERY_PLANTED_MARK=" + shellQuoted(mark.string()) + " ", program, c.args);
         EXPECT_FALSE(fs::exists(mark)) << "loaded from " << planted << ":\n" << readFile(mark).value_or("");
-        EXPECT_EQ(run.status, expected.status) << run.err;
+        if (run.status != expected.status) {
+            // A planted library that breaks the start (one standing in for libc) ends the program with
+            // the loader's message last.
+            const std::string err = run.err.substr(0, run.err.find_last_not_of('\n') + 1);
+            ADD_FAILURE() << "from " << planted << " it exited with " << run.status << ": "
+                          << err.substr(err.find_last_of('\n') + 1);
+            continue;
+        }
         EXPECT_EQ(run.out, expected.out);
         EXPECT_EQ(run.err, expected.err);
         EXPECT_EQ(readFile(planted / "photos.csv"), readFile(clean / "photos.csv"));
