@@ -1,17 +1,15 @@
 # The libraries that the shared objects loaded on demand are there for (libheif, LibRaw, SQLite,
 # MariaDB Connector/C: their GLEANERY_ON_DEMAND property) are not loaded when a program starts, nor
 # therefore what those need: a run that reads no HEIF or raw photo and no library never loads them.
-#   cmake -DPROGRAMS=a;b -DLIBRARIES=x;y [-DREADELF=readelf] -P OnDemandLibraries.cmake
-# LIBRARIES are the files linked (other words are passed over); a program that was not built (gleanery-gui without Qt) is passed over.
+#   cmake -DPROGRAMS=a;b -DLIBRARIES=x;y -DREADELF=readelf -P OnDemandLibraries.cmake
+# LIBRARIES are the files linked (other words are passed over); a program that was not built
+# (gleanery-gui without Qt) is passed over.
 cmake_policy(VERSION 3.25)
-foreach(var PROGRAMS LIBRARIES)
+foreach(var PROGRAMS LIBRARIES READELF)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "${var} is not set")
   endif()
 endforeach()
-if(NOT DEFINED READELF)
-  set(READELF readelf)
-endif()
 
 # The libraries every C++ program of ours loads anyway, whichever object names them.
 set(runtime "^(ld-linux.*|libc|libm|libdl|libpthread|libgcc_s|libstdc\\+\\+)\\.so")

@@ -2,16 +2,13 @@
 # that do not depend on where it is run: absolute ones, or ones relative to its own folder ($ORIGIN).
 # An empty entry makes the loader search the working folder, a relative one a folder below it, so a
 # library planted there would run as whoever runs the program.
-#   cmake -DBUILD_DIR=... -DWORK_DIR=... [-DREADELF=readelf] -P RunPaths.cmake
+#   cmake -DBUILD_DIR=... -DWORK_DIR=... -DREADELF=readelf -P RunPaths.cmake
 cmake_policy(VERSION 3.25)  # GLOB_RECURSE does not follow links to folders
-foreach(var BUILD_DIR WORK_DIR)
+foreach(var BUILD_DIR WORK_DIR READELF)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "${var} is not set")
   endif()
 endforeach()
-if(NOT DEFINED READELF)
-  set(READELF readelf)
-endif()
 
 set(prefix ${WORK_DIR}/prefix)
 file(REMOVE_RECURSE ${WORK_DIR})
