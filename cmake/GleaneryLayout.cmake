@@ -11,6 +11,31 @@ set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ${GLEANERY_LIB_DIR})
 # (cmake/GleaneryPackaging.cmake makes a Debian package of each).
 set(GLEANERY_INSTALL_PKGLIBDIR ${CMAKE_INSTALL_LIBDIR}/gleanery)
 
+# Run paths: every installed program and library is linked with its installed run path
+# (BUILD_WITH_INSTALL_RPATH), relative to its own folder, and works from the build tree as it is. A run
+# path that CMake rewrites on install is padded with empty entries to make room, and the loader
+# searches the working folder for an empty entry. So that the programs' path works in the build tree
+# too, the build tree's bin/ has the installed library folder beside it, as a link to lib/.
+file(RELATIVE_PATH GLEANERY_PKGLIBDIR_FROM_BIN ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR}/gleanery)
+set(GLEANERY_PROGRAM_RUNPATH "$ORIGIN/${GLEANERY_PKGLIBDIR_FROM_BIN}")
+cmake_path(ABSOLUTE_PATH GLEANERY_PKGLIBDIR_FROM_BIN BASE_DIRECTORY ${GLEANERY_BIN_DIR} NORMALIZE
+           OUTPUT_VARIABLE GLEANERY_PKGLIBDIR_MIRROR)
+cmake_path(IS_PREFIX CMAKE_BINARY_DIR ${GLEANERY_PKGLIBDIR_MIRROR} NORMALIZE GLEANERY_MIRROR_INSIDE)
+if(NOT GLEANERY_MIRROR_INSIDE)
+  message(FATAL_ERROR "the installed library folder ${CMAKE_INSTALL_FULL_LIBDIR}/gleanery, seen from "
+    "${CMAKE_INSTALL_FULL_BINDIR}, lies outside the build tree when seen from ${GLEANERY_BIN_DIR}: choose "
+    "CMAKE_INSTALL_BINDIR and CMAKE_INSTALL_LIBDIR under one prefix")
+endif()
+if(NOT GLEANERY_PKGLIBDIR_MIRROR STREQUAL GLEANERY_LIB_DIR)
+  cmake_path(GET GLEANERY_PKGLIBDIR_MIRROR PARENT_PATH mirror_parent)
+  file(MAKE_DIRECTORY ${mirror_parent})
+  file(RELATIVE_PATH mirror_target ${mirror_parent} ${GLEANERY_LIB_DIR})
+  if(mirror_target STREQUAL "")
+    set(mirror_target .)
+  endif()
+  file(CREATE_LINK ${mirror_target} ${GLEANERY_PKGLIBDIR_MIRROR} SYMBOLIC)
+endif()
+
 # The plug-in bundle inside the library directory, and the framework inside the plug-in.
 set(GLEANERY_PLUGIN_DIR ${GLEANERY_LIB_DIR}/Gleanery.plugin)
 set(GLEANERY_PLUGIN_CONTENTS ${GLEANERY_PLUGIN_DIR}/Contents)

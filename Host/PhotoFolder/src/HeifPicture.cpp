@@ -2,14 +2,12 @@
 // applies but does not report.
 #include "HeifPicture.h"
 
-#include <libheif/heif.h>
-
 #include <cstring>
-#include <memory>
 #include <utility>
 #include <vector>
 
 #include "BigEndian.h"
+#include "PictureLibraries.h"
 
 namespace PhotoFolder {
 namespace {
@@ -95,20 +93,32 @@ std::vector<unsigned> associations(const Boxes::Box& ipma, std::uint32_t item) {
 constexpr std::size_t kLargestMediaDataRead = 4096;
 
 // libheif's reads of a large file, served by a RangeReader.
-struct HeifSource {
-    RangeReader reader;
-    std::uint64_t at;
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> mediaData{};  ///< the mdat boxes' contents
-    bool walked = false;
+class HeifSource final : public FileReads {
+public:
+    explicit HeifSource(const OpenedFile& file) : mReader(file) {}
 
+    std::uint64_t size() const override { return mReader.file().size; }
+
+    bool read(std::uint64_t offset, std::uint8_t* into, std::size_t length) override {
+        if (insideMediaData(offset, length)) {
+            std::memset(into, 0, length);
+            return true;
+        }
+        std::size_t got = 0;
+        return mReader.read(offset, into, length, got) && got == length;
+    }
+
+    RangeReader& reader() { return mReader; }
+
+private:
     // The top-level boxes, from their headers alone.
     void walkTopLevel() {
-        walked = true;
-        const std::uint64_t size = reader.file().size;
+        mWalked = true;
+        const std::uint64_t size = mReader.file().size;
         for (std::uint64_t offset = 0; offset + 8 <= size;) {
             std::uint8_t header[16];
             std::size_t got = 0;
-            if (!reader.read(offset, header, sizeof header, got) || got < 8) return;
+            if (!mReader.read(offset, header, sizeof header, got) || got < 8) return;
             std::uint64_t length = bigEndianNumber(header, 4);
             std::uint64_t headerLength = 8;
             if (length == 1) {
@@ -119,51 +129,23 @@ struct HeifSource {
                 length = size - offset;
             }
             if (length < headerLength || length > size - offset) return;
-            if (std::memcmp(header + 4, "mdat", 4) == 0)
-                mediaData.emplace_back(offset + headerLength, offset + length);
+            if (std::memcmp(header + 4, "mdat", 4) == 0) mMediaData.emplace_back(offset + headerLength, offset + length);
             offset += length;
         }
     }
 
     bool insideMediaData(std::uint64_t offset, std::size_t length) {
         if (length <= kLargestMediaDataRead) return false;
-        if (!walked) walkTopLevel();
-        for (const auto& [start, end] : mediaData)
+        if (!mWalked) walkTopLevel();
+        for (const auto& [start, end] : mMediaData)
             if (offset >= start && offset <= end && length <= end - offset) return true;
         return false;
     }
+
+    RangeReader mReader;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> mMediaData;  ///< the mdat boxes' contents
+    bool mWalked = false;
 };
-
-std::int64_t heifPosition(void* source) { return static_cast<std::int64_t>(static_cast<HeifSource*>(source)->at); }
-
-int heifRead(void* into, std::size_t length, void* userdata) {
-    auto& source = *static_cast<HeifSource*>(userdata);
-    if (source.insideMediaData(source.at, length)) {
-        std::memset(into, 0, length);
-        source.at += length;
-        return 0;
-    }
-    std::size_t got = 0;
-    if (!source.reader.read(source.at, static_cast<std::uint8_t*>(into), length, got) || got != length) return 1;
-    source.at += got;
-    return 0;
-}
-
-int heifSeek(std::int64_t position, void* userdata) {
-    auto& source = *static_cast<HeifSource*>(userdata);
-    if (position < 0 || static_cast<std::uint64_t>(position) > source.reader.file().size) return 1;
-    source.at = static_cast<std::uint64_t>(position);
-    return 0;
-}
-
-heif_reader_grow_status heifWaitForSize(std::int64_t size, void* userdata) {
-    const auto& source = *static_cast<HeifSource*>(userdata);
-    return size >= 0 && static_cast<std::uint64_t>(size) <= source.reader.file().size
-               ? heif_reader_grow_status_size_reached
-               : heif_reader_grow_status_size_beyond_eof;
-}
-
-const heif_reader kHeifReader{1, heifPosition, heifRead, heifSeek, heifWaitForSize};
 
 }  // namespace
 
@@ -204,31 +186,18 @@ std::int32_t heifRotation(const std::uint8_t* bytes, std::size_t length) {
 }
 
 Foundation::Result<HeifPicture> readHeifPicture(const OpenedFile& file) {
-    const std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(),
-                                                                               &heif_context_free);
-    if (!context) {
-        return Foundation::failure("libheif: out of memory");
-    }
+    const auto libraries = pictureLibraries();
+    if (!libraries) return Foundation::failure("libheif: " + libraries.error().message);
     // A large file through a reader of ours: libheif reads its boxes and skips the coded picture.
-    HeifSource source{RangeReader(file), 0};
-    const heif_error opened =
-        file.whole ? heif_context_read_from_memory_without_copy(context.get(), file.bytes, file.length, nullptr)
-                   : heif_context_read_from_reader(context.get(), &kHeifReader, &source, nullptr);
-    if (opened.code != heif_error_Ok) {
-        return Foundation::failure(std::string("libheif: ") + opened.message);
-    }
-    heif_image_handle* primary = nullptr;
-    const heif_error found = heif_context_get_primary_image_handle(context.get(), &primary);
-    if (found.code != heif_error_Ok) {
-        return Foundation::failure(std::string("libheif: ") + found.message);
-    }
+    HeifSource source(file);
+    const auto item = (*libraries)->heifPrimaryItem(file.whole ? file.bytes : nullptr, file.length, source);
+    if (!item) return item.error();
     HeifPicture picture;
-    picture.width = heif_image_handle_get_ispe_width(primary);
-    picture.height = heif_image_handle_get_ispe_height(primary);
+    picture.width = item->storedWidth;
+    picture.height = item->storedHeight;
     // Without an ispe property libheif knows only the size after the transforms.
-    const int shownWidth = heif_image_handle_get_width(primary);
-    const int shownHeight = heif_image_handle_get_height(primary);
-    heif_image_handle_release(primary);
+    const int shownWidth = item->shownWidth;
+    const int shownHeight = item->shownHeight;
 
     // The meta box follows the ftyp box in every HEIF file libheif opens.
     const std::size_t ftypLength = file.length >= 4 ? static_cast<std::size_t>(bigEndianNumber(file.bytes, 4)) : 0;
@@ -239,7 +208,7 @@ Foundation::Result<HeifPicture> readHeifPicture(const OpenedFile& file) {
         } else if (metaLength <= (std::size_t{16} << 20)) {
             std::vector<std::uint8_t> meta(static_cast<std::size_t>(metaLength));
             std::size_t got = 0;
-            if (source.reader.read(ftypLength, meta.data(), meta.size(), got))
+            if (source.reader().read(ftypLength, meta.data(), meta.size(), got))
                 picture.rotation = heifRotation(meta.data(), got);
         }
     }

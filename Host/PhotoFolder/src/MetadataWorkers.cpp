@@ -516,7 +516,14 @@ void MetadataReader::collect() {
             // The end of the pipe is the worker's exit; an error on it is not, so that one is stopped.
             finishWorker(worker, n < 0 ? End::Failed : End::Finished, true);
         }
-        if (ready > 0) std::this_thread::sleep_for(kGatherTime);
+        // Down to about one answer a worker, answers are taken as they come: gathering them would only
+        // keep the export waiting. A stop ends the gathering at once.
+        std::size_t unanswered = 0;
+        for (const Worker* worker : owners) unanswered += worker->share.size() - worker->next;
+        if (ready > 0 && unanswered > owners.size()) {
+            pollfd wake{mWakeFd, POLLIN, 0};
+            ::poll(&wake, 1, static_cast<int>(kGatherTime.count()));
+        }
         if (!deadlines) continue;
         for (Worker* worker : owners)
             if (worker->fd >= 0 && now - worker->lastHeard >= mTimeout) finishWorker(*worker, End::TimedOut, true);

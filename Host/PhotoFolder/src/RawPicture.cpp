@@ -1,14 +1,12 @@
 // Raw pictures through LibRaw: its open step parses the maker's metadata and stops there.
 #include "RawPicture.h"
 
-#include <libraw.h>
-
 #include <cstring>
 #include <ctime>
-#include <memory>
 
 #include "Foundation/CivilTime.h"
 #include "PhotoDates.h"
+#include "PictureLibraries.h"
 
 namespace PhotoFolder {
 namespace {
@@ -45,22 +43,15 @@ std::optional<Foundation::Date> capturedAt(std::time_t stamp, const OpenedFile& 
 }  // namespace
 
 Foundation::Result<RawPicture> readRawPicture(const std::string& path, const OpenedFile& file) {
-    // About 400 KB of state: on the heap, one per call.
-    auto raw = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
-    const int opened = file.whole ? raw->open_buffer(const_cast<std::uint8_t*>(file.bytes), file.length)
-                                  : raw->open_file(path.c_str());
-    if (opened != LIBRAW_SUCCESS) return Foundation::failure(std::string("LibRaw: ") + libraw_strerror(opened));
-    const auto& sizes = raw->imgdata.sizes;
+    const auto libraries = pictureLibraries();
+    if (!libraries) return Foundation::failure("LibRaw: " + libraries.error().message);
+    const auto facts = (*libraries)->rawFacts(path, file.whole ? file.bytes : nullptr, file.length);
+    if (!facts) return facts.error();
     RawPicture picture;
-    // The maker's own crop where the file states one (Canon's sensor borders, for one); else the
-    // area LibRaw itself takes as visible, which keeps a few border pixels more.
-    const auto& crop = sizes.raw_inset_crop;
-    const bool cropStated = crop.cwidth > 0 && crop.cheight > 0 && crop.cwidth <= sizes.raw_width &&
-                            crop.cheight <= sizes.raw_height && crop.cleft != 0xFFFF && crop.ctop != 0xFFFF;
-    picture.width = cropStated ? crop.cwidth : sizes.width;
-    picture.height = cropStated ? crop.cheight : sizes.height;
-    picture.rotation = degreesForFlip(sizes.flip);
-    picture.created = capturedAt(raw->imgdata.other.timestamp, file);
+    picture.width = facts->width;
+    picture.height = facts->height;
+    picture.rotation = degreesForFlip(facts->flip);
+    picture.created = capturedAt(static_cast<std::time_t>(facts->timestamp), file);
     if (picture.width <= 0 || picture.height <= 0) return Foundation::failure("LibRaw: the raw picture has no size");
     return picture;
 }

@@ -1,7 +1,7 @@
 // Errors of a digiKam library, and the result of an operation that can fail with one.
 #pragma once
 
-#include "ImageSource/PhotoLibrary.h"
+#include "ImageSource/LibraryError.h"
 
 namespace DigikamLibrary {
 
