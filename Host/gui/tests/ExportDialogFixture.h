@@ -68,8 +68,10 @@ public:
     /// Forgets what the dialogs showed and which button to click.
     void forget() {
         prompts = 0;
+        promptDirectory.clear();
         promptSelection.clear();
         promptFilters.clear();
+        promptSuffix.clear();
         messages.clear();
         boxNames.clear();
         informativeTexts.clear();
