@@ -6,6 +6,7 @@
 #include "ExportCommand.h"
 #include "ParseErrors.h"
 #include "Settings/Outcome.h"
+#include "Settings/UsageMessages.h"
 
 namespace Cli {
 
@@ -23,7 +24,7 @@ int printCompletions(const CLI::App& app, const std::string& what, const std::st
             if (named.empty()) return reportUsageError("unknown subcommand \"" + command + "\"");
             of = named.front();
         }
-        for (const std::string& name : optionNames(*of)) std::cout << name << '\n';
+        for (const std::string& name : Settings::optionNames(*of)) std::cout << name << '\n';
         return Settings::kExitSuccess;
     }
     return reportUsageError("__complete: nothing to complete called \"" + what + "\"");

@@ -5,28 +5,11 @@
 
 #include "Settings/NearestName.h"
 #include "Settings/Outcome.h"
+#include "Settings/UsageMessages.h"
 
 namespace Cli {
 
 namespace {
-
-std::string didYouMean(const std::string& name, const std::vector<std::string>& names) {
-    const std::optional<std::string> nearest = Settings::nearestName(name, names);
-    return nearest ? " (did you mean " + *nearest + "?)" : std::string();
-}
-
-// CLI11 starts its messages, and what follows an option's name, with a capital; ours follow "error:"
-// in lower case. Words in capitals (PATH) stay as they are.
-std::string lowered(std::string message) {
-    const auto lowerAt = [&message](std::size_t at) {
-        if (at + 1 < message.size() && message[at] >= 'A' && message[at] <= 'Z' &&
-            !(message[at + 1] >= 'A' && message[at + 1] <= 'Z'))
-            message[at] = static_cast<char>(message[at] - 'A' + 'a');
-    };
-    lowerAt(0);
-    if (const std::size_t colon = message.find(": "); colon != std::string::npos) lowerAt(colon + 2);
-    return message;
-}
 
 // The subcommand the error arose in: the one that was parsed, if any.
 const CLI::App* parsedCommand(const CLI::App& app) {
@@ -37,12 +20,9 @@ const CLI::App* parsedCommand(const CLI::App& app) {
 // What an ExtrasError was about: the first argument command did not expect, as the user should hear it.
 std::string unexpected(const CLI::App& command, bool isSubcommand, const std::string& fallback) {
     const std::vector<std::string> extras = command.remaining();
-    if (extras.empty()) return lowered(fallback);
+    if (extras.empty()) return Settings::usageMessage(fallback);
     const std::string& first = extras.front();
-    if (first.size() > 1 && first[0] == '-') {
-        const std::string name = first.substr(0, first.find('='));
-        return "unknown option " + name + didYouMean(name, optionNames(command));
-    }
+    if (first.size() > 1 && first[0] == '-') return Settings::unknownOptionMessage(command, first);
     if (!isSubcommand) return "unknown subcommand \"" + first + "\"" + subcommandSuggestion(command, first);
     return "unexpected argument \"" + first + "\"";
 }
@@ -53,15 +33,6 @@ std::vector<std::string> subcommandNames(const CLI::App& app) {
     std::vector<std::string> names;
     for (const CLI::App* sub : app.get_subcommands([](const CLI::App* s) { return !s->get_group().empty(); }))
         names.push_back(sub->get_name());
-    return names;
-}
-
-std::vector<std::string> optionNames(const CLI::App& command) {
-    std::vector<std::string> names;
-    for (const CLI::Option* option : command.get_options([](const CLI::Option* o) { return o->nonpositional(); })) {
-        for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
-        for (const std::string& name : option->get_snames()) names.push_back("-" + name);
-    }
     return names;
 }
 
@@ -83,7 +54,7 @@ int reportParseError(CLI::App& app, const CLI::ParseError& error) {
         return Settings::kExitSuccess;
     }
     const CLI::App* command = parsedCommand(app);
-    std::string message = lowered(error.what());
+    std::string message = Settings::usageMessage(error.what());
     if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr)
         message = unexpected(command != nullptr ? *command : app, command != nullptr, error.what());
     return reportUsageError(message, command != nullptr ? command->get_name() : "");

@@ -31,7 +31,5 @@ std::string subcommandSuggestion(const CLI::App& app, const std::string& name);
 
 /// The visible subcommands of app, in their order.
 std::vector<std::string> subcommandNames(const CLI::App& app);
-/// The option names of command as typed: "--fields", "-o", "--output", …
-std::vector<std::string> optionNames(const CLI::App& command);
 
 }  // namespace Cli

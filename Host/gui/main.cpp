@@ -2,8 +2,6 @@
 #include <CLI/CLI.hpp>
 
 #include <QApplication>
-#include <QImage>
-#include <QPixmap>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,10 +19,13 @@
 #include "Settings/SettingsChoice.h"
 #include "Settings/SettingsDriver.h"
 #include "Settings/StandardDescriptors.h"
+#include "Settings/UsageMessages.h"
 #include "host/ExportDialog.h"
 #include "host/ChosenPhotos.h"
 #include "host/LibraryChooser.h"
 #include "host/HostTexts.h"
+#include "host/Screenshot.h"
+#include "host/StartupError.h"
 
 namespace {
 
@@ -35,9 +36,64 @@ using Settings::kExitFailure;
 using Settings::kExitSuccess;
 using Settings::kExitUsage;
 
-int fail(const std::string& message, int status = kExitFailure) {
-    std::cerr << "gleanery-gui: " << message << '\n';
-    return status;
+constexpr const char* kFooter = R"(
+Without --fields and --format the dialog starts with the fields, header row and format of the last
+export, remembered in gleanery/gleanery-gui.conf in your configuration folder (~/.config). Field
+names are those `gleanery fields` lists, in any case. Formats: csv, txt, html, plist, json, or their
+descriptions; see `gleanery formats`. The extension of the file name typed in the save dialog chooses
+the format (.csv, .txt or .tsv, .html, .plist, .json); for a name with another one the dialog asks.
+Errors that keep the dialog from opening are shown in a message box too when standard error is not a
+terminal, as when a desktop menu starts the program.
+
+Exit status: 0 when the file was written, 1 when nothing was exported, 2 for a usage error.)";
+
+// What the program needs before its dialog: Qt's application, made when first needed (the photos
+// named are opened before it), and the way to end when something stops it.
+class Startup {
+public:
+    Startup(int& argc, char** argv) : mArgc(argc), mArgv(argv) {}
+
+    QApplication& application() {
+        if (mQt) return *mQt;
+        if (!screenshot.empty() && std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        mQt.emplace(mArgc, mArgv);
+        QApplication::setApplicationName(QStringLiteral("gleanery-gui"));
+        QApplication::setDesktopFileName(QStringLiteral("gleanery-gui"));
+        // Qt's own dialogs (the destination prompt) speak the language of the host's texts.
+        GuiHost::installQtTranslations(*mQt);
+        return *mQt;
+    }
+
+    /// Says why the dialog does not open: on standard error as "gleanery-gui: error: …" (a usage
+    /// error with where the help is), and in a message box when nobody may read standard error.
+    int fail(const std::string& message, int status = kExitFailure) {
+        std::cerr << "gleanery-gui: error: " << message << '\n';
+        if (status == kExitUsage) std::cerr << "Try 'gleanery-gui --help' for more information.\n";
+        if (GuiHost::startupErrorsAreShown(!screenshot.empty())) {
+            application();
+            if (!GuiHost::showStartupError(QString::fromStdString(message), QString::fromLocal8Bit(screenshot.c_str())))
+                std::cerr << "gleanery-gui: error: cannot write the screenshot to " << screenshot << '\n';
+        }
+        return status;
+    }
+
+    /// --screenshot: the file to draw the first window into (the dialog, or the error) instead.
+    std::string screenshot;
+
+private:
+    int& mArgc;
+    char** mArgv;
+    std::optional<QApplication> mQt;
+};
+
+// A parse error as the house says it; the screenshot it names is taken all the same.
+int failParse(Startup& startup, const CLI::App& app, const CLI::ParseError& error) {
+    if (const CLI::Option* screenshot = app.get_option("--screenshot"); !screenshot->results().empty())
+        startup.screenshot = screenshot->results().back();
+    const std::vector<std::string> extras = app.remaining();
+    if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr && !extras.empty() && extras.front().starts_with('-'))
+        return startup.fail(Settings::unknownOptionMessage(app, extras.front()), kExitUsage);
+    return startup.fail(Settings::usageMessage(error.what()), kExitUsage);
 }
 
 PhotoFolderSource::Options photoOptions(unsigned workers, GuiHost::ChosenPhotos& photos) {
@@ -46,7 +102,7 @@ PhotoFolderSource::Options photoOptions(unsigned workers, GuiHost::ChosenPhotos&
     // Warnings about single photos are not the plug-in's failures: they go to standard error, and
     // the dialog sums them up after the export.
     options.warn = [&photos](const std::string& warning) {
-        std::cerr << "gleanery-gui: " << warning << '\n';
+        std::cerr << "gleanery-gui: warning: " << warning << '\n';
         photos.addWarning(warning);
     };
     return options;
@@ -70,57 +126,58 @@ Foundation::Result<void, Settings::Failure> chooseNamed(BundledPlugin& plugin, c
 int main(int argc, char** argv) {
     // Qt's and the photo reader's descriptors must not take the numbers of streams that are closed.
     Settings::holdStandardDescriptors();
-    CLI::App app{"Exports the metadata of photos with the Gleanery plug-in, in a dialog.", "gleanery-gui"};
+    CLI::App app{"Exports the metadata of photos as CSV, tab-separated text, an XHTML table, an XML property list "
+                 "or JSON, in a dialog around the Gleanery plug-in.",
+                 "gleanery-gui"};
     app.set_version_flag("--version", "gleanery-gui " GLEANERY_VERSION);
-    std::string screenshot;
+    Startup startup(argc, argv);
     std::string fields;
     std::string format;
     std::vector<std::string> paths;
-    app.add_option("--screenshot", screenshot, "Draw the dialog into this PNG file and exit");
-    app.add_option("--fields", fields, "Fields to choose first, by label or key, in this order (Title,Path)");
+    app.add_option("PATH", paths, "Photo files and folders (folders are read with their subfolders)");
+    app.add_option("--fields", fields, "Comma-separated fields to choose first, in the order of the columns")
+        ->type_name("LIST");
     app.add_option("--format", format,
-                   "Format to choose first: " + std::string(Settings::kFormatNames) + ", or its title");
-    app.add_option("paths", paths, "Photo files and folders");
+                   std::string(Settings::kFormatNames) + " to choose first (default: the last export's, else csv)")
+        ->type_name("FORMAT");
+    app.add_option("--screenshot", startup.screenshot, "Draw the dialog, or the error that keeps it closed, into FILE (PNG) and exit")
+        ->type_name("FILE");
     GuiHost::LibraryArguments library;
-    GuiHost::addLibraryOptions(app, library, "paths");
+    GuiHost::addLibraryOptions(app, library, "PATH");
+    app.footer(kFooter);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
-        return app.exit(error) == 0 ? kExitSuccess : kExitUsage;
+        // --help and --version end parsing too, printed and with success.
+        if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(error);
+        return failParse(startup, app, error);
     }
     // Photos named here are opened before Qt starts its threads: the reader forks its workers.
     GuiHost::ChosenPhotos photos;
     if (!paths.empty()) {
-        std::string error;
         auto source = PhotoFolderSource::open({paths.begin(), paths.end()},
                                               photoOptions(PhotoFolderSource::Options::defaultWorkers(), photos));
-        if (!source) return fail(source.error().message);
+        if (!source) return startup.fail(source.error().message);
         photos.setPhotos(std::move(*source));
     }
 
-    if (!screenshot.empty() && std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication qt(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("gleanery-gui"));
-    QApplication::setDesktopFileName(QStringLiteral("gleanery-gui"));
-    // Qt's own dialogs (the destination prompt) speak the language of the host's texts.
-    GuiHost::installQtTranslations(qt);
-
+    startup.application();
     const auto pluginPath = PluginLoader::defaultPluginPath();
-    if (!pluginPath) return fail(pluginPath.error().message);
+    if (!pluginPath) return startup.fail(pluginPath.error().message);
     auto opened = PluginLoader::open(*pluginPath, &photos);
-    if (!opened) return fail(opened.error().message);
+    if (!opened) return startup.fail(opened.error().message);
     const std::unique_ptr<BundledPlugin> loaded = std::move(opened).value();
 
     // A library's photos are there before the dialog, which then offers no folder to choose.
     std::unique_ptr<GuiHost::LibraryChooser> chooser;
     if (library.named()) {
         const auto location = library.location();
-        if (!location) return fail(location.error().message);
+        if (!location) return startup.fail(location.error().message);
         auto made = GuiHost::LibraryChooser::open(location.value());
-        if (!made) return fail(made.error().message);
+        if (!made) return startup.fail(made.error().message);
         chooser = std::move(made).value();
         auto initial = chooser->openSelection();
-        if (!initial) return fail(initial.error().message);
+        if (!initial) return startup.fail(initial.error().message);
         photos.setPhotos(std::move(initial).value());
     }
 
@@ -136,15 +193,15 @@ int main(int argc, char** argv) {
         chooser->setPhotosChosen([&dialog](auto chosen) { dialog.setPhotos(std::move(chosen)); });
         dialog.addPhotoChooser(chooser.release());
     }
+    // What the options name wins over what the dialog remembered.
     if (const auto chosen = chooseNamed(*loaded, fields, format); !chosen) {
-        return fail(chosen.error().message, chosen.error().status);
+        return startup.fail(chosen.error().message, chosen.error().status);
     }
 
-    if (!screenshot.empty()) {
-        dialog.show();
-        QApplication::processEvents();
-        if (!dialog.grab().toImage().save(QString::fromLocal8Bit(screenshot.c_str()), "PNG")) {
-            return fail("cannot write the screenshot to " + screenshot);
+    if (!startup.screenshot.empty()) {
+        if (!GuiHost::saveScreenshot(dialog, QString::fromLocal8Bit(startup.screenshot.c_str()), dialog.windowTitle())) {
+            std::cerr << "gleanery-gui: error: cannot write the screenshot to " << startup.screenshot << '\n';
+            return kExitFailure;
         }
         return kExitSuccess;
     }

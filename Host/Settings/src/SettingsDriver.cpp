@@ -1,6 +1,7 @@
 // SettingsDriver: the controls found in the loaded interface, and the clicks a user makes on them.
 #include "Settings/SettingsDriver.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -108,6 +109,23 @@ Foundation::Result<std::unique_ptr<SettingsDriver>> SettingsDriver::attach(Plugi
 
 std::vector<std::string> SettingsDriver::chosenLabels() { return rowLabels(*mChosen); }
 
+FieldList SettingsDriver::chosenFields() {
+    FieldList chosen;
+    for (const std::string& label : chosenLabels()) {
+        const auto field = std::find_if(mFields.begin(), mFields.end(), [&](const Field& f) { return f.label == label; });
+        if (field != mFields.end()) chosen.push_back(*field);
+    }
+    return chosen;
+}
+
+bool SettingsDriver::header() const { return mHeader->state() == AppKit::ControlState::On; }
+
+std::optional<std::size_t> SettingsDriver::chosenFormat() const {
+    const std::int32_t picked = mFormat->indexOfSelectedItem();
+    if (picked < 0) return std::nullopt;
+    return static_cast<std::size_t>(picked);
+}
+
 FormatList SettingsDriver::formats() {
     FormatList formats;
     const std::int32_t picked = mFormat->indexOfSelectedItem();
@@ -153,7 +171,7 @@ Foundation::Result<void> SettingsDriver::expectChosen(const FieldList& fields) {
 }
 
 void SettingsDriver::setHeader(bool on) {
-    if ((mHeader->state() == AppKit::ControlState::On) != on) mHeader->performClick();
+    if (header() != on) mHeader->performClick();
 }
 
 void SettingsDriver::chooseFormat(std::size_t index) { mFormat->chooseItemAtIndex(static_cast<std::int32_t>(index)); }

@@ -22,7 +22,10 @@
 #include "PluginLoader/InterfaceLookup.h"
 #include "PluginLoader/PluginLoader.h"
 #include "Settings/ExportLog.h"
+#include "Settings/FormatOfPath.h"
 #include "Settings/RunReport.h"
+#include "Settings/SettingsDriver.h"
+#include "host/ChoiceMemory.h"
 #include "host/DestinationPrompt.h"
 #include "host/ChosenPhotos.h"
 #include "host/HostTexts.h"
@@ -93,7 +96,7 @@ ExportDialog::ExportDialog(PluginLoader::BundledPlugin& plugin, ChosenPhotos& ph
       mPhotos(photos),
       mOpener(std::move(opener)),
       mReport(std::make_unique<Settings::RunReport>()),
-      mOpenFolder([](const QUrl& folder) { QDesktopServices::openUrl(folder); }) {
+      mOpenFolder([](const QUrl& folder) { return QDesktopServices::openUrl(folder); }) {
     setWindowTitle(hostText("WindowTitleKey"));
     mPhotos.setExportController(mReport.get());
     // The plug-in's clickExport arrives inside a key press; start the export once that is done.
@@ -131,6 +134,13 @@ ExportDialog::ExportDialog(PluginLoader::BundledPlugin& plugin, ChosenPhotos& ph
         mFields = fieldControlsOf(plugin, *settings);
         if (mFields.available != nullptr && mFields.chosen != nullptr) {
             mFieldEditing = new FieldEditing(mMirror, mFields, this);
+        }
+        // A settings view without the controls to remember or to follow an extension with is
+        // shown all the same.
+        if (auto driver = Settings::SettingsDriver::attach(plugin)) {
+            mSettingsDriver = std::move(driver).value();
+            mFormats = mSettingsDriver->formats();
+            replayChoice(*mSettingsDriver, mFormats);
         }
     } else {
         layout->addWidget(new QLabel(hostText("NoSettingsKey"), mContent));
@@ -213,12 +223,41 @@ void ExportDialog::exportPhotos() {
         if (prompt->exec() != QDialog::Accepted) return;
         const QStringList chosen = prompt->selectedFiles();
         if (chosen.isEmpty()) return;
+        if (!followExtension(chosen.first())) return;
         destination = localPath(chosen.first());
     } else {
         destination = mPlugin.getDestinationPath();
     }
     if (!mPlugin.validateUserCreatedPath(destination)) return;
+    if (mSettingsDriver) rememberChoice(*mSettingsDriver, mFormats);
     runExport(destination);
+}
+
+bool ExportDialog::followExtension(const QString& destination) {
+    if (!mSettingsDriver) return true;
+    // As the command line's -o: the extension names the format, and the pop-up is set to it.
+    if (const auto named = Settings::extensionFormatName(std::filesystem::path(localPath(destination)))) {
+        if (const auto format = Settings::formatNamed(mFormats, *named)) {
+            if (mSettingsDriver->chosenFormat() != *format) mSettingsDriver->chooseFormat(*format);
+            return true;
+        }
+    }
+    const std::optional<std::size_t> current = mSettingsDriver->chosenFormat();
+    if (!current || *current >= mFormats.size()) return true;
+    QStringList extensions;
+    for (const Settings::Format& format : mFormats) extensions << QStringLiteral(".") + QString::fromStdString(format.extension);
+    const QString text = hostText("NoFormatExtensionKey")
+                             .arg(QFileInfo(destination).fileName(), extensions.join(QStringLiteral(", ")));
+    QMessageBox box(QMessageBox::Question, windowTitle(), text, QMessageBox::NoButton, this);
+    box.setObjectName(QStringLiteral("unknownExtension"));
+    box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(hostText("ExportAnywayKey").arg(QString::fromStdString(mFormats[*current].description)));
+    QPushButton* exportAnyway = box.addButton(hostText("ExportKey"), QMessageBox::AcceptRole);
+    exportAnyway->setObjectName(QStringLiteral("exportAnyway"));
+    box.addButton(hostText("CancelKey"), QMessageBox::RejectRole)->setObjectName(QStringLiteral("cancelExport"));
+    box.setDefaultButton(exportAnyway);
+    box.exec();
+    return box.clickedButton() == exportAnyway;
 }
 
 void ExportDialog::runExport(const std::string& destination) {
@@ -275,9 +314,18 @@ void ExportDialog::showOutcome(const ExportOutcome& outcome) {
     showFolder->setObjectName(QStringLiteral("showFolder"));
     box.setDefaultButton(QMessageBox::Ok);
     box.exec();
-    if (box.clickedButton() == showFolder) {
-        mOpenFolder(QUrl::fromLocalFile(QFileInfo(file).absolutePath()));
-    }
+    if (box.clickedButton() != showFolder) return;
+    const QString folder = QFileInfo(file).absolutePath();
+    if (mOpenFolder(QUrl::fromLocalFile(folder))) return;
+    // Without a file manager the outcome stays up, so that where the file went can still be read.
+    QMessageBox missing(QMessageBox::Warning, windowTitle(), hostText("NoFileManagerKey").arg(folder),
+                        QMessageBox::Ok, this);
+    missing.setObjectName(QStringLiteral("noFileManager"));
+    missing.setTextFormat(Qt::PlainText);
+    missing.exec();
+    box.removeButton(showFolder);
+    delete showFolder;
+    box.exec();
 }
 
 void ExportDialog::showFailures(const std::string& destination) {

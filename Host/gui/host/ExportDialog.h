@@ -16,6 +16,7 @@
 #include "AppKit/Window.h"
 #include "ExportHost/ExportImageSource.h"
 #include "Foundation/Result.h"
+#include "Settings/FieldNames.h"
 #include "host/FieldEditing.h"
 #include "mirror/Mirror.h"
 
@@ -32,6 +33,7 @@ class BundledPlugin;
 
 namespace Settings {
 class RunReport;
+class SettingsDriver;
 }
 
 namespace GuiHost {
@@ -42,8 +44,8 @@ class ChosenPhotos;
 using PhotoOpener = std::function<Foundation::Result<std::unique_ptr<ExportHost::ExportImageSource>>(
     const std::vector<std::filesystem::path>& paths)>;
 
-/// Opens a folder for the user to see (the desktop's file manager).
-using FolderOpener = std::function<void(const QUrl& folder)>;
+/// Opens a folder for the user to see (the desktop's file manager); false when nothing could.
+using FolderOpener = std::function<bool(const QUrl& folder)>;
 
 /// An export that went through: where the file went and how many photos it held.
 struct ExportOutcome {
@@ -53,11 +55,13 @@ struct ExportOutcome {
 
 /// The dialog is the plug-in's host: it shows the settings view (mirrored from the model), answers
 /// the destination prompt, runs the export with the progress sheet live, and gives the plug-in the
-/// export controller that hears how each run ended. Export waits until a field is chosen. An export
-/// that did not go through shows why and leaves the dialog open; one that went through says where
-/// the file went and how many photos had warnings (with the warnings as details), offers to show
-/// the file's folder, and closes the dialog (accepted). The host's texts come from its string
-/// tables (see hostText).
+/// export controller that hears how each run ended. Export waits until a field is chosen. The file
+/// name typed in the prompt picks its format in the settings view; a name whose extension is no
+/// format's is asked about. Each export remembers its fields, header and format, and the next dialog
+/// starts with them (see replayChoice). An export that did not go through shows why and leaves the
+/// dialog open; one that went through says where the file went and how many photos had warnings
+/// (with the warnings as details), offers to show the file's folder (saying so when no file manager
+/// can), and closes the dialog (accepted). The host's texts come from its string tables (see hostText).
 class ExportDialog final : public QDialog, private AppKit::DisplayObserver {
 public:
     /// photos must be the image source the plug-in was made with; both outlive the dialog.
@@ -75,7 +79,7 @@ public:
     void setPhotos(std::unique_ptr<ExportHost::ExportImageSource> photos);
     /// Shows a host-side chooser of photos (a library's albums and tags) above the settings.
     void addPhotoChooser(QWidget* chooser);
-    /// Replaces what "Show in Folder" does (QDesktopServices::openUrl).
+    /// Replaces what "Show in Folder" does (QDesktopServices::openUrl, false without a file manager).
     void setFolderOpener(FolderOpener opener) { mOpenFolder = std::move(opener); }
 
     bool isExporting() const { return mExporting; }
@@ -97,6 +101,7 @@ protected:
 
 private:
     void viewDidChange(AppKit::View& view) override;
+    bool followExtension(const QString& destination);
     void runExport(const std::string& destination);
     void showFailures(const std::string& destination);
     void showOutcome(const ExportOutcome& outcome);
@@ -113,6 +118,9 @@ private:
     QtMirror::Mirror mMirror;
     AppKit::Window mHostWindow;
     FieldControls mFields;
+    // The settings view worked as a user works it, and its formats in menu order; none without one.
+    std::unique_ptr<Settings::SettingsDriver> mSettingsDriver;
+    Settings::FormatList mFormats;
     FieldEditing* mFieldEditing = nullptr;
     QWidget* mContent = nullptr;
     QWidget* mSettings = nullptr;

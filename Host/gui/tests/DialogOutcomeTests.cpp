@@ -57,7 +57,10 @@ TEST_F(ExportDialogTest, AnExportWithoutWarningsHasNoDetailsAndOffersTheFilesFol
     openWithPhotos(1);
     copyFields({kTitle});
     std::vector<QUrl> opened;
-    dialog->setFolderOpener([&](const QUrl& folder) { opened.push_back(folder); });
+    dialog->setFolderOpener([&](const QUrl& folder) {
+        opened.push_back(folder);
+        return true;
+    });
     answers.destination = QString::fromStdString((home.path() / "out.csv").string());
     answers.buttonToClick = "showFolder";
     clickExport();
@@ -66,6 +69,30 @@ TEST_F(ExportDialogTest, AnExportWithoutWarningsHasNoDetailsAndOffersTheFilesFol
     EXPECT_TRUE(answers.informativeTexts[0].isEmpty());
     EXPECT_TRUE(answers.detailedTexts[0].isEmpty());
     EXPECT_EQ(opened, std::vector<QUrl>{QUrl::fromLocalFile(QString::fromStdString(home.path().string()))});
+    EXPECT_TRUE(dialog->outcome());
+    EXPECT_FALSE(dialog->isVisible());
+}
+
+TEST_F(ExportDialogTest, WithoutAFileManagerShowInFolderSaysSoAndTheOutcomeStaysUntilOk) {
+    openWithPhotos(1);
+    copyFields({kTitle});
+    int tries = 0;
+    dialog->setFolderOpener([&](const QUrl&) {
+        ++tries;
+        return false;
+    });
+    answers.destination = QString::fromStdString((home.path() / "out.csv").string());
+    answers.buttonToClick = "showFolder";
+    clickExport();
+    const QString exported = "Exported 1 photo to “" + *answers.destination + "”.";
+    EXPECT_EQ(answers.messages,
+              (QStringList{exported,
+                           "The folder “" + QString::fromStdString(home.path().string()) +
+                               "” cannot be shown: no file manager was found.",
+                           exported}));
+    EXPECT_EQ(answers.boxNames, (QStringList{"exportOutcome", "noFileManager", "exportOutcome"}));
+    // The outcome is shown again without the button that cannot work; OK closes it.
+    EXPECT_EQ(tries, 1);
     EXPECT_TRUE(dialog->outcome());
     EXPECT_FALSE(dialog->isVisible());
 }

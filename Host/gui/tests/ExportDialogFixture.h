@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QTest>
 #include <functional>
 #include <memory>
@@ -58,10 +59,25 @@ public:
     QStringList promptFilters;
     QString promptSuffix;
     QStringList messages;
+    QStringList boxNames;
     QStringList informativeTexts;
     QStringList detailedTexts;
     /// The object name of the button to click in message boxes that have it (else they are accepted).
     QString buttonToClick;
+
+    /// Forgets what the dialogs showed and which button to click.
+    void forget() {
+        prompts = 0;
+        promptDirectory.clear();
+        promptSelection.clear();
+        promptFilters.clear();
+        promptSuffix.clear();
+        messages.clear();
+        boxNames.clear();
+        informativeTexts.clear();
+        detailedTexts.clear();
+        buttonToClick.clear();
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -84,6 +100,7 @@ protected:
             messages << box->text();
             informativeTexts << box->informativeText();
             detailedTexts << box->detailedText();
+            boxNames << box->objectName();
             QPushButton* button = buttonToClick.isEmpty() ? nullptr : box->findChild<QPushButton*>(buttonToClick);
             QMetaObject::invokeMethod(box, [box, button] {
                 if (button != nullptr) button->click();
@@ -98,6 +115,12 @@ protected:
 
 class ExportDialogTest : public ::testing::Test {
 protected:
+    // QSettings reads the configuration folder once a process, so each test names its own.
+    ExportDialogTest() {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QString::fromStdString((home / ".config").string()));
+    }
+
     /// Loads the built plug-in with photos and shows its dialog.
     void open(std::unique_ptr<ExportHost::ExportImageSource> photos, GuiHost::PhotoOpener opener = {}) {
         dialog.reset();  // before the plug-in it shows
@@ -175,6 +198,9 @@ protected:
 
     /// Clicks Export and lets the export it starts run.
     void clickExport() { QTest::mouseClick(hostButton("export"), Qt::LeftButton); }
+
+    /// Where the dialog keeps what it remembers for the next start.
+    std::filesystem::path settingsFile() const { return home / ".config" / "gleanery" / "gleanery-gui.conf"; }
 
     const ScopedEnvironment language{"LANGUAGE", "en"};
     TemporaryDirectory home;

@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QSettings>
+#include <QTemporaryDir>
 
 // Now and then, depending on timing, Qt leaves one of its own objects unfreed at exit; LeakSanitizer
 // then reports an allocation made inside QtCore with no frame of ours. Allocations traced to QtCore
@@ -12,6 +14,9 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libQt6Core.s
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    // What the dialogs remember stays out of the user's own configuration.
+    const QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
     ::testing::InitGoogleTest(&argc, argv);
     const int status = RUN_ALL_TESTS();
     // Objects Qt deleted later would otherwise outlive the application unfreed.

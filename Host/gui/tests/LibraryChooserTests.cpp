@@ -212,7 +212,7 @@ TEST_F(LibraryChooserTest, TheProgramOpensTheDialogOnALibraryAndRefusesOneWithPa
     const QString library = QString::fromStdString(database().string());
     const Case cases[] = {
         {{"--screenshot", shot, "--digikam", library}, 0, ""},
-        {{"--screenshot", shot, "--digikam", library, QString::fromStdString(mFolder.path().string())}, 2, "paths"},
+        {{"--screenshot", shot, "--digikam", library, QString::fromStdString(mFolder.path().string())}, 2, "PATH"},
         {{"--screenshot", shot, "--digikam", library, "--password-file", library}, 2, "--digikam-server"},
         {{"--screenshot", shot, "--digikam-server", "mysql://anna:sesame@localhost/digikam"}, 2, "password"},
         {{"--screenshot", shot, "--digikam", library + ".none"}, 1, library + ".none"},
@@ -224,6 +224,7 @@ TEST_F(LibraryChooserTest, TheProgramOpensTheDialogOnALibraryAndRefusesOneWithPa
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         environment.insert("LANGUAGE", "en");
+        environment.insert("XDG_CONFIG_HOME", QString::fromStdString((mFolder / "configuration").string()));
         program.setProcessEnvironment(environment);
         program.start(QCoreApplication::applicationDirPath() + "/gleanery-gui", c.arguments);
         ASSERT_TRUE(program.waitForFinished(-1));
@@ -231,7 +232,11 @@ TEST_F(LibraryChooserTest, TheProgramOpensTheDialogOnALibraryAndRefusesOneWithPa
         EXPECT_EQ(program.exitCode(), c.status) << errors.toStdString();
         EXPECT_TRUE(errors.contains(c.said)) << errors.toStdString();
         EXPECT_FALSE(errors.contains("sesame")) << errors.toStdString();
-        EXPECT_EQ(QImage(shot).isNull(), c.status != 0);
+        // The dialog, or the box that says why it does not open.
+        const QImage drawn(shot);
+        ASSERT_FALSE(drawn.isNull());
+        EXPECT_EQ(drawn.text("Description") == "Export Photos", c.status == 0) << drawn.text("Description").toStdString();
+        EXPECT_FALSE(drawn.text("Description").contains("sesame"));
     }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,12 @@ public:
     void chooseFormat(std::size_t index);
     /// The labels the chosen-keys table shows, in its order.
     std::vector<std::string> chosenLabels();
+    /// The available fields the chosen-keys table shows, in its order.
+    FieldList chosenFields();
+    /// Whether the header check box is ticked.
+    bool header() const;
+    /// The index of the pop-up's picked item; none while none is picked.
+    std::optional<std::size_t> chosenFormat() const;
 
 private:
     SettingsDriver(PluginLoader::BundledPlugin& plugin) : mPlugin(plugin) {}

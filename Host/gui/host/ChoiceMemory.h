@@ -1,0 +1,27 @@
+// The choice the dialog remembers from one start to the next: fields in their order, header row, format.
+#pragma once
+
+#include "Settings/FieldNames.h"
+
+namespace Settings {
+class SettingsDriver;
+}
+
+namespace GuiHost {
+
+/// Where the choice is kept, in QSettings' terms: the desktop's configuration folder
+/// ($XDG_CONFIG_HOME or ~/.config), then gleanery/gleanery-gui.conf.
+inline constexpr const char* kSettingsOrganization = "gleanery";
+inline constexpr const char* kSettingsApplication = "gleanery-gui";
+
+/// Remembers what the settings view shows now: the chosen fields' keys in their order, whether the
+/// header box is ticked, and the picked format's extension (names that do not depend on the
+/// language). formats are the settings' formats() in menu order.
+void rememberChoice(Settings::SettingsDriver& settings, const Settings::FormatList& formats);
+
+/// Works the settings view as a user would to show the remembered choice: chooses the fields in
+/// their order, ticks or clears the header box and picks the format. A field or format the plug-in
+/// no longer offers is left out without a word; what was never remembered stays as the plug-in has it.
+void replayChoice(Settings::SettingsDriver& settings, const Settings::FormatList& formats);
+
+}  // namespace GuiHost
