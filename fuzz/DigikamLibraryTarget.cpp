@@ -4,7 +4,7 @@
 //
 // An input is a header, then rows until it ends; past its end every byte reads as 0.
 //   byte 0      the schema version: below 224 one this reader knows (DBVersion and DBVersionRequired
-//               6 + byte % 12); else DBVersion is the value that follows (none for NULL)
+//               6 + byte % 12, 6 to 17); else DBVersion is the value that follows (none for NULL)
 //   selection   a byte: bits 0-1 how many albums, 2-3 how many tags, bit 4 without sub-albums, bit 5
 //               without sub-tags; a byte: the minimum rating, byte % 7 (6 lies outside what a caller
 //               may ask); then a value for each album's path and each tag
@@ -18,7 +18,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <string_view>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
 
 #include "DigikamLibrary/DigikamLibrarySource.h"
 #include "DigikamSchema.h"
@@ -153,7 +158,8 @@ DigikamLibrary::Selection readSelection(Input& input) {
 void writeVersion(DigikamTest::DatabaseWriter& writer, Input& input) {
     const std::uint8_t version = input.byte();
     if (version < 224) {
-        const std::string known = std::to_string(DigikamLibrary::kOldestSchemaVersion + version % 12);
+        constexpr int kKnown = DigikamLibrary::kNewestSchemaVersion - DigikamLibrary::kOldestSchemaVersion + 1;
+        const std::string known = std::to_string(DigikamLibrary::kOldestSchemaVersion + version % kKnown);
         writer.insert("Settings", {"keyword", "value"}, {{"DBVersion", known}, {"DBVersionRequired", known}});
         return;
     }

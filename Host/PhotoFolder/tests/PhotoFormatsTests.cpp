@@ -113,6 +113,13 @@ Read readFolder(const std::filesystem::path& folder) {
     return read;
 }
 
+// The case of a table that a photo was made for, found by the title its file name gives it; the
+// table's end when none was.
+template <class Cases>
+auto caseTitled(const Cases& cases, const Answers& answers) {
+    return std::find_if(std::begin(cases), std::end(cases), [&](const auto& each) { return each.name == answers.title; });
+}
+
 // Sets the process's time zone while it lives; workers started meanwhile inherit it.
 class TimeZone {
 public:
@@ -161,7 +168,7 @@ TEST(HeifPictures, SizeIsThePrimaryItemsAndTheTurnItsIrotWhereExifGivesNone) {
     ASSERT_EQ(read.photos.size(), std::size(cases));
     EXPECT_TRUE(read.warnings.empty()) << read.warnings.front();
     for (const auto& answers : read.photos) {
-        const auto c = std::find_if(std::begin(cases), std::end(cases), [&](const Case& each) { return each.name == answers.title; });
+        const auto c = caseTitled(cases, answers);
         ASSERT_NE(c, std::end(cases)) << answers;
         SCOPED_TRACE(c->name);
         EXPECT_EQ(answers.size, c->size);
@@ -269,7 +276,7 @@ TEST(JxlPictures, SizeAndTurnComeFromTheCodestreamHeaderInBothForms) {
     ASSERT_EQ(read.photos.size(), std::size(cases));
     EXPECT_TRUE(read.warnings.empty()) << read.warnings.front();
     for (const auto& answers : read.photos) {
-        const auto c = std::find_if(std::begin(cases), std::end(cases), [&](const Case& each) { return each.name == answers.title; });
+        const auto c = caseTitled(cases, answers);
         ASSERT_NE(c, std::end(cases)) << answers;
         SCOPED_TRACE(c->name);
         EXPECT_EQ(answers.size, c->size);
@@ -303,7 +310,7 @@ TEST(JxlPictures, DamagedOrCutShortGiveNoSizeAndAWarning) {
     const Read read = readFolder(folder.path());
     ASSERT_EQ(read.photos.size(), std::size(cases));
     for (const auto& answers : read.photos) {
-        const auto c = std::find_if(std::begin(cases), std::end(cases), [&](const Case& each) { return each.name == answers.title; });
+        const auto c = caseTitled(cases, answers);
         ASSERT_NE(c, std::end(cases)) << answers;
         SCOPED_TRACE(c->name);
         EXPECT_EQ(answers.size, "0x0");
@@ -419,7 +426,7 @@ TEST(ZonelessTimes, AreTheCamerasClockInTheProcesssZone) {
         const Read read = readFolder(folder.path());
         ASSERT_EQ(read.photos.size(), std::size(cases));
         for (const auto& answers : read.photos) {
-            const auto c = std::find_if(std::begin(cases), std::end(cases), [&](const Case& each) { return each.name == answers.title; });
+            const auto c = caseTitled(cases, answers);
             ASSERT_NE(c, std::end(cases));
             SCOPED_TRACE(c->name);
             const int offset = c->offsetMinutes == kLocal ? zone.offsetOn20170506 : c->offsetMinutes;
