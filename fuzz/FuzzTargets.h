@@ -22,6 +22,9 @@ int interfaceDescription(const std::uint8_t* data, std::size_t size);
 /// PasteboardDropTarget.cpp) then the pasteboard's bytes.
 int pasteboardDrop(const std::uint8_t* data, std::size_t size);
 
+/// A digiKam library built from rows (see DigikamLibraryTarget.cpp) and read through its source.
+int digikamLibrary(const std::uint8_t* data, std::size_t size);
+
 /// Reports a broken promise: the fuzz programs print it and abort; the regression tests fail the case.
 void expect(bool holds, const std::string& what);
 

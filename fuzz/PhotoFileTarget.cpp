@@ -1,17 +1,13 @@
 // Fuzz target: one photo file read in this process as a metadata worker reads it, its answers checked
 // against what the photo source promises and sent through the workers' codec.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <string_view>
 
 #include <exiv2/exiv2.hpp>
 
 #include "BigEndian.h"
 #include "Foundation/UTF8.h"
+#include "FuzzScratch.h"
 #include "FuzzTargets.h"
 #include "PhotoFile.h"
 #include "PhotoFileIo.h"
@@ -26,36 +22,17 @@ using namespace std::string_literals;
 /// Bytes after this mark are the photo's XMP sidecar; the mark stands in no real photo.
 const std::string kSidecarMark = "\0GLEANERY-XMP-SIDECAR\0"s;
 
-/// A folder of this process for the photo and its sidecar, removed at exit. The name keeps an image
-/// extension, so that content that says nothing is still read, as the walk would.
+/// The photo and its sidecar in the scratch folder. The name keeps an image extension, so that
+/// content that says nothing is still read, as the walk would.
 struct Scratch {
-    std::filesystem::path folder;
     PhotoFolder::WalkedFile photo;
     std::string sidecar;
 };
 
 const Scratch& scratch() {
-    // Never destroyed, so that the exit handler still finds the folder.
-    static const Scratch* made = [] {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/gleanery-fuzz-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        auto* s = new Scratch{pattern, {pattern + "/photo.jpg", "", false}, pattern + "/photo.jpg.xmp"};
-        std::atexit([] { std::filesystem::remove_all(scratch().folder); });
-        return s;
-    }();
-    return *made;
-}
-
-void writeFile(const std::string& path, std::string_view bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) std::abort();
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written <= 0) std::abort();
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    ::close(fd);
+    static const Scratch made{{(FuzzTargets::scratchFolder() / "photo.jpg").string(), "", false},
+                              (FuzzTargets::scratchFolder() / "photo.jpg.xmp").string()};
+    return made;
 }
 
 void expectXMLText(const std::string& text, const std::string& what) {
@@ -129,10 +106,10 @@ int FuzzTargets::photoFile(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const std::size_t mark = input.find(kSidecarMark);
     PhotoFolder::WalkedFile photo = files.photo;
-    writeFile(photo.path, input.substr(0, mark));
+    FuzzTargets::writeScratchFile(photo.path, input.substr(0, mark));
     if (mark != std::string_view::npos) {
         photo.sidecar = files.sidecar;
-        writeFile(photo.sidecar, input.substr(mark + kSidecarMark.size()));
+        FuzzTargets::writeScratchFile(photo.sidecar, input.substr(mark + kSidecarMark.size()));
     }
 
     checkPngWithoutImageData(photo.path, input.substr(0, mark));

@@ -34,6 +34,7 @@ const Target kTargets[] = {
     {"property-list", FuzzTargets::propertyList},
     {"interface", FuzzTargets::interfaceDescription},
     {"pasteboard-drop", FuzzTargets::pasteboardDrop},
+    {"digikam-library", FuzzTargets::digikamLibrary},
 };
 
 // Names rather than bytes in the test names and failure messages.

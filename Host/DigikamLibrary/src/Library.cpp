@@ -5,6 +5,7 @@
 
 #include "DigikamLibrary/DigikamLibrarySource.h"
 #include "Foundation/Log.h"
+#include "Foundation/UTF8.h"
 #include "LibraryTables.h"
 #include "MariadbConnection.h"
 #include "SchemaCheck.h"
@@ -38,6 +39,10 @@ Result<std::unordered_map<std::int64_t, std::uint32_t>> countsOf(Connection& con
 Library::Library(std::unique_ptr<Connection> connection, std::string description, LibraryOptions options)
     : mConnection(std::move(connection)), mDescription(std::move(description)), mOptions(std::move(options)) {
     if (!mOptions.warn) mOptions.warn = [](const std::string& message) { Foundation::Log(message); };
+    // Warnings name the library's own texts too: each is one line, as an error is.
+    mOptions.warn = [warn = std::move(mOptions.warn)](const std::string& message) {
+        warn(Foundation::UTF8::onOneLine(message));
+    };
 }
 
 Library::~Library() = default;

@@ -463,6 +463,26 @@ TEST_F(LibrarySource, CollectionWhoseVolumeIsNotMountedIsWarnedAboutOnce) {
     EXPECT_NE(mWarnings[0].find("0000-DEAD is not attached"), std::string::npos) << mWarnings[0];
 }
 
+TEST_F(LibrarySource, MessagesStayOneLineWhateverTheLibraryOrTheSelectionHolds) {
+    const auto root = library().addRoot("Stick\n\x1B[2J", "volumeid:?uuid=0000-DEAD\r", "/Photos");
+    library().addAlbum(root, "/Trip");
+    auto listed = open();
+    ASSERT_TRUE(listed);
+    ASSERT_EQ(mWarnings.size(), 1u);
+    EXPECT_NE(mWarnings[0].find("collection \"Stick\\n\\x1B[2J\" (volumeid:?uuid=0000-DEAD\\r)"), std::string::npos)
+        << mWarnings[0];
+
+    auto unknown = DigikamLibrarySource::open(location(), select({{"Trip\nx", true}}), quiet());
+    ASSERT_FALSE(unknown);
+    EXPECT_NE(unknown.error().message.find("\"Trip\\nx\""), std::string::npos) << unknown.error().message;
+
+    library().setSetting("DBVersion", "17\n\xC2\x9B" "31m");
+    auto refused = Library::open(location(), quiet());
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().message.find("\"17\\n\\u009B31m\" is not a number"), std::string::npos)
+        << refused.error().message;
+}
+
 TEST_F(LibrarySource, ExportControllerAndClickExportAreTheHostsOwn) {
     sample();
     auto source = open();

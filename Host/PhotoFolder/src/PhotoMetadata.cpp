@@ -1,5 +1,5 @@
-// Reading one photo with Exiv2 (its Exif, IPTC and XMP or sidecar), libheif and LibRaw, and the
-// order of each answer's sources.
+// Reading one photo with Exiv2 (its Exif, IPTC and XMP or sidecar), libheif, LibRaw and libjxl, and
+// the order of each answer's sources.
 #include "PhotoMetadata.h"
 
 #include <sys/stat.h>
@@ -20,6 +20,7 @@
 #include <exiv2/exiv2.hpp>
 
 #include "HeifPicture.h"
+#include "JxlPicture.h"
 #include "ImageSource/ImageFormats.h"
 #include "ImageSource/Orientation.h"
 #include "ImageFormats.h"
@@ -307,7 +308,7 @@ std::optional<Exiv2::XmpData> readSidecar(const std::string& path, std::string& 
     return xmp;
 }
 
-// What libheif or LibRaw says of the picture itself, beside the metadata.
+// What libheif, LibRaw or libjxl says of the picture itself, beside the metadata.
 struct Picture {
     int width = 0, height = 0;                    ///< over the metadata's pixel size
     std::optional<std::int32_t> rotation;         ///< where the metadata gives no orientation
@@ -326,6 +327,14 @@ Foundation::Result<std::optional<Picture>> readPicture(const std::string& path, 
         picture.width = heif->width;
         picture.height = heif->height;
         picture.rotation = heif->rotation;
+        return std::optional(picture);
+    }
+    if (ImageSource::extensionForFormat(format) == "jxl") {
+        const auto jxl = readJxlPicture(file);
+        if (!jxl) return jxl.error();
+        picture.width = jxl->width;
+        picture.height = jxl->height;
+        picture.rotation = jxl->rotation;
         return std::optional(picture);
     }
     if (isRawFormat(format)) {
@@ -411,8 +420,8 @@ void fillFromMetadata(PhotoInfo& info, const Exiv2::Image* image, const Exiv2::E
         info.imported = ImageSource::RecordedDate::of(imported ? imported : born);
     }
 
-    // For HEIF and raw files Exiv2's size is an Exif value, a tile or a preview: the reader of the
-    // picture itself knows better.
+    // For HEIF, JPEG XL and raw files Exiv2's size is an Exif value, a tile or a preview: the reader
+    // of the picture itself knows better.
     const int pixelWidth = picture ? picture->width : image ? image->pixelWidth() : 0;
     const int pixelHeight = picture ? picture->height : image ? image->pixelHeight() : 0;
     if (pixelWidth > 0 && pixelHeight > 0) {
@@ -530,6 +539,15 @@ PhotoInfo readPhotoInfo(const WalkedFile& file) {
     const Exiv2::ExifData noExif;
     const Exiv2::IptcData noIptc;
     const Exiv2::XmpData noXmp;
+    // A bare JPEG XL codestream has no boxes to hold Exif or XMP: its picture and a sidecar are all
+    // there is to read.
+    if (ImageSource::extensionForFormat(info.format) == "jxl" && detection.exiv2Type == Exiv2::ImageType::none) {
+        if (!picture) addProblem(problems, pictureError);
+        fillFromMetadata(info, nullptr, noExif, noIptc, sidecar ? *sidecar : noXmp, opened.born, std::nullopt, picture);
+        makeTextsXmlSafe(info, problems);
+        info.problem = std::move(problems);
+        return info;
+    }
     // Named through open: Exiv2 0.27 calls it AutoPtr (a deprecated auto_ptr), later ones UniquePtr.
     decltype(Exiv2::ImageFactory::open(file.path, false)) image;
     try {
@@ -560,6 +578,8 @@ PhotoInfo readPhotoInfo(const WalkedFile& file) {
             addProblem(problems, unreadMetadata(opened, info.format));
         fillFromMetadata(info, image.get(), image->exifData(), image->iptcData(), sidecar ? *sidecar : embedded,
                          opened.born, iptcTimeZoned(opened, image->iptcData()), picture);
+        // Where the metadata gives no size either, the picture's reader says why there is none.
+        if (!picture && info.width <= 0) addProblem(problems, pictureError);
     } catch (...) {
         // Exiv2 gives up on the whole file (a bad Exif IFD, cut data, an unknown format): keep what the
         // name, the file system, a readable sidecar, the picture's reader and the image header (its

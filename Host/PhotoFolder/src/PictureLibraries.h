@@ -1,6 +1,6 @@
-// libheif and LibRaw behind a shared object of their own, loaded the first time a photo needs one: the
-// codec libraries they bring (x265, libde265, dav1d, aom, libjpeg, lcms2, OpenMP) then cost nothing to
-// a process that reads no HEIF or raw photo, whether the program or one of its workers.
+// libheif, LibRaw and libjxl behind a shared object of their own, loaded the first time a photo needs
+// one: the codec libraries they bring (x265, libde265, dav1d, aom, libjpeg, lcms2, OpenMP, brotli,
+// highway) then cost nothing to a process that reads no such photo, whether the program or a worker.
 #pragma once
 
 #include <cstddef>
@@ -33,6 +33,12 @@ struct RawFacts {
     std::int64_t timestamp = 0;   ///< the capture time as LibRaw reads it; 0 when it has none
 };
 
+/// What libjxl's basic info, read from a JPEG XL file's codestream header, says of its picture.
+struct JxlFacts {
+    std::uint32_t width = 0, height = 0;  ///< the stored size, before the orientation applies
+    std::uint32_t orientation = 1;        ///< Exif's numbering
+};
+
 /// The shared object's readers. Each fails ("libheif: …", "LibRaw: …") when its library cannot read the file.
 struct PictureLibraries {
     /// The primary item of a HEIF file: from whole (its length bytes) when the file is held whole, else
@@ -40,6 +46,9 @@ struct PictureLibraries {
     Foundation::Result<HeifItem> (*heifPrimaryItem)(const std::uint8_t* whole, std::size_t length, FileReads& reads);
     /// A raw file: from whole (its length bytes) when the file is held whole, else opened at path.
     Foundation::Result<RawFacts> (*rawFacts)(const std::string& path, const std::uint8_t* whole, std::size_t length);
+    /// A JPEG XL file, a bare codestream or a container: from held (its first heldLength bytes), and
+    /// through reads past them as far as the codestream header asks.
+    Foundation::Result<JxlFacts> (*jxlBasicInfo)(const std::uint8_t* held, std::size_t heldLength, FileReads& reads);
 };
 
 /// The name of the shared object's one exported symbol, a PictureLibraries.

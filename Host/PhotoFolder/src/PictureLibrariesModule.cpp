@@ -1,8 +1,11 @@
-// The shared object that holds every call into libheif and LibRaw (PictureLibraries.h).
+// The shared object that holds every call into libheif, LibRaw and libjxl (PictureLibraries.h).
+#include <jxl/decode.h>
 #include <libheif/heif.h>
 #include <libraw.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "PictureLibraries.h"
 
@@ -80,8 +83,63 @@ Foundation::Result<RawFacts> rawFacts(const std::string& path, const std::uint8_
     return facts;
 }
 
+// The boxes ahead of a container's codestream (Exif, XMP, JPEG reconstruction) are a few KiB in
+// real files; a file whose header is not found within this much is taken as damaged.
+constexpr std::uint64_t kLongestJxlLeadIn = 16 << 20;
+// What is read past the bytes held each time the decoder asks for more.
+constexpr std::size_t kFurtherJxlRead = 64 << 10;
+
+// The decoder reads the signature, steps over the boxes before the codestream and stops at the end of
+// its header, decoding no picture.
+Foundation::Result<JxlFacts> jxlBasicInfo(const std::uint8_t* held, std::size_t heldLength, FileReads& reads) {
+    const std::unique_ptr<JxlDecoder, decltype(&JxlDecoderDestroy)> decoder(JxlDecoderCreate(nullptr),
+                                                                             &JxlDecoderDestroy);
+    if (!decoder) return Foundation::failure("libjxl: out of memory");
+    // The stored size, as Exif and HEIF give it, with the turn apart.
+    if (JxlDecoderSubscribeEvents(decoder.get(), JXL_DEC_BASIC_INFO) != JXL_DEC_SUCCESS ||
+        JxlDecoderSetKeepOrientation(decoder.get(), JXL_TRUE) != JXL_DEC_SUCCESS)
+        return Foundation::failure("libjxl: the decoder cannot be set up");
+
+    // The bytes held first; past them, the bytes the decoder left unprocessed followed by the next
+    // read, as it asks for more.
+    const std::uint64_t size = reads.size();
+    std::vector<std::uint8_t> buffer;
+    const std::uint8_t* input = held;
+    std::size_t inputLength = heldLength;
+    std::uint64_t fedUpTo = heldLength;
+    for (;;) {
+        if (JxlDecoderSetInput(decoder.get(), input, inputLength) != JXL_DEC_SUCCESS)
+            return Foundation::failure("libjxl: the decoder takes no input");
+        // The input is never closed: a file cut short then asks for more, rather than failing as
+        // damaged would.
+        const JxlDecoderStatus status = JxlDecoderProcessInput(decoder.get());
+        if (status == JXL_DEC_BASIC_INFO) break;
+        if (status != JXL_DEC_NEED_MORE_INPUT) return Foundation::failure("libjxl: the codestream header is not valid");
+        if (fedUpTo >= size) return Foundation::failure("libjxl: the file ends before its codestream header does");
+        if (fedUpTo >= kLongestJxlLeadIn)
+            return Foundation::failure("libjxl: no codestream header within the first " +
+                                       std::to_string(kLongestJxlLeadIn >> 20) + " MiB");
+        const std::size_t unprocessed = JxlDecoderReleaseInput(decoder.get());
+        const auto further = static_cast<std::size_t>(std::min<std::uint64_t>(kFurtherJxlRead, size - fedUpTo));
+        std::vector<std::uint8_t> next(input + inputLength - unprocessed, input + inputLength);
+        next.resize(unprocessed + further);
+        if (!reads.read(fedUpTo, next.data() + unprocessed, further))
+            return Foundation::failure("libjxl: the file cannot be read past its start");
+        buffer = std::move(next);
+        input = buffer.data();
+        inputLength = buffer.size();
+        fedUpTo += further;
+    }
+
+    JxlBasicInfo info{};
+    if (JxlDecoderGetBasicInfo(decoder.get(), &info) != JXL_DEC_SUCCESS)
+        return Foundation::failure("libjxl: the codestream header cannot be read");
+    JxlDecoderReleaseInput(decoder.get());
+    return JxlFacts{info.xsize, info.ysize, static_cast<std::uint32_t>(info.orientation)};
+}
+
 }  // namespace
 }  // namespace PhotoFolder
 
 extern "C" __attribute__((visibility("default"))) const PhotoFolder::PictureLibraries gleaneryPictureLibraries{
-    PhotoFolder::heifPrimaryItem, PhotoFolder::rawFacts};
+    PhotoFolder::heifPrimaryItem, PhotoFolder::rawFacts, PhotoFolder::jxlBasicInfo};

@@ -1,5 +1,5 @@
-// Files that Exiv2 alone reads wrong: HEIF sizes and turns, ISO media that is no photo, zone-less
-// times, texts that are not clean UTF-8. Each made here, one table per concern.
+// Files that Exiv2 alone reads wrong: HEIF sizes and turns, JPEG XL sizes and turns, ISO media that is
+// no photo, zone-less times, texts that are not clean UTF-8. Each made here, one table per concern.
 #include <libheif/heif.h>
 
 #include <cstdlib>
@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "PhotoFile.h"
 #include "PhotoTestSupport.h"
+#include "TestSupport/Command.h"
 #include "TestSupport/Files.h"
 #include "TestSupport/TemporaryDirectory.h"
 
@@ -111,6 +113,13 @@ Read readFolder(const std::filesystem::path& folder) {
     return read;
 }
 
+// The case of a table that a photo was made for, found by the title its file name gives it; the
+// table's end when none was.
+template <class Cases>
+auto caseTitled(const Cases& cases, const Answers& answers) {
+    return std::find_if(std::begin(cases), std::end(cases), [&](const auto& each) { return each.name == answers.title; });
+}
+
 // Sets the process's time zone while it lives; workers started meanwhile inherit it.
 class TimeZone {
 public:
@@ -159,12 +168,158 @@ TEST(HeifPictures, SizeIsThePrimaryItemsAndTheTurnItsIrotWhereExifGivesNone) {
     ASSERT_EQ(read.photos.size(), std::size(cases));
     EXPECT_TRUE(read.warnings.empty()) << read.warnings.front();
     for (const auto& answers : read.photos) {
-        const auto c = std::find_if(std::begin(cases), std::end(cases), [&](const Case& each) { return each.name == answers.title; });
+        const auto c = caseTitled(cases, answers);
         ASSERT_NE(c, std::end(cases)) << answers;
         SCOPED_TRACE(c->name);
         EXPECT_EQ(answers.size, c->size);
         EXPECT_EQ(answers.rotation, c->rotation);
         EXPECT_EQ(answers.format, c->format);
+    }
+}
+
+// --- JPEG XL files made with cjxl ---
+
+const std::string kJxlSignatureBox("\0\0\0\x0CJXL \x0D\x0A\x87\x0A", 12);
+
+void runTool(const std::string& command) {
+    const TestSupport::CommandResult result = TestSupport::runCommand(command + " 2>&1");
+    ASSERT_EQ(result.status, 0) << command << "\n" << result.output;
+}
+
+// The content of a container's first top-level box of that type; empty when it has none.
+std::string boxContent(const std::string& file, const std::string& type) {
+    for (std::size_t at = 0; at + 8 <= file.size();) {
+        std::uint32_t size = 0;
+        for (int i = 0; i < 4; ++i) size = size << 8 | static_cast<std::uint8_t>(file[at + i]);
+        if (size < 8 || size > file.size() - at) break;
+        if (file.compare(at + 4, 4, type) == 0) return file.substr(at + 8, size - 8);
+        at += size;
+    }
+    return {};
+}
+
+// A container whose codestream follows an XMP packet padded far past the first read of a file.
+std::string behindLargeXmp(const std::string& codestream, const std::string& title) {
+    const std::string packet = "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
+                               "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                               "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
+                               "rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title><rdf:Alt>"
+                               "<rdf:li xml:lang=\"x-default\">" +
+                               title + "</rdf:li></rdf:Alt></dc:title></rdf:Description></rdf:RDF></x:xmpmeta>" +
+                               std::string(3 * PhotoFolder::kMetadataHeadLength, ' ') + "<?xpacket end=\"w\"?>";
+    return kJxlSignatureBox + ftyp("jxl ", {"jxl "}) + box("xml ", packet) + box("jxlc", codestream);
+}
+
+struct JxlSpec {
+    int width, height;
+    Kind kind = Kind::Png;  ///< a JPEG carries an Exif orientation, which cjxl moves into the codestream
+    int orientation = 0;
+    bool noise = false;     ///< random pixels, so that even the lossless codestream is large
+    std::string options = {};  ///< cjxl's
+    enum Form { AsWritten, Codestream, BehindLargeXmp } form = AsWritten;
+};
+
+// cjxl's file for the picture in spec, in the form spec asks for; empty (with a failure) when it
+// cannot be made.
+std::string makeJxl(const std::filesystem::path& folder, const std::string& name, const JxlSpec& spec) {
+    const auto picture = folder / (name + (spec.kind == Kind::Jpeg ? ".source.jpg" : ".source.png"));
+    const std::string size = std::to_string(spec.width) + "x" + std::to_string(spec.height);
+    if (spec.noise)
+        runTool("convert -size " + size + " xc:gray +noise Random -depth 8 -strip " + TestSupport::shellQuoted(picture));
+    else
+        makePhoto(picture, spec.kind, spec.width, spec.height);
+    if (spec.orientation != 0) applyMetadata(picture, {"set Exif.Image.Orientation " + std::to_string(spec.orientation)});
+    const auto written = folder / (name + ".cjxl");
+    runTool("cjxl " + spec.options + " " + TestSupport::shellQuoted(picture) + " " + TestSupport::shellQuoted(written));
+    std::string bytes = TestSupport::readFile(written).value_or("");
+    std::filesystem::remove(picture);
+    std::filesystem::remove(written);
+    if (spec.form == JxlSpec::AsWritten) return bytes;
+    if (bytes.rfind(kJxlSignatureBox, 0) == 0) bytes = boxContent(bytes, "jxlc");
+    EXPECT_EQ(bytes.rfind("\xFF\x0A", 0), 0u) << name << ": no whole codestream from cjxl " << spec.options;
+    return spec.form == JxlSpec::BehindLargeXmp ? behindLargeXmp(bytes, name) : bytes;
+}
+
+TEST(JxlPictures, SizeAndTurnComeFromTheCodestreamHeaderInBothForms) {
+    ASSERT_TRUE(TestSupport::haveProgram("cjxl")) << "cjxl (libjxl-tools) is not installed";
+    struct Case {
+        std::string name;
+        JxlSpec spec;
+        std::string size, rotation;
+        bool container;  ///< what the file is, as the case means it
+    };
+    using Form = JxlSpec::Form;
+    const Case cases[] = {
+        {"odd", {.width = 37, .height = 23}, "37x23", "0", false},
+        {"one-pixel", {.width = 1, .height = 1}, "1x1", "0", false},
+        {"ratio-coded", {.width = 64, .height = 48}, "64x48", "0", false},  // the header stores 4:3 instead of a width
+        {"wide", {.width = 3001, .height = 2}, "3001x2", "0", false},
+        {"container", {.width = 37, .height = 23, .options = "--container=1"}, "37x23", "0", true},
+        // cjxl keeps a JPEG's reconstruction data, and so writes a container.
+        {"turned-90", {.width = 37, .height = 23, .kind = Kind::Jpeg, .orientation = 6}, "37x23", "90", true},
+        {"turned-180", {.width = 37, .height = 23, .kind = Kind::Jpeg, .orientation = 3}, "37x23", "180", true},
+        {"mirrored-270", {.width = 37, .height = 23, .kind = Kind::Jpeg, .orientation = 5}, "37x23", "270", true},
+        {"bare-turned-270",
+         {.width = 37, .height = 23, .kind = Kind::Jpeg, .orientation = 8, .options = "--lossless_jpeg=0", .form = Form::Codestream},
+         "37x23", "270", false},
+        {"larger-than-first-read", {.width = 700, .height = 500, .noise = true, .options = "-d 0"}, "700x500", "0", false},
+        {"behind-large-xmp", {.width = 37, .height = 23, .form = Form::BehindLargeXmp}, "37x23", "0", true},
+    };
+    TemporaryDirectory folder;
+    for (const auto& c : cases) {
+        const std::string bytes = makeJxl(folder.path(), c.name, c.spec);
+        EXPECT_EQ(bytes.rfind(kJxlSignatureBox, 0) == 0, c.container) << c.name;
+        writeFile(folder / (c.name + ".jxl"), bytes);
+    }
+    EXPECT_GT(std::filesystem::file_size(folder / "larger-than-first-read.jxl"), PhotoFolder::kMetadataHeadLength);
+    const Read read = readFolder(folder.path());
+    ASSERT_EQ(read.photos.size(), std::size(cases));
+    EXPECT_TRUE(read.warnings.empty()) << read.warnings.front();
+    for (const auto& answers : read.photos) {
+        const auto c = caseTitled(cases, answers);
+        ASSERT_NE(c, std::end(cases)) << answers;
+        SCOPED_TRACE(c->name);
+        EXPECT_EQ(answers.size, c->size);
+        EXPECT_EQ(answers.rotation, c->rotation);
+        EXPECT_EQ(answers.format, "jxl");
+    }
+}
+
+TEST(JxlPictures, DamagedOrCutShortGiveNoSizeAndAWarning) {
+    ASSERT_TRUE(TestSupport::haveProgram("cjxl")) << "cjxl (libjxl-tools) is not installed";
+    TemporaryDirectory made;
+    const std::string codestream = makeJxl(made.path(), "whole", {.width = 37, .height = 23});
+    const std::string container = makeJxl(made.path(), "whole", {.width = 37, .height = 23, .options = "--container=1"});
+    ASSERT_GT(codestream.size(), 12u);
+    const std::string farPadding = box("free", std::string(17 << 20, '\0'));
+    struct Case {
+        std::string name, bytes, reason;
+    };
+    const Case cases[] = {
+        {"signature-only", "\xFF\x0A", "libjxl: the file ends before its codestream header does"},
+        {"cut-in-header", codestream.substr(0, 6), "libjxl: the file ends before its codestream header does"},
+        {"cut-container", container.substr(0, 44), "libjxl: the file ends before its codestream header does"},
+        {"zeros", "\xFF\x0A" + std::string(64, '\0'), "libjxl: the codestream header is not valid"},
+        {"zeros-in-container", kJxlSignatureBox + ftyp("jxl ", {"jxl "}) + box("jxlc", "\xFF\x0A" + std::string(64, '\0')),
+         "libjxl: the codestream header is not valid"},
+        {"header-too-far", kJxlSignatureBox + ftyp("jxl ", {"jxl "}) + farPadding + box("jxlc", codestream),
+         "libjxl: no codestream header within the first 16 MiB"},
+    };
+    TemporaryDirectory folder;
+    for (const auto& c : cases) writeFile(folder / (c.name + ".jxl"), c.bytes);
+    const Read read = readFolder(folder.path());
+    ASSERT_EQ(read.photos.size(), std::size(cases));
+    for (const auto& answers : read.photos) {
+        const auto c = caseTitled(cases, answers);
+        ASSERT_NE(c, std::end(cases)) << answers;
+        SCOPED_TRACE(c->name);
+        EXPECT_EQ(answers.size, "0x0");
+        EXPECT_EQ(answers.format, "jxl");
+        const std::string path = (folder / (c->name + ".jxl")).string();
+        const auto warning = std::find_if(read.warnings.begin(), read.warnings.end(),
+                                          [&](const std::string& w) { return w.rfind(path + ": ", 0) == 0; });
+        ASSERT_NE(warning, read.warnings.end());
+        EXPECT_NE(warning->find(c->reason), std::string::npos) << *warning;
     }
 }
 
@@ -200,9 +355,12 @@ TEST(IsoMedia, OnlyImageBrandsMakePhotos) {
             EXPECT_EQ(photo->format, c.format);
         }
     }
-    // Exiv2 0.27 reads neither JPEG XL file: the rows stay, with a warning each that says why.
+    // Neither JPEG XL file holds a valid codestream header: the rows stay, with a warning each that says why.
     EXPECT_EQ(read.warnings.size(), 2u);
-    for (const auto& warning : read.warnings) EXPECT_NE(warning.find(".jxl: unreadable metadata"), std::string::npos) << warning;
+    for (const auto& warning : read.warnings)
+        EXPECT_NE(warning.find(".jxl: "), std::string::npos) << warning;
+    for (const auto& warning : read.warnings)
+        EXPECT_NE(warning.find("libjxl: the codestream header is not valid"), std::string::npos) << warning;
 }
 
 TEST(UnreadByExiv2, RowsStayWithAPreciseWarning) {
@@ -224,7 +382,6 @@ TEST(UnreadByExiv2, RowsStayWithAPreciseWarning) {
     };
     const Case cases[] = {
         {"xmp.gif", gif, ": Exiv2 0.27 reads no XMP from GIF files"},
-        {"bare.jxl", "\xFF\x0A" + std::string(64, '\0'), ": unreadable metadata: Exiv2 0.27 does not read jxl files"},
         {"IMG_0001.X3F", "FOVb" + std::string(256, '\0'), ": unreadable metadata: Exiv2 0.27 does not read x3f files; LibRaw: "},
     };
     for (const auto& c : cases) writeFile(folder / c.name, c.bytes);
@@ -269,7 +426,7 @@ TEST(ZonelessTimes, AreTheCamerasClockInTheProcesssZone) {
         const Read read = readFolder(folder.path());
         ASSERT_EQ(read.photos.size(), std::size(cases));
         for (const auto& answers : read.photos) {
-            const auto c = std::find_if(std::begin(cases), std::end(cases), [&](const Case& each) { return each.name == answers.title; });
+            const auto c = caseTitled(cases, answers);
             ASSERT_NE(c, std::end(cases));
             SCOPED_TRACE(c->name);
             const int offset = c->offsetMinutes == kLocal ? zone.offsetOn20170506 : c->offsetMinutes;

@@ -131,6 +131,33 @@ std::string makeValid(std::string_view text) {
     return out;
 }
 
+std::string onOneLine(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const Decoded decoded = decode(text, at);
+        const char32_t c = decoded.codePoint;
+        char escape[8] = "";
+        if (!decoded.wellFormed || c < 0x20 || c == 0x7F) {
+            const auto byte = static_cast<unsigned char>(text[at]);
+            switch (byte) {
+                case '\n': std::snprintf(escape, sizeof escape, "\\n"); break;
+                case '\r': std::snprintf(escape, sizeof escape, "\\r"); break;
+                case '\t': std::snprintf(escape, sizeof escape, "\\t"); break;
+                default: std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+            }
+        } else if (c >= 0x80 && c <= 0x9F) {
+            std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(c));
+        }
+        if (escape[0] != '\0')
+            out += escape;
+        else
+            out.append(text.substr(at, decoded.length));
+        at += decoded.length;
+    }
+    return out;
+}
+
 std::string NonXMLText::description() const {
     char buffer[64];
     if (invalidByte) {

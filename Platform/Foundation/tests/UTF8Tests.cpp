@@ -187,6 +187,29 @@ TEST(UTF8, FindsWhatXMLCannotHoldAndNamesIt) {
     EXPECT_EQ(UTF8::findNonXMLText("\x01" "a\x02", 1)->offset, 2u);
 }
 
+TEST(UTF8, OnOneLineEscapesControlsAndStrayBytesAndKeepsTheRest) {
+    struct Case {
+        std::string text, shown;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"Caf\xC3\xA9 \xE6\x9D\xB1\xE4\xBA\xAC \xF0\x9F\x8C\x85 \\ \"x\"", "Caf\xC3\xA9 \xE6\x9D\xB1\xE4\xBA\xAC \xF0\x9F\x8C\x85 \\ \"x\""},
+        {"17\nrm -rf", "17\\nrm -rf"},
+        {"a\r\tb", "a\\r\\tb"},
+        {"\x1B[2J", "\\x1B[2J"},  // a terminal's escape sequence
+        {std::string("x\0y", 3), "x\\x00y"},
+        {"\x7F", "\\x7F"},
+        {"\xC2\x85\xC2\x9B" "1m", "\\u0085\\u009B1m"},  // C1: a line end and a terminal's CSI
+        {"\xC2\xA0", "\xC2\xA0"},                       // the first character past C1 stays
+        {"\xFF\xC3", "\\xFF\\xC3"},                     // bytes that are not UTF-8
+        {"\xED\xA0\x80", "\\xED\\xA0\\x80"},            // a surrogate's bytes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(hex(c.text));
+        EXPECT_EQ(UTF8::onOneLine(c.text), c.shown);
+    }
+}
+
 TEST(UTF8, CountsAndCutsByCodePoint) {
     const std::string text = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8C\x85\xFF" "b";  // a é € 🌅 0xFF b
     EXPECT_EQ(UTF8::codePointCount(text), 6u);

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "Foundation/Result.h"
+#include "Foundation/UTF8.h"
 
 namespace ImageSource {
 
@@ -20,6 +22,11 @@ struct LibraryError {
         NoSuchTag,          ///< the selection names a tag the library does not hold
         ReadFailed,         ///< a query failed (a lock held too long, a connection lost)
     };
+    /// The message holds a library's own texts (a schema version, a collection's label) and names
+    /// that a caller gave; made one line here (Foundation::UTF8::onOneLine), whatever they hold.
+    LibraryError(Kind errorKind, std::string_view errorMessage)
+        : kind(errorKind), message(Foundation::UTF8::onOneLine(errorMessage)) {}
+
     Kind kind;
     std::string message;
 };

@@ -60,6 +60,11 @@ struct NonXMLText {
 /// when the whole text can stand in an XML document.
 std::optional<NonXMLText> findNonXMLText(std::string_view text, std::size_t from = 0);
 
+/// text as one line that a terminal shows as it is: every control character (C0, DEL and C1, line
+/// ends and tabs among them) and every byte that begins no well-formed sequence written as an escape
+/// ("\n", "\r", "\t", "\x1B" for a byte, "\u0085" for a C1 character); everything else as it is.
+std::string onOneLine(std::string_view text);
+
 /// The one rule for case that names and labels follow: each code point by Unicode's simple lower-case
 /// mapping (glibc's tables, whatever the user's locale). A byte that begins no well-formed sequence
 /// stands for itself, apart from every character: it equals only the same byte and sorts after
