@@ -1,4 +1,8 @@
-// The parts under the photo source: content detection, dates, charset repair, the workers' binary form.
+// The parts under the photo source: content detection, dates, charset repair, the workers' binary form
+// and their prefetching.
+#include <condition_variable>
+#include <mutex>
+
 #include <gtest/gtest.h>
 
 #include "HeifPicture.h"
@@ -9,6 +13,7 @@
 #include "PhotoMetadata.h"
 #include "PhotoTestSupport.h"
 #include "PhotoText.h"
+#include "StartPrefetcher.h"
 
 namespace {
 
@@ -213,6 +218,55 @@ TEST(PhotoInfoCodec, RoundTripsExactlyAndRefusesCutOrPaddedBytes) {
             EXPECT_FALSE(decodePhotoInfo(std::string_view(bytes).substr(0, cut))) << "cut at " << cut;
         EXPECT_FALSE(decodePhotoInfo(bytes + "x"));
     }
+}
+
+// The prefetching thread outlives its owner (a worker does not wait for an open that may never
+// return), so it must hold nothing of the owner's: an owner gone while the thread is inside a fetch
+// leaves it to finish that fetch, stop, and let go of what it owns.
+TEST(StartPrefetcher, AnOwnerGoneMidFetchLeavesTheThreadOnlyWhatItOwns) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool fetching = false, released = false, letGo = false;
+    std::vector<std::string> fetched;
+    // Held only by the fetch function: its end is the thread letting go.
+    class LetGo {
+    public:
+        LetGo(std::mutex& mutex, std::condition_variable& changed, bool& letGo)
+            : mMutex(mutex), mChanged(changed), mLetGo(letGo) {}
+        LetGo(const LetGo&) = delete;
+        LetGo& operator=(const LetGo&) = delete;
+        ~LetGo() {
+            std::lock_guard lock(mMutex);
+            mLetGo = true;
+            mChanged.notify_all();
+        }
+
+    private:
+        std::mutex& mMutex;
+        std::condition_variable& mChanged;
+        bool& mLetGo;
+    };
+    {
+        auto token = std::make_shared<LetGo>(mutex, changed, letGo);
+        StartPrefetcher prefetcher({"a", "b", "c"}, [&, token](const std::string& path) {
+            std::unique_lock lock(mutex);
+            fetched.push_back(path);
+            fetching = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return released; });  // an open that does not return yet
+        });
+        token.reset();
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return fetching; });
+    }  // the owner goes while the fetch hangs, without waiting for it
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return letGo; });
+    EXPECT_EQ(fetched, std::vector<std::string>{"a"});
 }
 
 }  // namespace
