@@ -1,4 +1,5 @@
 // PhotoFolderSource as a host uses it: the walk, damaged files and warnings, bad paths, failing workers.
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -19,6 +20,7 @@
 #include "PhotoTestSupport.h"
 #include "TestSupport/Files.h"
 #include "TestSupport/TemporaryDirectory.h"
+#include "UsableCores.h"
 
 namespace {
 
@@ -469,6 +471,38 @@ TEST(PhotoSourceWorkers, TheWorkerLimitFollowsTheDescriptorLimit) {
         ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
         EXPECT_GE(limit, 1u);
         EXPECT_LE(limit, c.most) << c.spare << " spare descriptors";
+    }
+}
+
+// A process pinned to some cores (taskset, a container's cpuset) starts no more workers by default than
+// it may run on, nor than its cgroup's CPU limit allows; each count is made in a child pinned alone.
+TEST(PhotoSourceWorkers, TheDefaultWorkersAreTheCoresTheProcessMayRunOn) {
+    cpu_set_t allowed;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    std::vector<int> cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) cpus.push_back(cpu);
+    const auto cgroups = readFile("/proc/self/cgroup");
+    const auto limit = PhotoFolder::cgroupCpuLimit(cgroups.value_or(""), "/sys/fs/cgroup");
+    for (const std::size_t pinned : {std::size_t{1}, std::size_t{2}, std::size_t{3}}) {
+        if (pinned > cpus.size()) break;
+        SCOPED_TRACE(std::to_string(pinned) + " cores allowed");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            for (std::size_t i = 0; i < pinned; ++i) CPU_SET(cpus[i], &set);
+            if (::sched_setaffinity(0, sizeof set, &set) != 0) ::_exit(100);
+            const unsigned workers = PhotoFolderSource::Options::defaultWorkers();
+            const unsigned most = PhotoFolderSource::Options::workerLimit();
+            ::_exit(most <= workers ? static_cast<int>(std::min(workers, 99u)) : 101);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        const unsigned expected = std::min<unsigned>(static_cast<unsigned>(pinned), limit.value_or(99));
+        EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(expected));
     }
 }
 
