@@ -33,7 +33,8 @@ Result<std::unique_ptr<DigikamLibrarySource>> DigikamLibrarySource::open(const L
 Result<std::unique_ptr<DigikamLibrarySource>> DigikamLibrarySource::open(Library& library, const Selection& selection) {
     auto resolved = resolveSelection(*library.mTables, selection, library.mDescription);
     if (!resolved) return resolved.error();
-    auto photos = readPhotos(*library.mConnection, *library.mTables, resolved.value(), library.mDescription);
+    auto photos = readPhotos(*library.mConnection, *library.mTables, resolved.value(), library.mDescription,
+                             library.mOptions.warn);
     if (!photos) return photos.error();
     return std::unique_ptr<DigikamLibrarySource>(new DigikamLibrarySource(std::move(photos.value())));
 }

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "ImageSource/Orientation.h"
+#include "ImageSource/RecordTexts.h"
 #include "StoredValues.h"
 
 namespace DigikamLibrary {
@@ -75,7 +76,8 @@ struct PhotoState {
 }  // namespace
 
 Result<std::vector<ImageSource::PhotoRecord>> readPhotos(Connection& connection, const LibraryTables& tables,
-                                                         const ResolvedSelection& selection, const std::string& where) {
+                                                         const ResolvedSelection& selection, const std::string& where,
+                                                         const std::function<void(const std::string&)>& warn) {
     std::vector<PhotoState> states;
     std::unordered_map<std::int64_t, std::size_t> stateAt;
     auto failed = [&](const QueryError& error) {
@@ -173,6 +175,9 @@ Result<std::vector<ImageSource::PhotoRecord>> readPhotos(Connection& connection,
         if (!state->title.present || photo.title.empty()) photo.title = withoutExtension(state->name);
         std::sort(photo.keywords.begin(), photo.keywords.end());
         photo.keywords.erase(std::unique(photo.keywords.begin(), photo.keywords.end()), photo.keywords.end());
+        // digiKam stores what it was given: a caption with a control character, a title that is no UTF-8.
+        if (const std::string changed = ImageSource::makeTextsXmlSafe(photo); !changed.empty())
+            warn(photo.path + ": " + changed);
         photos.push_back(std::move(photo));
     }
     return photos;

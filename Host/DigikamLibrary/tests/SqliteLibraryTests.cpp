@@ -217,7 +217,7 @@ TEST(SqliteLibrary, QueriesDoNotGrowWithThePhotosOnlyWithBatchesOfAlbums) {
         auto resolved = resolveSelection(tables.value(), selection, "l.db");
         ASSERT_TRUE(resolved) << resolved.error().message;
         counting.queries = 0;
-        auto photos = readPhotos(counting, tables.value(), resolved.value(), "l.db");
+        auto photos = readPhotos(counting, tables.value(), resolved.value(), "l.db", [](const std::string&) {});
         ASSERT_TRUE(photos) << photos.error().message;
         EXPECT_EQ(photos.value().size(), static_cast<std::size_t>(test.albums * test.photosPerAlbum));
         EXPECT_EQ(counting.queries, test.queries);
