@@ -4,11 +4,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <set>
+#include <typeinfo>
 #include <unordered_set>
 #include <utility>
 
@@ -34,6 +36,16 @@ struct FileIdHash {
 FileId idOf(const struct stat& st) { return {st.st_dev, st.st_ino}; }
 
 std::string reason(int error) { return std::strerror(error); }
+
+// Why the process may not read path, or 0 when it may: the system's own reason (a permission, a path
+// too long to name), else a file manager standing in for the system's (tests refusing a path even to
+// root), whose refusal has no reason but refusal.
+int unreadableReason(const std::string& path) {
+    if (::access(path.c_str(), R_OK) != 0) return errno;
+    const Foundation::FileManager& manager = Foundation::FileManager::defaultManager();
+    if (typeid(manager) != typeid(Foundation::FileManager) && !manager.isReadableFileAtPath(path)) return EACCES;
+    return 0;
+}
 
 std::string joinPath(const std::string& directory, const std::string& name) {
     if (!directory.empty() && directory.back() == '/') return directory + name;
@@ -79,15 +91,15 @@ private:
         const std::string path = absolutePath(given);
         struct stat st {};
         if (::stat(path.c_str(), &st) != 0) return fail(given, reason(errno));
-        const bool readable = Foundation::FileManager::defaultManager().isReadableFileAtPath(path);
+        const int unreadable = unreadableReason(path);
         if (S_ISDIR(st.st_mode)) {
-            if (!readable) return fail(given, reason(EACCES));
+            if (unreadable != 0) return fail(given, reason(unreadable));
             if (!mSeenFolders.insert(idOf(st)).second) return {};
             if (auto walked = walkFolder(path); !walked) return fail(given, walked.error().message);
             return {};
         }
         if (!S_ISREG(st.st_mode)) return fail(given, "not a file or folder");
-        if (!readable) return fail(given, reason(EACCES));
+        if (unreadable != 0) return fail(given, reason(unreadable));
         if (!mSeenFiles.insert(idOf(st)).second) return {};
         const std::string name = std::filesystem::path(path).filename().string();
         const std::string folder = std::filesystem::path(path).parent_path().string();
@@ -153,8 +165,8 @@ private:
             const std::string path = joinPath(folder, entry.name);
             if (entry.type == Entry::Type::Folder) {
                 if (!mSeenFolders.insert(entry.id).second) continue;
-                if (!Foundation::FileManager::defaultManager().isReadableFileAtPath(path)) {
-                    mResult.warnings.push_back(path + ": " + reason(EACCES));
+                if (const int unreadable = unreadableReason(path); unreadable != 0) {
+                    mResult.warnings.push_back(path + ": " + reason(unreadable));
                 } else if (auto walked = walkFolder(path); !walked) {
                     mResult.warnings.push_back(path + ": " + walked.error().message);
                 }

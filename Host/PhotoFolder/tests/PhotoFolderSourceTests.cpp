@@ -1,4 +1,5 @@
 // PhotoFolderSource as a host uses it: the walk, damaged files and warnings, bad paths, failing workers.
+#include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -7,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -181,6 +184,48 @@ TEST(PhotoSourceErrors, UnreadableFolderBelowAndUnreadablePhotoWarn) {
     EXPECT_EQ(all[1].title, "refused");
     EXPECT_EQ(opened->warnings, (std::vector<std::string>{(dir / "locked").string() + ": Permission denied",
                                                           (dir / "refused.jpg").string() + ": Permission denied"}));
+}
+
+// A chain of folders below top whose paths grow past PATH_MAX, made and removed step by step from each
+// folder's descriptor (no path call can name its deep end).
+class DeepFolders {
+public:
+    DeepFolders(const std::filesystem::path& top, std::string name, int levels) : mName(std::move(name)) {
+        mFolders.push_back(::open(top.c_str(), O_DIRECTORY | O_CLOEXEC));
+        for (int level = 0; level < levels && mFolders.back() >= 0; ++level) {
+            if (::mkdirat(mFolders.back(), mName.c_str(), 0700) != 0) break;
+            mFolders.push_back(::openat(mFolders.back(), mName.c_str(), O_DIRECTORY | O_CLOEXEC));
+        }
+        EXPECT_EQ(mFolders.size(), static_cast<std::size_t>(levels) + 1) << std::strerror(errno);
+    }
+    ~DeepFolders() {
+        for (std::size_t at = mFolders.size() - 1; at > 0; --at) {
+            ::close(mFolders[at]);
+            EXPECT_EQ(::unlinkat(mFolders[at - 1], mName.c_str(), AT_REMOVEDIR), 0) << std::strerror(errno);
+        }
+        ::close(mFolders[0]);
+    }
+    DeepFolders(const DeepFolders&) = delete;
+    DeepFolders& operator=(const DeepFolders&) = delete;
+
+private:
+    std::string mName;
+    std::vector<int> mFolders;
+};
+
+// A folder whose path is too long to name says so, not that it is not allowed; the rest is read.
+TEST(PhotoSourceErrors, AFolderTooDeepToNameIsWarnedAboutWithItsOwnReason) {
+    TemporaryDirectory dir;
+    makePhoto(dir / "top.jpg", Kind::Jpeg);
+    const std::string step(200, 'd');
+    const DeepFolders deep(dir.path(), step, PATH_MAX / 200 + 2);
+    std::string tooLong = dir.path().string();
+    while (tooLong.size() < PATH_MAX) tooLong += "/" + step;
+
+    auto opened = openSource({dir.path()}, 1);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(pathsOf(opened->readAll()), std::vector<std::string>{(dir / "top.jpg").string()});
+    EXPECT_EQ(opened->warnings, std::vector<std::string>{tooLong + ": " + std::strerror(ENAMETOOLONG)});
 }
 
 // Damaged and odd files: which stay photos, what they answer, and one warning each naming the file.
