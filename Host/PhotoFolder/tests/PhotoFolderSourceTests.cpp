@@ -95,6 +95,37 @@ TEST(PhotoWalk, FoldersInByteOrderHiddenSkippedLinksToFoldersNotFollowed) {
     EXPECT_TRUE(opened->warnings.empty()) << opened->warnings.front();
 }
 
+// Only regular files of ordinary file systems are read: a FIFO, a socket, a file the kernel makes up
+// (procfs, where reading /proc/kmsg takes the kernel's log), or a link to one is passed over with a
+// warning naming it, and never opened for reading.
+TEST(PhotoWalk, SpecialFilesAndLinksToThemArePassedOverWithAWarningEach) {
+    TemporaryDirectory dir;
+    makePhoto(dir / "good.jpg", Kind::Jpeg);
+    std::filesystem::create_symlink("/proc/self/status", dir / "status.jpg");
+    std::filesystem::create_symlink("/proc/self/status", dir / "status");
+    ASSERT_EQ(::mkfifo((dir / "pipe.jpg").c_str(), 0600), 0);
+    std::filesystem::create_symlink("pipe.jpg", dir / "pipe-link.jpg");
+    // A writer holds the FIFO open with something in it: a reader would not block, but take it.
+    const int writer = ::open((dir / "pipe.jpg").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, "kept", 4), 4);
+    std::filesystem::create_directory_symlink("/proc/self", dir / "proc");  // a link to a folder: unfollowed
+
+    auto opened = openSource({dir.path()}, 2);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(pathsOf(opened->readAll()), std::vector<std::string>{(dir / "good.jpg").string()});
+    const std::string fifo = "a FIFO, not a regular file; not read";
+    const std::string proc = "a file of procfs, not of an ordinary file system; not read";
+    EXPECT_EQ(opened->warnings, (std::vector<std::string>{(dir / "pipe-link.jpg").string() + ": " + fifo,
+                                                          (dir / "pipe.jpg").string() + ": " + fifo,
+                                                          (dir / "status").string() + ": " + proc,
+                                                          (dir / "status.jpg").string() + ": " + proc}));
+    char kept[8] = {};
+    EXPECT_EQ(::read(writer, kept, sizeof kept), 4);
+    EXPECT_EQ(std::string(kept), "kept");
+    ::close(writer);
+}
+
 TEST(PhotoWalk, GivenPathsInTheOrderGivenEachFileOnce) {
     TemporaryDirectory dir;
     std::filesystem::create_directories(dir / "one");
@@ -154,6 +185,8 @@ TEST(PhotoSourceErrors, BadGivenPathIsAnErrorThatNamesIt) {
         {dir / "missing.jpg", (dir / "missing.jpg").string() + ": No such file or directory"},
         {dir / "missing/deeper", (dir / "missing/deeper").string() + ": No such file or directory"},
         {dir / "pipe", (dir / "pipe").string() + ": not a file or folder"},
+        {"/proc/self/status", "/proc/self/status: a file of procfs, not of an ordinary file system"},
+        {"/proc/self/fdinfo", "/proc/self/fdinfo: a folder of procfs, not of an ordinary file system"},
         {dir / "locked", (dir / "locked").string() + ": Permission denied"},
         {dir / "refused.jpg", (dir / "refused.jpg").string() + ": Permission denied"},
         {"", "'': No such file or directory"},
