@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "ImageSource/Orientation.h"
+#include "ImageSource/RecordTexts.h"
 #include "StoredValues.h"
 
 namespace DigikamLibrary {
@@ -183,6 +184,9 @@ Result<std::vector<ImageSource::PhotoRecord>> readPhotos(Connection& connection,
         if (!state->title.present || photo.title.empty()) photo.title = withoutExtension(state->name);
         std::sort(photo.keywords.begin(), photo.keywords.end());
         photo.keywords.erase(std::unique(photo.keywords.begin(), photo.keywords.end()), photo.keywords.end());
+        // digiKam stores what it was given: a caption with a control character, a title that is no UTF-8.
+        if (const std::string changed = ImageSource::makeTextsXmlSafe(photo); !changed.empty())
+            warn(photo.path + ": " + changed);
         photos.push_back(std::move(photo));
     }
     return photos;

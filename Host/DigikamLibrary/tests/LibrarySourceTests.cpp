@@ -483,6 +483,64 @@ TEST_F(LibrarySource, MessagesStayOneLineWhateverTheLibraryOrTheSelectionHolds) 
         << refused.error().message;
 }
 
+// What digiKam stores as it was given (a caption holding a control character, a tag name holding an
+// escape, a title that is not UTF-8 where SQLite keeps its bytes) comes out with U+FFFD in its place,
+// so every format can hold it, and one warning names each such photo.
+TEST_F(LibrarySource, TextsThatXmlCannotCarryAreReplacedWithOneWarningAPhoto) {
+    const bool keepsBytes = testBackend().name() == "Sqlite";
+    const auto root = library().addRoot("Pictures", DigikamTest::pathIdentifier(mFolder.path()), "/");
+    const auto album = library().addAlbum(root, "/");
+    const auto escape = library().addTag(0, "Red\x1B[0m");
+    const auto plain = library().addTag(0, "Plain");
+    auto add = [&](const std::string& name) {
+        DigikamTest::PhotoSpec spec;
+        spec.album = album;
+        spec.name = name;
+        return library().addPhoto(spec);
+    };
+    const auto control = add("control.jpg");
+    library().addComment(control, 1, "x-default", "Bell\x07 and\x01 start");
+    library().addComment(control, 3, "x-default", "Fine title");
+    const auto tagged = add("tagged.jpg");
+    library().tagPhoto(tagged, escape);
+    library().tagPhoto(tagged, plain);
+    const auto clean = add("clean.jpg");
+    library().addComment(clean, 1, "x-default", "Tab\tand line\nbreak stay");
+    library().tagPhoto(clean, plain);
+    if (keepsBytes) library().addComment(add("latin1.jpg"), 3, "x-default", "Caf\xE9 \xFF");
+
+    auto source = open();
+    ASSERT_TRUE(source);
+    const std::string replaced = "\xEF\xBF\xBD";
+    struct Expected {
+        std::string name, title, comments;
+        std::vector<std::string> keywords;
+        bool warns;
+    };
+    std::vector<Expected> expected = {
+        {"clean.jpg", "clean", "Tab\tand line\nbreak stay", {"Plain"}, false},
+        {"control.jpg", "Fine title", "Bell" + replaced + " and" + replaced + " start", {}, true},
+        {"tagged.jpg", "tagged", "", {"Plain", "Red" + replaced + "[0m"}, true},
+    };
+    if (keepsBytes)
+        expected.insert(expected.begin() + 2, {"latin1.jpg", "Caf" + replaced + " " + replaced, "", {}, true});
+    ASSERT_EQ(namesOf(*source).size(), expected.size());
+    const std::string why =
+        "characters that XML cannot carry in its title, comments or keywords are replaced by U+FFFD";
+    std::vector<std::string> warned;
+    for (std::uint32_t at = 0; at < expected.size(); ++at) {
+        const Expected& photo = expected[at];
+        SCOPED_TRACE(photo.name);
+        const std::string path = (mFolder.path() / photo.name).string();
+        EXPECT_EQ(source->imagePathAtIndex(at), path);
+        EXPECT_EQ(source->imageTitleAtIndex(at), photo.title);
+        EXPECT_EQ(source->imageCommentsAtIndex(at), photo.comments);
+        EXPECT_EQ(source->imageKeywordsAtIndex(at), photo.keywords);
+        if (photo.warns) warned.push_back(path + ": " + why);
+    }
+    EXPECT_EQ(mWarnings, warned);
+}
+
 TEST_F(LibrarySource, ExportControllerAndClickExportAreTheHostsOwn) {
     sample();
     auto source = open();

@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -29,6 +28,7 @@
 #include "ImageFormats.h"
 #include "PhotoFile.h"
 #include "PhotoInfoCodec.h"
+#include "StartPrefetcher.h"
 
 namespace PhotoFolder {
 namespace {
@@ -38,10 +38,6 @@ constexpr std::uint8_t kPhotoFrame = 'P';
 constexpr std::uint32_t kLargestFrame = 64u << 20;
 // Small chunks keep the first answers quick and the shares even; a few dozen photos take milliseconds.
 constexpr std::size_t kLargestChunk = 32;
-// How many files ahead of the one being looked at a worker has the starts read, and how often the
-// prefetching is woken to catch up (each wake-up costs the worker a system call).
-constexpr std::size_t kPrefetchAhead = 8;
-constexpr std::size_t kPrefetchWakeEvery = 4;
 // How long the collector lets answers gather in the pipes after taking some: a worker's write then
 // seldom has a reader to wake, which would cost it more than the write.
 constexpr auto kGatherTime = std::chrono::milliseconds(2);
@@ -109,45 +105,6 @@ PhotoInfo readGuarded(const WalkedFile& file, const ReadHook& beforeRead) {
     }
 }
 
-// How far the worker has looked, for the prefetching thread: that waits when it is kPrefetchAhead
-// files ahead, and is woken only when the worker has come kPrefetchWakeEvery files nearer, so that
-// most files cost the worker no system call.
-class LookingPace {
-public:
-    void lookAt(std::size_t index) {
-        std::lock_guard lock(mMutex);
-        mLookedAt = index;
-        if (mWaiting && index % kPrefetchWakeEvery == 0) mMoved.notify_one();
-    }
-
-    void waitUntilNear(std::size_t index) {
-        std::unique_lock lock(mMutex);
-        mWaiting = true;
-        mMoved.wait(lock, [&] { return index < mLookedAt + kPrefetchAhead; });
-        mWaiting = false;
-    }
-
-private:
-    std::mutex mMutex;
-    std::condition_variable mMoved;
-    std::size_t mLookedAt = 0;
-    bool mWaiting = false;
-};
-
-// Storage works on the next files' starts while one is looked at. On a thread of its own, so that an
-// open that never returns (a mount that stopped answering) holds up only the prefetching, and the
-// deadline falls on the file that hangs, not on the one before it. The worker ends with _exit, which
-// ends the thread wherever it is.
-void startPrefetching(const std::vector<WalkedFile>& files, const std::vector<std::uint32_t>& share,
-                      LookingPace& pace) {
-    std::thread([&files, &share, &pace] {
-        for (std::size_t i = 0; i < share.size(); ++i) {
-            pace.waitUntilNear(i);
-            prefetchStart(files[share[i]].path, kMetadataHeadLength);
-        }
-    }).detach();
-}
-
 [[noreturn]] void runWorker(const std::vector<WalkedFile>& files, const std::vector<std::uint32_t>& share, int fd,
                             const ReadHook& beforeRead, pid_t parent) {
     // Dies with the host however it ends; a host already gone before this call is caught by the check.
@@ -165,10 +122,15 @@ void startPrefetching(const std::vector<WalkedFile>& files, const std::vector<st
     try {
         std::string frame;
         std::vector<bool> photo(share.size());
-        LookingPace pace;
-        startPrefetching(files, share, pace);
+        std::vector<std::string> paths;
+        paths.reserve(share.size());
+        for (const std::uint32_t position : share) paths.push_back(files[position].path);
+        // Storage works on the next files' starts while one is looked at; the worker ends with _exit,
+        // which ends the prefetching wherever it is.
+        StartPrefetcher prefetcher(std::move(paths),
+                                   [](const std::string& path) { prefetchStart(path, kMetadataHeadLength); });
         for (std::size_t i = 0; i < share.size(); ++i) {
-            pace.lookAt(i);
+            prefetcher.lookAt(i);
             photo[i] = classify(files[share[i]]);
             beginFrame(frame, kClassifiedFrame);
             frame.push_back(photo[i] ? 1 : 0);

@@ -2,7 +2,10 @@
 #include "PhotoFile.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,18 +41,45 @@ bool readFully(int fd, std::uint8_t* into, std::size_t wanted, std::size_t expec
     return true;
 }
 
-// Opens the file without blocking on anything that is not a regular file. A file manager standing in
-// for the system's (tests refusing a file even to root) is asked too; the system's own would only
-// say again what the open said.
-Foundation::Result<int> openForReading(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return Foundation::failure(std::strerror(errno));
+// The special file system of the file open at fd, or none; the answer for the last device asked
+// about is kept, since a folder's files share one (and one device is one file system).
+Foundation::Result<std::optional<std::string_view>> specialFileSystemOf(int fd, dev_t device) {
+    thread_local std::optional<std::pair<dev_t, std::optional<std::string_view>>> last;
+    if (last && last->first == device) return last->second;
+    struct statfs facts {};
+    if (::fstatfs(fd, &facts) != 0) return Foundation::failure(std::strerror(errno));
+    last.emplace(device, specialFileSystem(static_cast<long>(facts.f_type)));
+    return last->second;
+}
+
+// A file opened for reading, with what the descriptor says it is.
+struct OpenedForReading {
+    int fd;
+    struct statx facts;
+};
+
+// Opens a regular file of an ordinary file system without blocking on anything else (a FIFO, a
+// device) and without reading from it: what it is is asked of the descriptor, after the open. A file
+// manager standing in for the system's (tests refusing a file even to root) is asked too; the
+// system's own would only say again what the open said.
+Foundation::Result<OpenedForReading> openForReading(const std::string& path) {
+    OpenedForReading opened{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY), {}};
+    if (opened.fd < 0) return Foundation::failure(std::strerror(errno));
+    const auto refuse = [&](std::string why) {
+        ::close(opened.fd);
+        return Foundation::failure(std::move(why));
+    };
+    if (::statx(opened.fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &opened.facts) != 0)
+        return refuse(std::strerror(errno));
+    if (!S_ISREG(opened.facts.stx_mode)) return refuse("not a regular file");
+    const dev_t device = ::makedev(opened.facts.stx_dev_major, opened.facts.stx_dev_minor);
+    const auto special = specialFileSystemOf(opened.fd, device);
+    if (!special) return refuse(special.error().message);
+    if (*special) return refuse(onSpecialFileSystem("a file", **special));
     const Foundation::FileManager& manager = Foundation::FileManager::defaultManager();
-    if (typeid(manager) != typeid(Foundation::FileManager) && !manager.isReadableFileAtPath(path)) {
-        ::close(fd);
-        return Foundation::failure(std::strerror(EACCES));
-    }
-    return fd;
+    if (typeid(manager) != typeid(Foundation::FileManager) && !manager.isReadableFileAtPath(path))
+        return refuse(std::strerror(EACCES));
+    return opened;
 }
 
 }  // namespace
@@ -93,17 +123,9 @@ OpenedFile openFile(const std::string& path, std::size_t headLength) {
         file.error = opened.error().message;
         return file;
     }
-    const int fd = *opened;
+    const int fd = opened->fd;
     file.fd = fd;
-    struct statx facts {};
-    if (::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &facts) != 0) {
-        file.error = std::strerror(errno);
-        return file;
-    }
-    if (!S_ISREG(facts.stx_mode)) {
-        file.error = "not a regular file";
-        return file;
-    }
+    const struct statx& facts = opened->facts;
     file.size = facts.stx_size;
     file.modified = instantOf(facts.stx_mtime.tv_sec, facts.stx_mtime.tv_nsec);
     if (facts.stx_mask & STATX_BTIME) file.born = instantOf(facts.stx_btime.tv_sec, facts.stx_btime.tv_nsec);
@@ -129,6 +151,7 @@ OpenedFile openFile(const std::string& path, std::size_t headLength) {
 }
 
 void prefetchStart(const std::string& path, std::size_t length) {
+    // Only asks the kernel: nothing is read here, whatever the file is.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return;
     ::posix_fadvise(fd, 0, static_cast<off_t>(length), POSIX_FADV_WILLNEED);
@@ -215,13 +238,14 @@ int RangeReader::byteAt(std::uint64_t offset) {
 }
 
 bool readHead(const std::string& path, std::vector<std::uint8_t>& head) {
-    // Three system calls a file: this runs over every file before the first answer.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return false;
+    // Four system calls a file (the file system's is mostly known): this runs over every file before
+    // the first answer.
+    const auto opened = openForReading(path);
+    if (!opened) return false;
     head.resize(kHeadLength);
     std::size_t length = 0;
-    const bool read = readFully(fd, head.data(), head.size(), 0, length);
-    ::close(fd);
+    const bool read = readFully(opened->fd, head.data(), head.size(), 0, length);
+    ::close(opened->fd);
     head.resize(length);
     return read;
 }
@@ -229,16 +253,13 @@ bool readHead(const std::string& path, std::vector<std::uint8_t>& head) {
 Foundation::Result<std::string> readSmallFile(const std::string& path, std::size_t limit) {
     const auto opened = openForReading(path);
     if (!opened) return opened.error();
-    const int fd = *opened;
+    const int fd = opened->fd;
     const auto refuse = [&](std::string why) {
         ::close(fd);
         return Foundation::failure(std::move(why));
     };
     const std::string tooLarge = "larger than " + std::to_string(limit >> 20) + " MiB";
-    struct stat facts {};
-    if (::fstat(fd, &facts) != 0) return refuse(std::strerror(errno));
-    if (!S_ISREG(facts.st_mode)) return refuse("not a regular file");
-    if (static_cast<std::uint64_t>(facts.st_size) > limit) return refuse(tooLarge);
+    if (opened->facts.stx_size > limit) return refuse(tooLarge);
     std::string content;
     char chunk[16384];
     for (;;) {
@@ -251,6 +272,27 @@ Foundation::Result<std::string> readSmallFile(const std::string& path, std::size
     }
     ::close(fd);
     return content;
+}
+
+std::optional<std::string_view> specialFileSystem(long fileSystemType) {
+    // linux/magic.h's numbers; configfs, fusectl and mqueue are not in every version of it.
+    static constexpr std::pair<unsigned long, std::string_view> kSpecial[] = {
+        {PROC_SUPER_MAGIC, "procfs"},     {SYSFS_MAGIC, "sysfs"},         {DEBUGFS_MAGIC, "debugfs"},
+        {TRACEFS_MAGIC, "tracefs"},       {SECURITYFS_MAGIC, "securityfs"}, {CGROUP_SUPER_MAGIC, "cgroup"},
+        {CGROUP2_SUPER_MAGIC, "cgroup2"}, {BPF_FS_MAGIC, "bpf"},          {PSTOREFS_MAGIC, "pstore"},
+        {EFIVARFS_MAGIC, "efivarfs"},     {SELINUX_MAGIC, "selinuxfs"},   {SMACK_MAGIC, "smackfs"},
+        {BINFMTFS_MAGIC, "binfmt_misc"},  {DEVPTS_SUPER_MAGIC, "devpts"}, {NSFS_MAGIC, "nsfs"},
+        {0x62656570, "configfs"},         {0x65735543, "fusectl"},        {0x19800202, "mqueue"},
+    };
+    // f_type is signed on some machines: compare its 32 bits.
+    const auto type = static_cast<std::uint32_t>(fileSystemType);
+    for (const auto& [magic, name] : kSpecial)
+        if (type == static_cast<std::uint32_t>(magic)) return name;
+    return std::nullopt;
+}
+
+std::string onSpecialFileSystem(std::string_view what, std::string_view fileSystem) {
+    return std::string(what) + " of " + std::string(fileSystem) + ", not of an ordinary file system";
 }
 
 }  // namespace PhotoFolder

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Foundation/Result.h"
@@ -57,7 +58,19 @@ struct FileView {
 
 /// Opens a regular file and reads its first headLength bytes (all of it when it is no longer);
 /// never blocks on a file that is not regular. The kernel is told not to read ahead of what is asked.
+/// What the opened file is decides (a link changed since the walk leads nowhere else): anything but a
+/// regular file ("not a regular file") or a file of a special file system (specialFileSystem) is
+/// not read.
 OpenedFile openFile(const std::string& path, std::size_t headLength);
+
+/// The name of the special file system whose statfs f_type is given: those the kernel makes up
+/// rather than stores (procfs, sysfs, debugfs, tracefs, securityfs, cgroup…), whose files are no
+/// photos and where a read can take what it reads (as /proc/kmsg's does); none for an ordinary one.
+std::optional<std::string_view> specialFileSystem(long fileSystemType);
+
+/// Why a file (what: "a file", "a folder") on that special file system is not read: "a file of
+/// procfs, not of an ordinary file system".
+std::string onSpecialFileSystem(std::string_view what, std::string_view fileSystem);
 
 /// Asks the kernel to start reading the file's first length bytes, so that a later read finds them.
 void prefetchStart(const std::string& path, std::size_t length);
@@ -88,11 +101,12 @@ private:
     std::uint64_t mAdvisedUpTo = 0;
 };
 
-/// Up to kHeadLength bytes of the file's start into head; false when it cannot be read.
+/// Up to kHeadLength bytes of the file's start into head; false when it cannot be read or is not
+/// read (as openFile).
 bool readHead(const std::string& path, std::vector<std::uint8_t>& head);
 
-/// The whole content of a regular file of at most limit bytes (a sidecar), or why not ("not a regular
-/// file", "larger than N MiB", or the system's reason).
+/// The whole content of a regular file of at most limit bytes (a sidecar), or why not (as openFile,
+/// "larger than N MiB", or the system's reason).
 Foundation::Result<std::string> readSmallFile(const std::string& path, std::size_t limit);
 
 }  // namespace PhotoFolder

@@ -6,15 +6,15 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
-#include <thread>
 
 #include "Foundation/Log.h"
 #include "MetadataWorkers.h"
 #include "PhotoWalk.h"
+#include "UsableCores.h"
 
 namespace PhotoFolder {
 
-unsigned PhotoFolderSourceOptions::defaultWorkers() { return std::max(1u, std::thread::hardware_concurrency()); }
+unsigned PhotoFolderSourceOptions::defaultWorkers() { return usableCores(); }
 
 unsigned PhotoFolderSourceOptions::workerLimit() {
     // Room for what the host opens besides (the plug-in, the destination, Exiv2 in the fallback).

@@ -23,6 +23,7 @@
 #include "JxlPicture.h"
 #include "ImageSource/ImageFormats.h"
 #include "ImageSource/Orientation.h"
+#include "ImageSource/RecordTexts.h"
 #include "ImageFormats.h"
 #include "Foundation/CivilTime.h"
 #include "PhotoDates.h"
@@ -381,13 +382,9 @@ std::string unreadMetadata(const OpenedFile& file, ExportHost::ImageFormat forma
     return {};
 }
 
-// Texts the host promises a property list can hold; one warning a photo however many changed.
+// Texts the host promises every format can hold; said among the photo's problems, in its one warning.
 void makeTextsXmlSafe(PhotoInfo& info, std::string& problems) {
-    bool replaced = makeXmlSafe(info.title);
-    replaced |= makeXmlSafe(info.comments);
-    for (auto& keyword : info.keywords) replaced |= makeXmlSafe(keyword);
-    if (replaced)
-        addProblem(problems, "characters that XML cannot carry in its title, comments or keywords are replaced by U+FFFD");
+    addProblem(problems, ImageSource::makeTextsXmlSafe(info));
 }
 
 void fillFromMetadata(PhotoInfo& info, const Exiv2::Image* image, const Exiv2::ExifData& exifData,

@@ -1,4 +1,4 @@
-// Metadata texts made UTF-8 by their declared character set, and what XML 1.0 can carry.
+// Metadata texts made UTF-8 by their declared character set.
 #include "PhotoText.h"
 
 #include <iconv.h>
@@ -114,22 +114,6 @@ std::string decodeUserComment(std::string_view bytes) {
 std::string_view withoutPadding(std::string_view text) {
     while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.remove_suffix(1);
     return text;
-}
-
-bool makeXmlSafe(std::string& text) {
-    auto found = Foundation::UTF8::findNonXMLText(text);
-    if (!found) return false;
-    std::string out(text, 0, found->offset);
-    for (std::size_t at = found->offset; at < text.size();) {
-        const auto decoded = Foundation::UTF8::decode(text, at);
-        if (decoded.wellFormed && Foundation::UTF8::isXMLChar(decoded.codePoint))
-            out.append(text, at, decoded.length);
-        else
-            Foundation::UTF8::append(out, Foundation::UTF8::kReplacementCharacter);
-        at += decoded.length;
-    }
-    text = std::move(out);
-    return true;
 }
 
 }  // namespace PhotoFolder

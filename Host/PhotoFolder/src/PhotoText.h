@@ -24,9 +24,4 @@ std::string decodeUserComment(std::string_view bytes);
 /// text without the blanks and NULs that cameras pad fixed-size fields with, at its end.
 std::string_view withoutPadding(std::string_view text);
 
-/// Makes text valid UTF-8 holding only characters XML 1.0 can carry: each ill-formed sequence and
-/// each other character (C0 controls but tab, LF and CR; U+FFFE, U+FFFF) becomes U+FFFD. Answers
-/// whether anything was replaced.
-bool makeXmlSafe(std::string& text);
-
 }  // namespace PhotoFolder

@@ -4,16 +4,21 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <set>
+#include <typeinfo>
 #include <unordered_set>
 #include <utility>
 
 #include "Foundation/FileManager.h"
 #include "ImageFormats.h"
+#include "PhotoFile.h"
 
 namespace PhotoFolder {
 namespace {
@@ -35,6 +40,16 @@ FileId idOf(const struct stat& st) { return {st.st_dev, st.st_ino}; }
 
 std::string reason(int error) { return std::strerror(error); }
 
+// Why the process may not read path, or 0 when it may: the system's own reason (a permission, a path
+// too long to name), else a file manager standing in for the system's (tests refusing a path even to
+// root), whose refusal has no reason but refusal.
+int unreadableReason(const std::string& path) {
+    if (::access(path.c_str(), R_OK) != 0) return errno;
+    const Foundation::FileManager& manager = Foundation::FileManager::defaultManager();
+    if (typeid(manager) != typeid(Foundation::FileManager) && !manager.isReadableFileAtPath(path)) return EACCES;
+    return 0;
+}
+
 std::string joinPath(const std::string& directory, const std::string& name) {
     if (!directory.empty() && directory.back() == '/') return directory + name;
     return directory + "/" + name;
@@ -54,6 +69,37 @@ std::string sidecarName(const std::string& name, Contains&& contains) {
     return {};
 }
 
+// What a link found in a folder leads to: the file's facts and its file system's, asked of the file
+// itself (opened only as a place, never for reading); none when it leads nowhere.
+struct LinkTarget {
+    struct stat facts;
+    std::optional<std::string_view> fileSystem;  // a special one's name
+};
+
+std::optional<LinkTarget> linkTarget(int folder, const char* name) {
+    const int fd = ::openat(folder, name, O_PATH | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    LinkTarget target{};
+    struct statfs where {};
+    const bool known = ::fstat(fd, &target.facts) == 0 && ::fstatfs(fd, &where) == 0;
+    ::close(fd);
+    if (!known) return std::nullopt;
+    target.fileSystem = specialFileSystem(static_cast<long>(where.f_type));
+    return target;
+}
+
+// Why a file that is no folder is passed over without being read: no regular file (a FIFO would
+// block or give what a writer meant for another reader, a device anything), or one of a special file
+// system; empty for a regular file of an ordinary one.
+std::string passedOver(const struct stat& facts, std::optional<std::string_view> fileSystem) {
+    if (S_ISFIFO(facts.st_mode)) return "a FIFO, not a regular file";
+    if (S_ISSOCK(facts.st_mode)) return "a socket, not a regular file";
+    if (S_ISCHR(facts.st_mode) || S_ISBLK(facts.st_mode)) return "a device, not a regular file";
+    if (!S_ISREG(facts.st_mode)) return "not a regular file";
+    if (fileSystem) return onSpecialFileSystem("a file", *fileSystem);
+    return {};
+}
+
 class Walker {
 public:
     Foundation::Result<WalkResult> run(const std::vector<std::filesystem::path>& paths) {
@@ -66,8 +112,9 @@ public:
 private:
     struct Entry {
         std::string name;
-        enum class Type { File, Folder } type;
+        enum class Type { File, Folder, Passed } type;
         FileId id;
+        std::string why;  // what a passed-over entry is
     };
 
     static Foundation::Error fail(const std::filesystem::path& given, const std::string& why) {
@@ -79,15 +126,19 @@ private:
         const std::string path = absolutePath(given);
         struct stat st {};
         if (::stat(path.c_str(), &st) != 0) return fail(given, reason(errno));
-        const bool readable = Foundation::FileManager::defaultManager().isReadableFileAtPath(path);
+        const int unreadable = unreadableReason(path);
         if (S_ISDIR(st.st_mode)) {
-            if (!readable) return fail(given, reason(EACCES));
+            if (unreadable != 0) return fail(given, reason(unreadable));
             if (!mSeenFolders.insert(idOf(st)).second) return {};
             if (auto walked = walkFolder(path); !walked) return fail(given, walked.error().message);
             return {};
         }
         if (!S_ISREG(st.st_mode)) return fail(given, "not a file or folder");
-        if (!readable) return fail(given, reason(EACCES));
+        if (unreadable != 0) return fail(given, reason(unreadable));
+        struct statfs where {};
+        if (::statfs(path.c_str(), &where) != 0) return fail(given, reason(errno));
+        if (const auto special = specialFileSystem(static_cast<long>(where.f_type)))
+            return fail(given, onSpecialFileSystem("a file", *special));
         if (!mSeenFiles.insert(idOf(st)).second) return {};
         const std::string name = std::filesystem::path(path).filename().string();
         const std::string folder = std::filesystem::path(path).parent_path().string();
@@ -105,10 +156,15 @@ private:
         if (dir == nullptr) return Foundation::failure(reason(errno));
         const int fd = ::dirfd(dir);
         struct stat folderStat {};
-        if (::fstat(fd, &folderStat) != 0) {
+        struct statfs where {};
+        if (::fstat(fd, &folderStat) != 0 || ::fstatfs(fd, &where) != 0) {
             const int failed = errno;
             ::closedir(dir);
             return Foundation::failure(reason(failed));
+        }
+        if (const auto special = specialFileSystem(static_cast<long>(where.f_type))) {
+            ::closedir(dir);
+            return Foundation::failure(onSpecialFileSystem("a folder", *special));
         }
         std::vector<Entry> entries;
         while (const dirent* item = ::readdir(dir)) {
@@ -117,25 +173,29 @@ private:
             if (item->d_type == DT_REG) {
                 // A plain file lies on its folder's device (only folders are mount points); this
                 // saves a stat per photo.
-                entries.push_back({name, Entry::Type::File, {folderStat.st_dev, item->d_ino}});
+                entries.push_back({name, Entry::Type::File, {folderStat.st_dev, item->d_ino}, {}});
                 continue;
             }
             struct stat st {};
             if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
             if (S_ISLNK(st.st_mode)) {
-                struct stat target {};
-                if (::fstatat(fd, name, &target, 0) != 0) {
+                const auto target = linkTarget(fd, name);
+                if (!target) {
                     // A dangling link is a file that cannot be opened; its content decides nothing.
-                    entries.push_back({name, Entry::Type::File, idOf(st)});
-                } else if (S_ISREG(target.st_mode)) {
-                    entries.push_back({name, Entry::Type::File, idOf(target)});
+                    entries.push_back({name, Entry::Type::File, idOf(st), {}});
+                } else if (!S_ISDIR(target->facts.st_mode)) {  // links to folders stay unfollowed
+                    const std::string why = passedOver(target->facts, target->fileSystem);
+                    entries.push_back({name, why.empty() ? Entry::Type::File : Entry::Type::Passed,
+                                       idOf(target->facts), why});
                 }
-                continue;  // links to folders stay unfollowed
+                continue;
             }
             if (S_ISDIR(st.st_mode))
-                entries.push_back({name, Entry::Type::Folder, idOf(st)});
+                entries.push_back({name, Entry::Type::Folder, idOf(st), {}});
             else if (S_ISREG(st.st_mode))
-                entries.push_back({name, Entry::Type::File, idOf(st)});
+                entries.push_back({name, Entry::Type::File, idOf(st), {}});
+            else
+                entries.push_back({name, Entry::Type::Passed, idOf(st), passedOver(st, std::nullopt)});
         }
         ::closedir(dir);
         std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
@@ -151,10 +211,14 @@ private:
             if (entry.type == Entry::Type::File && hasSidecarExtension(entry.name)) sidecars.insert(entry.name);
         for (const auto& entry : entries) {
             const std::string path = joinPath(folder, entry.name);
+            if (entry.type == Entry::Type::Passed) {
+                mResult.warnings.push_back(path + ": " + entry.why + "; not read");
+                continue;
+            }
             if (entry.type == Entry::Type::Folder) {
                 if (!mSeenFolders.insert(entry.id).second) continue;
-                if (!Foundation::FileManager::defaultManager().isReadableFileAtPath(path)) {
-                    mResult.warnings.push_back(path + ": " + reason(EACCES));
+                if (const int unreadable = unreadableReason(path); unreadable != 0) {
+                    mResult.warnings.push_back(path + ": " + reason(unreadable));
                 } else if (auto walked = walkFolder(path); !walked) {
                     mResult.warnings.push_back(path + ": " + walked.error().message);
                 }

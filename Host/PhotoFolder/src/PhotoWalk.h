@@ -18,14 +18,18 @@ struct WalkedFile {
 
 struct WalkResult {
     std::vector<WalkedFile> files;
-    /// "<path>: <reason>" for each folder below the given paths that could not be read.
+    /// "<path>: <reason>" for each folder below the given paths that could not be read, and
+    /// "<path>: <what it is>; not read" for each other entry passed over for what it is.
     std::vector<std::string> warnings;
 };
 
 /// Walks paths in the order given: folders recursively, entries in byte order of their names, hidden
 /// entries below the given paths skipped, symbolic links to folders not followed, each file once
-/// (by device and inode), ".xmp" files left out. A given path that is missing or unreadable, or that is
-/// neither a file nor a folder, fails the walk with "<path>: <reason>".
+/// (by device and inode), ".xmp" files left out. Only regular files of ordinary file systems are
+/// taken: a FIFO, a socket, a device, a file or folder of a special file system (procfs, sysfs…:
+/// specialFileSystem), or a link to one, is passed over with a warning. A given path that is missing
+/// or unreadable, that is neither a file nor a folder, or that lies on a special file system, fails
+/// the walk with "<path>: <reason>".
 Foundation::Result<WalkResult> walkPhotoPaths(const std::vector<std::filesystem::path>& paths);
 
 /// The absolute form of path: the current directory before a relative one, "." and empty steps

@@ -1,5 +1,9 @@
 // Reading only parts of a photo file: the Exiv2 io over a file's start and page reads, and photos
 // whose metadata lies beyond that start.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <exiv2/exiv2.hpp>
@@ -222,6 +226,46 @@ std::string textChunkData(std::size_t length) { return "Comment" + std::string(1
 
 // A large PNG's parser is shown the chunks ahead of the image data and after it, with one empty IDAT
 // chunk between: what it reads of the file is then the start and the end.
+// Each reader asks the opened file what it is before it reads: a file that became a FIFO or a link to a
+// file the kernel makes up after the walk is refused, never read (a FIFO's content stays for its
+// reader), and a regular file is read.
+TEST(PhotoFile, OnlyRegularFilesOfOrdinaryFileSystemsAreRead) {
+    TestSupport::TemporaryDirectory dir;
+    writeBytes(dir / "plain.jpg", "plain bytes");
+    ASSERT_EQ(::mkfifo((dir / "pipe.jpg").c_str(), 0600), 0);
+    const int writer = ::open((dir / "pipe.jpg").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, "kept", 4), 4);
+    std::filesystem::create_symlink("/proc/self/status", dir / "status.jpg");
+    std::filesystem::create_symlink("pipe.jpg", dir / "pipe-link.jpg");
+
+    struct Case {
+        std::string name, refusal;  // refusal empty: read
+    };
+    const std::string proc = "a file of procfs, not of an ordinary file system";
+    const Case cases[] = {
+        {"plain.jpg", ""},
+        {"pipe.jpg", "not a regular file"},
+        {"pipe-link.jpg", "not a regular file"},
+        {"status.jpg", proc},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (dir / c.name).string();
+        const OpenedFile opened = PhotoFolder::openFile(path, PhotoFolder::kHeadLength);
+        EXPECT_EQ(opened.error, c.refusal);
+        EXPECT_EQ(opened.length, c.refusal.empty() ? 11u : 0u);
+        std::vector<std::uint8_t> head;
+        EXPECT_EQ(PhotoFolder::readHead(path, head), c.refusal.empty());
+        const auto whole = PhotoFolder::readSmallFile(path, 1 << 20);
+        EXPECT_EQ(whole ? *whole : whole.error().message, c.refusal.empty() ? "plain bytes" : c.refusal);
+    }
+    char kept[8] = {};
+    EXPECT_EQ(::read(writer, kept, sizeof kept), 4);
+    EXPECT_EQ(std::string(kept), "kept");
+    ::close(writer);
+}
+
 TEST(PngChunks, TheImageDataIsShownAsOneEmptyChunk) {
     TestSupport::TemporaryDirectory dir;
     struct Case {

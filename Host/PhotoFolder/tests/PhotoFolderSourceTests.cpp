@@ -1,4 +1,6 @@
 // PhotoFolderSource as a host uses it: the walk, damaged files and warnings, bad paths, failing workers.
+#include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -6,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -19,6 +23,7 @@
 #include "PhotoTestSupport.h"
 #include "TestSupport/Files.h"
 #include "TestSupport/TemporaryDirectory.h"
+#include "UsableCores.h"
 
 namespace {
 
@@ -90,6 +95,37 @@ TEST(PhotoWalk, FoldersInByteOrderHiddenSkippedLinksToFoldersNotFollowed) {
     EXPECT_TRUE(opened->warnings.empty()) << opened->warnings.front();
 }
 
+// Only regular files of ordinary file systems are read: a FIFO, a socket, a file the kernel makes up
+// (procfs, where reading /proc/kmsg takes the kernel's log), or a link to one is passed over with a
+// warning naming it, and never opened for reading.
+TEST(PhotoWalk, SpecialFilesAndLinksToThemArePassedOverWithAWarningEach) {
+    TemporaryDirectory dir;
+    makePhoto(dir / "good.jpg", Kind::Jpeg);
+    std::filesystem::create_symlink("/proc/self/status", dir / "status.jpg");
+    std::filesystem::create_symlink("/proc/self/status", dir / "status");
+    ASSERT_EQ(::mkfifo((dir / "pipe.jpg").c_str(), 0600), 0);
+    std::filesystem::create_symlink("pipe.jpg", dir / "pipe-link.jpg");
+    // A writer holds the FIFO open with something in it: a reader would not block, but take it.
+    const int writer = ::open((dir / "pipe.jpg").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, "kept", 4), 4);
+    std::filesystem::create_directory_symlink("/proc/self", dir / "proc");  // a link to a folder: unfollowed
+
+    auto opened = openSource({dir.path()}, 2);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(pathsOf(opened->readAll()), std::vector<std::string>{(dir / "good.jpg").string()});
+    const std::string fifo = "a FIFO, not a regular file; not read";
+    const std::string proc = "a file of procfs, not of an ordinary file system; not read";
+    EXPECT_EQ(opened->warnings, (std::vector<std::string>{(dir / "pipe-link.jpg").string() + ": " + fifo,
+                                                          (dir / "pipe.jpg").string() + ": " + fifo,
+                                                          (dir / "status").string() + ": " + proc,
+                                                          (dir / "status.jpg").string() + ": " + proc}));
+    char kept[8] = {};
+    EXPECT_EQ(::read(writer, kept, sizeof kept), 4);
+    EXPECT_EQ(std::string(kept), "kept");
+    ::close(writer);
+}
+
 TEST(PhotoWalk, GivenPathsInTheOrderGivenEachFileOnce) {
     TemporaryDirectory dir;
     std::filesystem::create_directories(dir / "one");
@@ -149,6 +185,8 @@ TEST(PhotoSourceErrors, BadGivenPathIsAnErrorThatNamesIt) {
         {dir / "missing.jpg", (dir / "missing.jpg").string() + ": No such file or directory"},
         {dir / "missing/deeper", (dir / "missing/deeper").string() + ": No such file or directory"},
         {dir / "pipe", (dir / "pipe").string() + ": not a file or folder"},
+        {"/proc/self/status", "/proc/self/status: a file of procfs, not of an ordinary file system"},
+        {"/proc/self/fdinfo", "/proc/self/fdinfo: a folder of procfs, not of an ordinary file system"},
         {dir / "locked", (dir / "locked").string() + ": Permission denied"},
         {dir / "refused.jpg", (dir / "refused.jpg").string() + ": Permission denied"},
         {"", "'': No such file or directory"},
@@ -179,6 +217,48 @@ TEST(PhotoSourceErrors, UnreadableFolderBelowAndUnreadablePhotoWarn) {
     EXPECT_EQ(all[1].title, "refused");
     EXPECT_EQ(opened->warnings, (std::vector<std::string>{(dir / "locked").string() + ": Permission denied",
                                                           (dir / "refused.jpg").string() + ": Permission denied"}));
+}
+
+// A chain of folders below top whose paths grow past PATH_MAX, made and removed step by step from each
+// folder's descriptor (no path call can name its deep end).
+class DeepFolders {
+public:
+    DeepFolders(const std::filesystem::path& top, std::string name, int levels) : mName(std::move(name)) {
+        mFolders.push_back(::open(top.c_str(), O_DIRECTORY | O_CLOEXEC));
+        for (int level = 0; level < levels && mFolders.back() >= 0; ++level) {
+            if (::mkdirat(mFolders.back(), mName.c_str(), 0700) != 0) break;
+            mFolders.push_back(::openat(mFolders.back(), mName.c_str(), O_DIRECTORY | O_CLOEXEC));
+        }
+        EXPECT_EQ(mFolders.size(), static_cast<std::size_t>(levels) + 1) << std::strerror(errno);
+    }
+    ~DeepFolders() {
+        for (std::size_t at = mFolders.size() - 1; at > 0; --at) {
+            ::close(mFolders[at]);
+            EXPECT_EQ(::unlinkat(mFolders[at - 1], mName.c_str(), AT_REMOVEDIR), 0) << std::strerror(errno);
+        }
+        ::close(mFolders[0]);
+    }
+    DeepFolders(const DeepFolders&) = delete;
+    DeepFolders& operator=(const DeepFolders&) = delete;
+
+private:
+    std::string mName;
+    std::vector<int> mFolders;
+};
+
+// A folder whose path is too long to name says so, not that it is not allowed; the rest is read.
+TEST(PhotoSourceErrors, AFolderTooDeepToNameIsWarnedAboutWithItsOwnReason) {
+    TemporaryDirectory dir;
+    makePhoto(dir / "top.jpg", Kind::Jpeg);
+    const std::string step(200, 'd');
+    const DeepFolders deep(dir.path(), step, PATH_MAX / 200 + 2);
+    std::string tooLong = dir.path().string();
+    while (tooLong.size() < PATH_MAX) tooLong += "/" + step;
+
+    auto opened = openSource({dir.path()}, 1);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(pathsOf(opened->readAll()), std::vector<std::string>{(dir / "top.jpg").string()});
+    EXPECT_EQ(opened->warnings, std::vector<std::string>{tooLong + ": " + std::strerror(ENAMETOOLONG)});
 }
 
 // Damaged and odd files: which stay photos, what they answer, and one warning each naming the file.
@@ -469,6 +549,38 @@ TEST(PhotoSourceWorkers, TheWorkerLimitFollowsTheDescriptorLimit) {
         ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
         EXPECT_GE(limit, 1u);
         EXPECT_LE(limit, c.most) << c.spare << " spare descriptors";
+    }
+}
+
+// A process pinned to some cores (taskset, a container's cpuset) starts no more workers by default than
+// it may run on, nor than its cgroup's CPU limit allows; each count is made in a child pinned alone.
+TEST(PhotoSourceWorkers, TheDefaultWorkersAreTheCoresTheProcessMayRunOn) {
+    cpu_set_t allowed;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    std::vector<int> cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) cpus.push_back(cpu);
+    const auto cgroups = readFile("/proc/self/cgroup");
+    const auto limit = PhotoFolder::cgroupCpuLimit(cgroups.value_or(""), "/sys/fs/cgroup");
+    for (const std::size_t pinned : {std::size_t{1}, std::size_t{2}, std::size_t{3}}) {
+        if (pinned > cpus.size()) break;
+        SCOPED_TRACE(std::to_string(pinned) + " cores allowed");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            for (std::size_t i = 0; i < pinned; ++i) CPU_SET(cpus[i], &set);
+            if (::sched_setaffinity(0, sizeof set, &set) != 0) ::_exit(100);
+            const unsigned workers = PhotoFolderSource::Options::defaultWorkers();
+            const unsigned most = PhotoFolderSource::Options::workerLimit();
+            ::_exit(most <= workers ? static_cast<int>(std::min(workers, 99u)) : 101);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        const unsigned expected = std::min<unsigned>(static_cast<unsigned>(pinned), limit.value_or(99));
+        EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(expected));
     }
 }
 

@@ -1,4 +1,8 @@
-// The parts under the photo source: content detection, dates, charset repair, the workers' binary form.
+// The parts under the photo source: content detection, dates, charset repair, the workers' binary form
+// and their prefetching, the cores a process may use.
+#include <condition_variable>
+#include <mutex>
+
 #include <gtest/gtest.h>
 
 #include "HeifPicture.h"
@@ -9,6 +13,10 @@
 #include "PhotoMetadata.h"
 #include "PhotoTestSupport.h"
 #include "PhotoText.h"
+#include "StartPrefetcher.h"
+#include "TestSupport/Files.h"
+#include "TestSupport/TemporaryDirectory.h"
+#include "UsableCores.h"
 
 namespace {
 
@@ -229,6 +237,100 @@ TEST(PhotoInfoCodec, RoundTripsExactlyAndRefusesCutOrPaddedBytes) {
             EXPECT_FALSE(decodePhotoInfo(std::string_view(bytes).substr(0, cut))) << "cut at " << cut;
         EXPECT_FALSE(decodePhotoInfo(bytes + "x"));
     }
+}
+
+// The prefetching thread outlives its owner (a worker does not wait for an open that may never
+// return), so it must hold nothing of the owner's: an owner gone while the thread is inside a fetch
+// leaves it to finish that fetch, stop, and let go of what it owns.
+TEST(StartPrefetcher, AnOwnerGoneMidFetchLeavesTheThreadOnlyWhatItOwns) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool fetching = false, released = false, letGo = false;
+    std::vector<std::string> fetched;
+    // Held only by the fetch function: its end is the thread letting go.
+    class LetGo {
+    public:
+        LetGo(std::mutex& mutex, std::condition_variable& changed, bool& letGo)
+            : mMutex(mutex), mChanged(changed), mLetGo(letGo) {}
+        LetGo(const LetGo&) = delete;
+        LetGo& operator=(const LetGo&) = delete;
+        ~LetGo() {
+            std::lock_guard lock(mMutex);
+            mLetGo = true;
+            mChanged.notify_all();
+        }
+
+    private:
+        std::mutex& mMutex;
+        std::condition_variable& mChanged;
+        bool& mLetGo;
+    };
+    {
+        auto token = std::make_shared<LetGo>(mutex, changed, letGo);
+        StartPrefetcher prefetcher({"a", "b", "c"}, [&, token](const std::string& path) {
+            std::unique_lock lock(mutex);
+            fetched.push_back(path);
+            fetching = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return released; });  // an open that does not return yet
+        });
+        token.reset();
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return fetching; });
+    }  // the owner goes while the fetch hangs, without waiting for it
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return letGo; });
+    EXPECT_EQ(fetched, std::vector<std::string>{"a"});
+}
+
+// A cgroup's CPU limit, from cpu.max files the test writes: the own cgroup's and those above it.
+TEST(UsableCores, TheCgroupsCpuLimitIsTheSmallestOnTheWayUpRoundedUp) {
+    TestSupport::TemporaryDirectory root;
+    const std::pair<std::string, std::string> files[] = {
+        {"cpu.max", "400000 100000\n"},  // not written by the kernel at the root; read all the same
+        {"open/cpu.max", "max 100000\n"},
+        {"open/two-and-a-half/cpu.max", "250000 100000\n"},
+        {"open/half/cpu.max", "50000 100000\n"},
+        {"open/odd/cpu.max", "lots 100000\n"},
+        {"open/zero/cpu.max", "0 100000\n"},
+        {"open/two-and-a-half/inside/cpu.max", "max 100000\n"},
+        {"open/two-and-a-half/wider/cpu.max", "800000 100000\n"},
+        {"open/no-file/.keep", ""},
+    };
+    for (const auto& [path, text] : files) TestSupport::writeFile(root / path, text);
+    struct Case {
+        std::string list;
+        std::optional<unsigned> limit;
+    };
+    const Case cases[] = {
+        {"0::/open\n", 4},
+        {"0::/open/two-and-a-half\n", 3},
+        {"0::/open/half\n", 1},
+        {"0::/open/odd\n", 4},
+        {"0::/open/zero\n", 4},
+        {"0::/open/two-and-a-half/inside\n", 3},
+        {"0::/open/two-and-a-half/wider\n", 3},
+        {"0::/open/no-file\n", 4},
+        {"0::/not/there\n", 4},
+        {"12:cpu,cpuacct:/open/half\n0::/open/half\n1:name=systemd:/x\n", 1},  // v1 entries beside
+        {"12:cpu,cpuacct:/open/half\n1:name=systemd:/open/half\n", std::nullopt},  // no v2 entry
+        {"0::/../sibling\n", std::nullopt},  // outside the cgroup namespace
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list);
+        EXPECT_EQ(cgroupCpuLimit(c.list, root.path()), c.limit);
+    }
+    // Without the root's own file, an open cgroup has no limit.
+    std::filesystem::remove(root / "cpu.max");
+    EXPECT_EQ(cgroupCpuLimit("0::/open/no-file\n", root.path()), std::nullopt);
+    EXPECT_EQ(cgroupCpuLimit("0::/open/two-and-a-half/wider\n", root.path()), 3u);
+    EXPECT_EQ(cgroupCpuLimit("0::/open/two-and-a-half/inside", root.path()), 3u);
 }
 
 }  // namespace

@@ -100,6 +100,39 @@ TEST_F(LibraryCliTest, EachFormatHoldsTheLibrarysPhotosInItsOrderWithTheirValues
     }
 }
 
+// A caption holding a control character and a title that is not UTF-8, as digiKam's SQLite file keeps
+// them: every format is written, each text with U+FFFD in place of what it cannot hold, and one warning
+// names the photo.
+TEST_F(LibraryCliTest, TextsNoFormatCanHoldAreExportedWithReplacementsAndOneWarning) {
+    const fs::path database = mDir / "texts.db";
+    const fs::path folder = mDir / "Texts";
+    fs::create_directories(folder);
+    {
+        DigikamTest::LibraryBuilder library(DigikamTest::sqliteWriter(database), DigikamTest::Dialect::Sqlite);
+        const auto album = library.addAlbum(library.addRoot("Texts", "volumeid:?path=" + folder.string(), "/"), "/");
+        DigikamTest::PhotoSpec spec;
+        spec.album = album;
+        spec.name = "odd.jpg";
+        const auto photo = library.addPhoto(spec);
+        library.addComment(photo, 1, "x-default", "Line\x01" "feed");
+        library.addComment(photo, 3, "x-default", "Caf\xE9");
+    }
+    const std::string path = (folder / "odd.jpg").string();
+    const std::string replaced = "\xEF\xBF\xBD";
+    for (const std::string format : {"html", "plist", "json", "csv"}) {
+        SCOPED_TRACE(format);
+        const fs::path file = mDir / ("texts." + format);
+        const Outcome result = run({"export", "--digikam", database.string(), "--fields", "path,title,comments",
+                                    "--format", format, "-o", file.string()});
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, "Exported 1 photo to " + file.string() + "\n");
+        EXPECT_EQ(result.err, "gleanery: warning: " + path +
+                                  ": characters that XML cannot carry in its title, comments or keywords are replaced "
+                                  "by U+FFFD\n");
+        EXPECT_EQ(read(format, file)["rows"], json({{path, "Caf" + replaced, "Line" + replaced + "feed"}}));
+    }
+}
+
 TEST_F(LibraryCliTest, AlbumTagAndRatingOptionsChooseThePhotos) {
     struct Case {
         std::vector<std::string> options;

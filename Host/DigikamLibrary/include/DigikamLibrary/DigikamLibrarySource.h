@@ -26,7 +26,8 @@ namespace DigikamLibrary {
 /// library has none; the date is the creation date (else the digitization date), read in the local time
 /// zone; the TIFF properties map holds "ModifiedDate" (the file's modification date as the library
 /// records it) and "ImportedDate" (the file's birth time), each where known; the rotation is the stored
-/// orientation in clockwise degrees; the format comes from the library's format entry.
+/// orientation in clockwise degrees; the format comes from the library's format entry. Texts are made
+/// fit for every format (ImageSource::makeTextsXmlSafe), with one warning a photo whose texts changed.
 class DigikamLibrarySource final : public ImageSource::RecordImageSource {
 public:
     /// Opens the library and reads the selection's photos. Errors: those of Library::open, NoSuchAlbum

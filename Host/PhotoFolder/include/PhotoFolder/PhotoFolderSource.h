@@ -30,10 +30,11 @@ struct PhotoFolderSourceOptions {
     /// Runs in a worker process just before it reads the photo at path; tests make workers die with it.
     std::function<void(const std::string& path)> beforeRead;
 
-    /// The machine's hardware threads (at least 1).
+    /// The cores this process may run on (its CPU affinity), no more than its cgroup's CPU limit
+    /// where one is set, and at least 1.
     static unsigned defaultWorkers();
-    /// The most workers worth starting: no more than the hardware threads, nor than the descriptors
-    /// left under RLIMIT_NOFILE allow (each worker holds a pipe), and at least 1.
+    /// The most workers worth starting: no more than defaultWorkers(), nor than the descriptors left
+    /// under RLIMIT_NOFILE allow (each worker holds a pipe), and at least 1.
     static unsigned workerLimit();
 };
 
