@@ -43,7 +43,8 @@ void addPhotoFilterOptions(CLI::App& exportCommand, PhotoFilterChoice& choice) {
     exportCommand.add_option("--since", choice.since, "Only photos created on DATE or later (YYYY-MM-DD[Thh:mm[:ss]])")
         ->check(boundText(Bound::Since))
         ->type_name("DATE");
-    exportCommand.add_option("--until", choice.until, "Only photos created on DATE or earlier")
+    exportCommand
+        .add_option("--until", choice.until, "Only photos created on DATE or earlier (a date alone: to its end)")
         ->check(boundText(Bound::Until))
         ->type_name("DATE");
 }
