@@ -15,8 +15,11 @@
 #include "Foundation/DestinationFile.h"
 #include "Foundation/UTF8.h"
 #include "HostSession.h"
+#include "ImageSource/PhotoFilter.h"
 #include "LibraryCommands.h"
+#include "ParseErrors.h"
 #include "PathList.h"
+#include "PhotoFolder/PhotoFolderSource.h"
 #include "Settings/ExportLog.h"
 #include "Settings/FieldNames.h"
 #include "Settings/FormatOfPath.h"
@@ -66,16 +69,22 @@ std::string replaced(std::string text, const std::string& what, std::string_view
     return text;
 }
 
-using Rows = std::vector<std::pair<std::string, std::string>>;
+using Rows = std::vector<std::vector<std::string>>;
 
-// Prints rows of two columns, the first padded to its widest entry (a row without a second, alone).
+// Prints rows of columns, each but the last padded to its widest entry.
 void printColumns(const Rows& rows) {
     const auto points = [](const std::string& text) { return Foundation::UTF8::codePointCount(text); };
-    std::size_t width = 0;
-    for (const auto& row : rows) width = std::max(width, points(row.first));
+    std::vector<std::size_t> widths;
     for (const auto& row : rows) {
-        std::cout << row.first;
-        if (!row.second.empty()) std::cout << std::string(width - points(row.first) + 2, ' ') << row.second;
+        if (widths.size() < row.size()) widths.resize(row.size());
+        for (std::size_t column = 0; column < row.size(); ++column)
+            widths[column] = std::max(widths[column], points(row[column]));
+    }
+    for (const auto& row : rows) {
+        for (std::size_t column = 0; column < row.size(); ++column) {
+            std::cout << row[column];
+            if (column + 1 < row.size()) std::cout << std::string(widths[column] - points(row[column]) + 2, ' ');
+        }
         std::cout << '\n';
     }
 }
@@ -112,6 +121,9 @@ public:
     ~ScopedProgress() { mReporter.setProgress(nullptr); }
     ScopedProgress(const ScopedProgress&) = delete;
     ScopedProgress& operator=(const ScopedProgress&) = delete;
+
+    /// The bar, when one is drawn.
+    TerminalProgress* bar() const { return mProgress.get(); }
 
 private:
     Reporter& mReporter;
@@ -177,22 +189,79 @@ Foundation::Result<std::string> answerPrompt(ExportHost::ExportPluginProtocol& p
     return chosen;
 }
 
-// The photos' paths: those named, then those listed by --files-from; an error when the list cannot
-// be read.
-Foundation::Result<std::vector<fs::path>> photoPaths(const ExportOptions& options) {
-    std::vector<fs::path> paths(options.paths.begin(), options.paths.end());
+// The photos' paths: those named on the command line, and those --files-from lists.
+struct PhotoPaths {
+    std::vector<fs::path> named;
+    std::vector<fs::path> listed;
+};
+
+// The paths of the photos; an error when the list cannot be read.
+Foundation::Result<PhotoPaths> photoPaths(const ExportOptions& options) {
+    PhotoPaths paths;
+    paths.named.assign(options.paths.begin(), options.paths.end());
     if (options.filesFrom) {
         const auto listed = readPathList(*options.filesFrom, options.nulSeparated);
         if (!listed) return listed.error();
-        paths.insert(paths.end(), listed->begin(), listed->end());
+        paths.listed.assign(listed->begin(), listed->end());
     }
     return paths;
 }
 
+// The photos of the library, else of the paths, their warnings told through reporter.
+Foundation::Result<std::unique_ptr<ImageSource::RecordImageSource>> openPhotos(const ExportOptions& options,
+                                                                               PhotoPaths paths, Reporter& reporter) {
+    PhotoFolder::PhotoFolderSource::Options sourceOptions;
+    sourceOptions.workers = options.jobs;
+    sourceOptions.timeout = options.timeout;
+    sourceOptions.warn = [&reporter](const std::string& message) { reporter.warning(message); };
+    if (options.library.named()) return openLibrarySource(options.library, sourceOptions.warn);
+    auto folders =
+        PhotoFolder::PhotoFolderSource::open(std::move(paths.named), std::move(sourceOptions), std::move(paths.listed));
+    if (!folders) return folders.error();
+    return std::unique_ptr<ImageSource::RecordImageSource>(std::move(*folders));
+}
+
+// "--min-rating, --since and --until", as far as they are given.
+std::string filterOptionNames(const PhotoFilterChoice& choice) {
+    std::vector<std::string> names;
+    if (choice.minimumRating) names.emplace_back("--min-rating");
+    if (choice.since) names.emplace_back("--since");
+    if (choice.until) names.emplace_back("--until");
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return text;
+}
+
+// Hands photos to the plug-in, only those filter keeps when it narrows; says so when there are none.
+void handOver(HostSession& session, std::unique_ptr<ImageSource::RecordImageSource> photos,
+              const ImageSource::PhotoFilter& filter, const PhotoFilterChoice& choice, TerminalProgress* bar,
+              Reporter& reporter) {
+    std::size_t read = 0;
+    if (filter.narrows()) {
+        // Which photos pass is known only once all are read: that reading is a stage of its own.
+        auto filtered = std::make_unique<ImageSource::FilteredImageSource>(std::move(photos), filter);
+        filtered->choose([bar](std::size_t done, std::size_t total) {
+            if (bar != nullptr) bar->showStage("Reading photos to choose from\u2026", done, total);
+        });
+        read = filtered->sourceCount();
+        session.photos->setPhotos(std::move(filtered));
+    } else {
+        session.photos->setPhotos(std::move(photos));
+    }
+    if (session.photos->imageCount() > 0) return;
+    const std::string bounds = filterOptionNames(choice);
+    reporter.warning(read == 0   ? std::string("no photos to export")
+                     : read == 1 ? "no photos to export: the one photo read does not pass " + bounds
+                                 : "no photos to export: none of the " + std::to_string(read) + " photos read passes " +
+                                       bounds);
+}
+
 // Works the settings, answers the prompt, checks the destination, reads the photos, runs the export
 // and tells how it went.
-int exportThrough(HostSession& session, const ExportOptions& options, const std::vector<fs::path>& paths,
-                  Settings::ExportLog& log, const Settings::RunReport& report, Reporter& reporter) {
+int exportThrough(HostSession& session, const ExportOptions& options, PhotoPaths paths,
+                  const ImageSource::PhotoFilter& filter, Settings::ExportLog& log, const Settings::RunReport& report,
+                  Reporter& reporter) {
     ExportHost::ExportPluginProtocol& plugin = session.plugin->plugin();
     const auto attached = SettingsDriver::attach(*session.plugin);
     if (!attached) {
@@ -204,6 +273,11 @@ int exportThrough(HostSession& session, const ExportOptions& options, const std:
     if (const auto chosen = Settings::applyChoice(settings, choiceOf(options, formatOfFile)); !chosen) {
         reporter.error(chosen.error().message);
         return chosen.error().status;
+    }
+    // JSON readers take an array of like records: a first one of labels would pass for a photo.
+    if (options.header && plugin.requiredFileType() == "json") {
+        reporter.warning("--header: JSON has no row of labels; the export holds the photos only");
+        settings.setHeader(false);
     }
 
     const bool toStandardOutput = options.output && *options.output == "-";
@@ -221,21 +295,6 @@ int exportThrough(HostSession& session, const ExportOptions& options, const std:
         return kExitFailure;
     }
 
-    PhotoFolder::PhotoFolderSource::Options sourceOptions;
-    sourceOptions.workers = options.jobs;
-    sourceOptions.timeout = options.timeout;
-    sourceOptions.warn = [&reporter](const std::string& message) { reporter.warning(message); };
-    if (options.library.named()) {
-        auto library = openLibrarySource(options.library, sourceOptions.warn);
-        if (!library) {
-            reporter.error(library.error().message);
-            return kExitFailure;
-        }
-        session.photos->setPhotos(std::move(library).value());
-    } else if (const auto read = session.readPhotos(paths, std::move(sourceOptions)); !read) {
-        reporter.error(read.error().message);
-        return kExitFailure;
-    }
     {
         // The export dialog that holds the settings view; the progress sheet is attached to it.
         AppKit::Window dialog;
@@ -246,6 +305,12 @@ int exportThrough(HostSession& session, const ExportOptions& options, const std:
             reporter, drawn ? TerminalProgress::attach(*session.plugin, STDERR_FILENO,
                                                        TerminalProgress::styleForTerminal(std::getenv("TERM")))
                             : nullptr);
+        auto photos = openPhotos(options, std::move(paths), reporter);
+        if (!photos) {
+            reporter.error(photos.error().message);
+            return kExitFailure;
+        }
+        handOver(session, std::move(photos).value(), filter, options.filter, progress.bar(), reporter);
         log.record(true);
         plugin.startExport(destination);
         log.record(false);
@@ -269,7 +334,9 @@ int runExport(const ExportOptions& options) {
     Reporter reporter;
     // What is logged outside the run is no failure of it: it is passed on as a warning.
     Settings::ExportLog log([&reporter](const std::string& message) { reporter.warning(message); });
-    const auto paths = photoPaths(options);
+    const auto filter = photoFilterOf(options.filter);
+    if (!filter) return reportUsageError(filter.error().message, "export");
+    auto paths = photoPaths(options);
     if (!paths) {
         reporter.error(paths.error().message);
         return kExitFailure;
@@ -284,7 +351,7 @@ int runExport(const ExportOptions& options) {
     session->photos->setExportController(&report);
     // The plug-in's own checks raise; they stay on this side of main, after what it logged.
     try {
-        return exportThrough(*session, options, *paths, log, report, reporter);
+        return exportThrough(*session, options, std::move(paths).value(), filter.value(), log, report, reporter);
     } catch (const std::exception& raised) {
         for (const std::string& failure : log.recorded()) reporter.error(failure);
         reporter.error(std::string("the plug-in failed: ") + raised.what());
@@ -295,7 +362,8 @@ int runExport(const ExportOptions& options) {
 int listFields() {
     return printListing([](SettingsDriver& settings) {
         Rows rows;
-        for (const Field& field : settings.availableFields()) rows.emplace_back(field.label, field.key);
+        for (const Field& field : Settings::inCatalogueOrder(settings.availableFields()))
+            rows.push_back({field.name, field.label, field.key});
         return rows;
     });
 }
@@ -303,7 +371,7 @@ int listFields() {
 int listFormats() {
     return printListing([](SettingsDriver& settings) {
         Rows rows;
-        for (const Format& format : settings.formats()) rows.emplace_back(format.description, format.extension);
+        for (const Format& format : settings.formats()) rows.push_back({format.description, format.extension});
         return rows;
     });
 }
@@ -311,9 +379,7 @@ int listFormats() {
 int listFieldNamesForCompletion() {
     return printListing([](SettingsDriver& settings) {
         Rows rows;
-        for (const Field& field : settings.availableFields()) {
-            rows.emplace_back(Foundation::UTF8::lowercased(Settings::keyStem(field.key)), "");
-        }
+        for (const Field& field : Settings::inCatalogueOrder(settings.availableFields())) rows.push_back({field.name});
         return rows;
     });
 }
@@ -321,7 +387,7 @@ int listFieldNamesForCompletion() {
 int listFormatNamesForCompletion() {
     return printListing([](SettingsDriver& settings) {
         Rows rows;
-        for (const Format& format : settings.formats()) rows.emplace_back(format.extension, "");
+        for (const Format& format : settings.formats()) rows.push_back({format.extension});
         return rows;
     });
 }

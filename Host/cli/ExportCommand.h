@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "LibraryCommands.h"
+#include "PhotoFilterOptions.h"
 
 namespace Cli {
 
@@ -31,18 +32,20 @@ struct ExportOptions {
     bool quiet = false;
     /// When it names a library, its selection is exported instead of paths.
     LibraryChoice library;
+    /// Which of the photos, whatever holds them.
+    PhotoFilterChoice filter;
 };
 
 /// Exports the photos at options.paths; reports on standard error (and the closing line on standard
 /// output unless the export goes there) and answers the exit status (Settings::ExitStatus). The
 /// destination is checked before a photo is read.
 int runExport(const ExportOptions& options);
-/// Prints the available fields, label and key, in the table's order.
+/// Prints the available fields, short name, label and key, in the catalogue's order.
 int listFields();
 /// Prints the formats, description and extension, in the pop-up's order.
 int listFormats();
 
-/// What the shell completions offer: the fields' key stems in lower case ("title", "createddate").
+/// What the shell completions offer: the fields' short names ("title", "created").
 int listFieldNamesForCompletion();
 /// What the shell completions offer: the formats' extensions.
 int listFormatNamesForCompletion();

@@ -1,4 +1,4 @@
-// HostSession: the plug-in over a forwarding source, the photo folders handed to it later.
+// HostSession: the plug-in over a forwarding source, the photos handed to it later.
 #include "HostSession.h"
 
 #include <string>
@@ -14,14 +14,6 @@ Foundation::Result<HostSession> HostSession::open() {
     if (!plugin) return plugin.error();
     session.plugin = std::move(plugin).value();
     return session;
-}
-
-Foundation::Result<void> HostSession::readPhotos(std::vector<std::filesystem::path> paths,
-                                                 PhotoFolder::PhotoFolderSource::Options options) {
-    auto source = PhotoFolder::PhotoFolderSource::open(std::move(paths), std::move(options));
-    if (!source) return Foundation::failure(source.error().message);
-    photos->setPhotos(std::move(*source));
-    return {};
 }
 
 }  // namespace Cli

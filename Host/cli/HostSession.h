@@ -1,13 +1,10 @@
 // HostSession: the plug-in of one run and the photos it is handed, as the host holds them.
 #pragma once
 
-#include <filesystem>
 #include <memory>
-#include <vector>
 
 #include "Foundation/Result.h"
 #include "ImageSource/ForwardingImageSource.h"
-#include "PhotoFolder/PhotoFolderSource.h"
 #include "PluginLoader/PluginLoader.h"
 
 namespace Cli {
@@ -21,10 +18,6 @@ struct HostSession {
     /// cannot be opened. The plug-in comes first: its libraries are loaded before any worker holds a
     /// descriptor, and the destination can be checked before a photo is read.
     static Foundation::Result<HostSession> open();
-
-    /// Walks paths and starts reading them for the plug-in; an error when a path cannot be read.
-    Foundation::Result<void> readPhotos(std::vector<std::filesystem::path> paths,
-                                        PhotoFolder::PhotoFolderSource::Options options);
 };
 
 }  // namespace Cli

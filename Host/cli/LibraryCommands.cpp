@@ -8,7 +8,8 @@
 #include <iostream>
 #include <map>
 
-#include "DigikamLibrary/DigikamLibrarySource.h"
+#include "DigikamLibrary/Library.h"
+#include "Settings/LibraryNames.h"
 #include "Settings/Outcome.h"
 
 namespace Cli {
@@ -38,7 +39,7 @@ void checkAfterParsing(CLI::App& command, const LibraryChoice& choice, CLI::Opti
     command.parse_complete_callback([&command, &choice, paths] {
         if (choice.named()) return;
         if (paths != nullptr) {
-            for (const char* selecting : {"--album", "--no-sub-albums", "--tag", "--min-rating"})
+            for (const char* selecting : {"--album", "--no-sub-albums", "--tag"})
                 if (command.get_option(selecting)->count() > 0)
                     throw CLI::ValidationError(selecting, "needs --digikam or --digikam-server");
         } else {
@@ -79,7 +80,6 @@ DigikamLibrary::Selection selectionOf(const LibraryChoice& choice) {
     DigikamLibrary::Selection selection;
     for (const std::string& album : choice.albums) selection.albums.push_back({album, !choice.noSubAlbums});
     selection.tags = choice.tags;
-    selection.minimumRating = choice.minimumRating;
     return selection;
 }
 
@@ -138,21 +138,22 @@ void addLibraryExportOptions(CLI::App& exportCommand, LibraryChoice& choice) {
         ->needs("--album");
     exportCommand.add_option("--tag", choice.tags, "Only photos with this tag or one below it (repeatable)")
         ->type_name("TAG");
-    exportCommand.add_option("--min-rating", choice.minimumRating, "Only photos rated at least N (0 to 5)")
-        ->check(CLI::Range(0, 5))
-        ->type_name("N");
     checkAfterParsing(exportCommand, choice, paths);
 }
 
-Foundation::Result<std::unique_ptr<ImageSource::HostedImageSource>> openLibrarySource(
+Foundation::Result<std::unique_ptr<ImageSource::RecordImageSource>> openLibrarySource(
     const LibraryChoice& choice, std::function<void(const std::string&)> warn) {
     const auto location = locationOf(choice);
     if (!location) return Foundation::failure(location.error().message);
     DigikamLibrary::LibraryOptions options;
     options.warn = std::move(warn);
-    auto source = DigikamLibrary::DigikamLibrarySource::open(location.value(), selectionOf(choice), std::move(options));
-    if (!source) return Foundation::failure(source.error().message);
-    return std::unique_ptr<ImageSource::HostedImageSource>(std::move(source.value()));
+    auto library = DigikamLibrary::Library::open(location.value(), std::move(options));
+    if (!library) return Foundation::failure(library.error().message);
+    const auto selection = Settings::spelledAsInLibrary(*library.value(), selectionOf(choice));
+    if (!selection) return Foundation::failure(selection.error().message);
+    auto photos = library.value()->openPhotos(selection.value());
+    if (!photos) return Foundation::failure(photos.error().message);
+    return std::move(photos.value());
 }
 
 int listAlbums(const LibraryChoice& choice) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Foundation/Result.h"
-#include "ImageSource/HostedImageSource.h"
+#include "ImageSource/RecordImageSource.h"
 
 namespace CLI {
 class App;
@@ -25,7 +25,6 @@ struct LibraryChoice {
     std::vector<std::string> albums;
     bool noSubAlbums = false;
     std::vector<std::string> tags;
-    int minimumRating = 0;
 
     bool named() const { return file || server; }
 };
@@ -33,14 +32,15 @@ struct LibraryChoice {
 /// Adds --digikam, --digikam-server and --password-file to command; one of the first two is required.
 void addLibraryOptions(CLI::App& command, LibraryChoice& choice);
 
-/// Adds the library options and --album, --no-sub-albums, --tag and --min-rating to the export command.
-/// Its PATH arguments are then no longer required on their own: either they or a library must be
-/// given, never both, and the selection options need a library.
+/// Adds the library options and --album, --no-sub-albums and --tag to the export command. Its PATH
+/// arguments are then no longer required on their own: either they or a library must be given, never
+/// both, and the selection options need a library.
 void addLibraryExportOptions(CLI::App& exportCommand, LibraryChoice& choice);
 
-/// The photos choice selects, read from its library; warnings (a collection not mounted) go to warn.
-/// The library's message when it cannot be opened or read.
-Foundation::Result<std::unique_ptr<ImageSource::HostedImageSource>> openLibrarySource(
+/// The photos choice selects, read from its library; albums and tags are matched as
+/// Settings::spelledAsInLibrary matches them. Warnings (a collection not mounted) go to warn. The
+/// library's message when it cannot be opened or read, or holds no such album or tag.
+Foundation::Result<std::unique_ptr<ImageSource::RecordImageSource>> openLibrarySource(
     const LibraryChoice& choice, std::function<void(const std::string&)> warn);
 
 /// Print the library's albums (by the path --album takes, "/" for a collection's top) or tags (by path),

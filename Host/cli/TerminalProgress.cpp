@@ -99,6 +99,7 @@ void TerminalProgress::windowDidChange(AppKit::Window& window) {
     if (&window != &mSheet) return;
     if (window.isVisible() && !mShown) {
         mShown = true;
+        mStage.reset();
         mStarted = Clock::now();
         draw();
     } else if (!window.isVisible() && mShown) {
@@ -120,20 +121,46 @@ void TerminalProgress::printLine(std::string_view line) {
     std::string text(line);
     text.push_back('\n');
     writeAll(mFd, text);
-    if (mShown) draw();
+    if (mShown || mStage) draw();
+}
+
+void TerminalProgress::showStage(const std::string& status, std::size_t done, std::size_t total) {
+    if (mShown) return;
+    const bool begun = !mStage;
+    if (begun) mStarted = Clock::now();
+    const bool newStatus = begun || mStage->status != status;
+    const auto photos = static_cast<double>(done), all = static_cast<double>(total);
+    mStage = Shown{all > 0 ? photos / all : 0.0, std::to_string(done) + " of " + std::to_string(total), photos, all,
+                   status};
+    if (newStatus || done == total || Clock::now() - mLastDrawn >= kRedrawInterval) draw();
+}
+
+TerminalProgress::Shown TerminalProgress::shown() const {
+    if (!mShown && mStage) return *mStage;
+    Shown line;
+    const double span = mBar.maxValue() - mBar.minValue();
+    const double done = mBar.doubleValue() - mBar.minValue();
+    line.fraction = span > 0 ? std::clamp(done / span, 0.0, 1.0) : 0.0;
+    if (mCount != nullptr) line.count = mCount->stringValue();
+    // The bar moves twice per photo, so half its value counts the photos read.
+    line.photos = std::floor(done / 2);
+    line.total = span / 2;
+    if (mStatus != nullptr) line.status = mStatus->stringValue();
+    return line;
 }
 
 void TerminalProgress::draw() {
     mLastDrawn = Clock::now();
+    const std::string status = shown().status;
     if (mStyle == Style::Lines) {
         // Only what changes the stage is worth a line of its own.
-        if (mStatus != nullptr && !mStatus->stringValue().empty() && mStatus->stringValue() != mDrawnStatus) {
-            mDrawnStatus = mStatus->stringValue();
+        if (!status.empty() && status != mDrawnStatus) {
+            mDrawnStatus = status;
             writeAll(mFd, mDrawnStatus + "\n");
         }
         return;
     }
-    if (mStatus != nullptr) mDrawnStatus = mStatus->stringValue();
+    mDrawnStatus = status;
     // Return, the line, then clear what a longer line before it left.
     writeAll(mFd, "\r" + frame(terminalWidth(mFd) - 1) + "\x1b[K");
     mDrawn = true;
@@ -146,27 +173,23 @@ void TerminalProgress::erase() {
 }
 
 std::string TerminalProgress::frame(std::size_t width) const {
-    const double span = mBar.maxValue() - mBar.minValue();
-    const double done = mBar.doubleValue() - mBar.minValue();
-    const double fraction = span > 0 ? std::clamp(done / span, 0.0, 1.0) : 0.0;
-    const auto filled = static_cast<std::size_t>(fraction * static_cast<double>(kBarWidth));
+    const Shown now = shown();
+    const auto filled = static_cast<std::size_t>(now.fraction * static_cast<double>(kBarWidth));
 
     std::string line = "[" + std::string(filled, '#') + std::string(kBarWidth - filled, '-') + "]";
     char text[96];
-    std::snprintf(text, sizeof text, " %3d%%", static_cast<int>(fraction * 100));
+    std::snprintf(text, sizeof text, " %3d%%", static_cast<int>(now.fraction * 100));
     line += text;
-    if (mCount != nullptr && !mCount->stringValue().empty()) line += "  " + mCount->stringValue();
-    // The bar moves twice per photo, so half its value counts the photos read.
-    const double photos = std::floor(done / 2);
+    if (!now.count.empty()) line += "  " + now.count;
     const std::chrono::duration<double> elapsed = Clock::now() - mStarted;
-    if (elapsed >= kSteadyRateAfter && photos > 0) {
-        const double rate = photos / elapsed.count();
+    if (elapsed >= kSteadyRateAfter && now.photos > 0) {
+        const double rate = now.photos / elapsed.count();
         std::snprintf(text, sizeof text, "  %.0f photos/s  %s left", rate,
-                      duration(std::max(0.0, span / 2 - photos) / rate).c_str());
+                      duration(std::max(0.0, now.total - now.photos) / rate).c_str());
         line += text;
     }
     // The status comes last: what a narrow terminal cuts is what changes least.
-    if (mStatus != nullptr && !mStatus->stringValue().empty()) line += "  " + mStatus->stringValue();
+    if (!now.status.empty()) line += "  " + now.status;
     return clipped(line, width);
 }
 

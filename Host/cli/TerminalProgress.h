@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,7 @@ namespace Cli {
 
 /// Watches the plug-in's progress sheet and draws its status, bar and photo count with photos per
 /// second and time left, at most about ten times a second; erases the line when the sheet goes.
+/// Before the sheet is shown, a stage of the host's own is drawn the same way.
 class TerminalProgress final : public AppKit::DisplayObserver {
 public:
     using Clock = std::chrono::steady_clock;
@@ -44,9 +46,23 @@ public:
     /// Writes line (and a line feed) above the bar, which is drawn again after it.
     void printLine(std::string_view line);
 
+    /// Draws a stage of the host's own (reading the photos to choose from) while the sheet is not
+    /// shown: status, and done of total photos as the bar and the count.
+    void showStage(const std::string& status, std::size_t done, std::size_t total);
+
 private:
+    /// What a line shows: of the sheet while it is up, else of the host's stage.
+    struct Shown {
+        double fraction = 0;
+        std::string count;
+        double photos = 0;  ///< photos done
+        double total = 0;   ///< photos in all
+        std::string status;
+    };
+
     TerminalProgress(int fd, Style style, AppKit::Window& sheet, AppKit::ProgressIndicator& bar,
                      AppKit::TextField* status, AppKit::TextField* count);
+    Shown shown() const;
     void draw();
     void erase();
     std::string frame(std::size_t width) const;
@@ -58,6 +74,7 @@ private:
     AppKit::TextField* mStatus;
     AppKit::TextField* mCount;
     bool mShown = false;  // the sheet is up
+    std::optional<Shown> mStage;  // the host's stage, until the sheet is up
     bool mDrawn = false;  // a line of ours stands on the terminal
     Clock::time_point mStarted;
     Clock::time_point mLastDrawn;

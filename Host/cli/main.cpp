@@ -19,22 +19,28 @@
 namespace {
 
 constexpr const char* kExportFooter = R"(
-Without --fields the export holds path, title, created date, width, height, keywords and rating,
-in that order; --all-fields takes every field in the order the plug-in lists them. Field names are
-labels in your language ("Title"), keys ("TitleKey") or keys without "Key" ("title"), in any case;
-see `gleanery fields`. Formats: csv, txt, html, plist, json, or their descriptions; see
-`gleanery formats`. Without --format the -o file's extension chooses (.csv, .txt or .tsv, .html,
-.plist, .json), else CSV. Without -o the file goes where the plug-in proposes: Gleanery.<extension>
-in your home folder.
+Without --fields the export holds path, title, created, width, height, keywords and rating, in that
+order; --all-fields takes every field, in the same order in every language. Fields are named by short
+names ("created"), the same in every language, keys ("CreatedDateKey"), keys without "Key" or labels
+in your language, in any case; see `gleanery fields`. The header row is in your language; JSON has
+none (--header is left out there, with a warning). Formats: csv, txt, html, plist, json, or their
+descriptions; see `gleanery formats`. Without --format the -o file's extension chooses (.csv, .txt or
+.tsv, .html, .plist, .json), else CSV. Without -o the file goes where the plug-in proposes:
+Gleanery.<extension> in your home folder.
+
+--min-rating, --since and --until choose among the photos of folders and libraries alike; the dates
+are inclusive, a date alone standing for its whole day, in local time unless an offset is given.
 
 Many photos: list them with --files-from rather than xargs, which would split them over several
-exports, each writing over the file of the one before:
+exports, each writing over the file of the one before. A listed path that is missing or unreadable
+is a warning, as in a folder; a typed one is an error:
   find ~/Pictures -name '*.jpg' -print0 | gleanery export -0 --files-from - -o photos.csv
 
 Examples:
   gleanery export ~/Pictures/2024
   gleanery export --fields title,path,keywords --header -o photos.csv ~/Pictures
   gleanery export --fields path,keywords --format txt -o - ~/Pictures | cut -f 2
+  gleanery export --since 2024-05-01 --until 2024-05-31 --min-rating 3 -o may.json ~/Pictures
   gleanery export -j 4 -o album/photos.html a.jpg b.jpg
 
 Exit status: 0 when the file was written, 1 when nothing was written, 2 for a usage error.)";
@@ -94,8 +100,9 @@ int main(int argc, char** argv) {
     exportCommand->add_flag("-q,--quiet", options.quiet, "No progress bar and no closing line");
     exportCommand->footer(kExportFooter);
     Cli::addLibraryExportOptions(*exportCommand, options.library);
+    Cli::addPhotoFilterOptions(*exportCommand, options.filter);
 
-    CLI::App* fieldsCommand = app.add_subcommand("fields", "List the fields: label and key");
+    CLI::App* fieldsCommand = app.add_subcommand("fields", "List the fields: short name, label and key");
     CLI::App* formatsCommand = app.add_subcommand("formats", "List the formats: description and extension");
     Cli::LibraryChoice listed;
     CLI::App* albumsCommand = app.add_subcommand("albums", "List a digiKam library's albums with their photo counts");

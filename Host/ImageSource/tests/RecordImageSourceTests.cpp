@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "HeldRecords.h"
 #include "ImageSource/ImageFormats.h"
 #include "ImageSource/RecordImageSource.h"
 
@@ -11,29 +12,7 @@ namespace {
 
 using ImageSource::PhotoRecord;
 using ImageSource::RecordedDate;
-
-// A source over records held here, counting which hook each answer asked.
-class HeldRecords final : public ImageSource::RecordImageSource {
-public:
-    explicit HeldRecords(std::vector<PhotoRecord> records) : claimed(records.size()), mRecords(std::move(records)) {}
-
-    std::size_t claimed;  // what recordCount answers
-    int plainReads = 0;
-    int propertyReads = 0;
-
-private:
-    std::size_t recordCount() override { return claimed; }
-    const PhotoRecord& recordAt(std::uint32_t index) override {
-        ++plainReads;
-        return mRecords.at(index);
-    }
-    const PhotoRecord& recordWithPropertiesAt(std::uint32_t index) override {
-        ++propertyReads;
-        return mRecords.at(index);
-    }
-
-    std::vector<PhotoRecord> mRecords;
-};
+using ImageSourceTest::HeldRecords;
 
 Foundation::Date instant(long long seconds) { return Foundation::Date(std::chrono::seconds(seconds)); }
 

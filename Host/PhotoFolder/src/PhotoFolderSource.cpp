@@ -33,8 +33,9 @@ unsigned PhotoFolderSourceOptions::workerLimit() {
 }
 
 Foundation::Result<std::unique_ptr<PhotoFolderSource>> PhotoFolderSource::open(std::vector<std::filesystem::path> paths,
-                                                                               Options options) {
-    auto walked = walkPhotoPaths(paths);
+                                                                               Options options,
+                                                                               std::vector<std::filesystem::path> listed) {
+    auto walked = walkPhotoPaths(paths, listed);
     if (!walked) return walked.error();
     std::unique_ptr<PhotoFolderSource> source(new PhotoFolderSource(std::move(walked->files), std::move(options)));
     for (const auto& warning : walked->warnings) source->warn(warning);

@@ -102,9 +102,15 @@ std::string passedOver(const struct stat& facts, std::optional<std::string_view>
 
 class Walker {
 public:
-    Foundation::Result<WalkResult> run(const std::vector<std::filesystem::path>& paths) {
+    Foundation::Result<WalkResult> run(const std::vector<std::filesystem::path>& paths,
+                                       const std::vector<std::filesystem::path>& listed) {
         for (const auto& given : paths) {
-            if (auto walked = walkGiven(given); !walked) return walked.error();
+            if (auto walked = walkGiven(given, false); !walked) return walked.error();
+        }
+        // A list is made by a program (find) and may be out of date by the time it is read: a name
+        // in it that is gone is no typo, and the other photos still count.
+        for (const auto& given : listed) {
+            if (auto walked = walkGiven(given, true); !walked) mResult.warnings.push_back(walked.error().message);
         }
         return std::move(mResult);
     }
@@ -121,11 +127,17 @@ private:
         return Foundation::failure((given.empty() ? std::string("''") : given.string()) + ": " + why);
     }
 
-    Foundation::Result<void> walkGiven(const std::filesystem::path& given) {
+    Foundation::Result<void> walkGiven(const std::filesystem::path& given, bool listed) {
         if (given.empty()) return fail(given, reason(ENOENT));
         const std::string path = absolutePath(given);
         struct stat st {};
-        if (::stat(path.c_str(), &st) != 0) return fail(given, reason(errno));
+        if (::stat(path.c_str(), &st) != 0) {
+            const int failed = errno;
+            struct stat link {};
+            // Listed, a dangling link is what it is in a folder: a file that cannot be opened.
+            if (listed && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) return addNamedFile(path, link);
+            return fail(given, reason(failed));
+        }
         const int unreadable = unreadableReason(path);
         if (S_ISDIR(st.st_mode)) {
             if (unreadable != 0) return fail(given, reason(unreadable));
@@ -134,11 +146,17 @@ private:
             return {};
         }
         if (!S_ISREG(st.st_mode)) return fail(given, "not a file or folder");
-        if (unreadable != 0) return fail(given, reason(unreadable));
+        // Listed, an unreadable file is kept as in a folder, for its reader to warn about.
+        if (unreadable != 0 && !listed) return fail(given, reason(unreadable));
         struct statfs where {};
         if (::statfs(path.c_str(), &where) != 0) return fail(given, reason(errno));
         if (const auto special = specialFileSystem(static_cast<long>(where.f_type)))
             return fail(given, onSpecialFileSystem("a file", *special));
+        return addNamedFile(path, st);
+    }
+
+    // A file given or listed as such, with the sidecar beside it.
+    Foundation::Result<void> addNamedFile(const std::string& path, const struct stat& st) {
         if (!mSeenFiles.insert(idOf(st)).second) return {};
         const std::string name = std::filesystem::path(path).filename().string();
         const std::string folder = std::filesystem::path(path).parent_path().string();
@@ -261,8 +279,9 @@ std::string absolutePath(const std::filesystem::path& path) {
     return clean.empty() ? std::string("/") : clean;
 }
 
-Foundation::Result<WalkResult> walkPhotoPaths(const std::vector<std::filesystem::path>& paths) {
-    return Walker().run(paths);
+Foundation::Result<WalkResult> walkPhotoPaths(const std::vector<std::filesystem::path>& paths,
+                                              const std::vector<std::filesystem::path>& listed) {
+    return Walker().run(paths, listed);
 }
 
 }  // namespace PhotoFolder

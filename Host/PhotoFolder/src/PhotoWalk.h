@@ -23,14 +23,17 @@ struct WalkResult {
     std::vector<std::string> warnings;
 };
 
-/// Walks paths in the order given: folders recursively, entries in byte order of their names, hidden
-/// entries below the given paths skipped, symbolic links to folders not followed, each file once
-/// (by device and inode), ".xmp" files left out. Only regular files of ordinary file systems are
-/// taken: a FIFO, a socket, a device, a file or folder of a special file system (procfs, sysfs…:
-/// specialFileSystem), or a link to one, is passed over with a warning. A given path that is missing
-/// or unreadable, that is neither a file nor a folder, or that lies on a special file system, fails
-/// the walk with "<path>: <reason>".
-Foundation::Result<WalkResult> walkPhotoPaths(const std::vector<std::filesystem::path>& paths);
+/// Walks paths in the order given, then listed: folders recursively, entries in byte order of their
+/// names, hidden entries below the given paths skipped, symbolic links to folders not followed, each
+/// file once (by device and inode), ".xmp" files left out. Only regular files of ordinary file systems
+/// are taken: a FIFO, a socket, a device, a file or folder of a special file system (procfs, sysfs…:
+/// specialFileSystem), or a link to one, is passed over with a warning. A path of paths that is missing
+/// or unreadable, that is neither a file nor a folder, or that lies on a special file system, fails the
+/// walk with "<path>: <reason>"; one of listed (read from a list, not typed) is taken as a folder's
+/// entry would be: a dangling link or an unreadable file stays a file for its reader to warn about,
+/// anything else amiss is a warning.
+Foundation::Result<WalkResult> walkPhotoPaths(const std::vector<std::filesystem::path>& paths,
+                                              const std::vector<std::filesystem::path>& listed = {});
 
 /// The absolute form of path: the current directory before a relative one, "." and empty steps
 /// dropped, ".." kept (a symbolic link may stand before it).

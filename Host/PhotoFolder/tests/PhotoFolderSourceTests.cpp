@@ -176,6 +176,7 @@ TEST(PhotoSourceErrors, BadGivenPathIsAnErrorThatNamesIt) {
     std::filesystem::create_directory(dir / "locked");
     RefusingFileManager refusing({(dir / "locked").string(), (dir / "refused.jpg").string()});
     makePhoto(dir / "refused.jpg", Kind::Jpeg);
+    std::filesystem::create_symlink("gone.jpg", dir / "dangling.jpg");
 
     struct Case {
         std::filesystem::path path;
@@ -189,6 +190,7 @@ TEST(PhotoSourceErrors, BadGivenPathIsAnErrorThatNamesIt) {
         {"/proc/self/fdinfo", "/proc/self/fdinfo: a folder of procfs, not of an ordinary file system"},
         {dir / "locked", (dir / "locked").string() + ": Permission denied"},
         {dir / "refused.jpg", (dir / "refused.jpg").string() + ": Permission denied"},
+        {dir / "dangling.jpg", (dir / "dangling.jpg").string() + ": No such file or directory"},
         {"", "'': No such file or directory"},
     };
     for (const auto& c : cases) {
@@ -198,6 +200,41 @@ TEST(PhotoSourceErrors, BadGivenPathIsAnErrorThatNamesIt) {
         ASSERT_FALSE(opened) << c.path;
         EXPECT_EQ(opened.error().message, c.error);
     }
+}
+
+// Paths read from a list are taken as a folder's entries are: what is amiss warns, the rest is read.
+TEST(PhotoSourceErrors, ListedPathsThatAreMissingOrUnreadableWarnAndTheOthersAreRead) {
+    TemporaryDirectory dir;
+    makePhoto(dir / "ok.jpg", Kind::Jpeg);
+    makePhoto(dir / "refused.jpg", Kind::Jpeg);
+    std::filesystem::create_directory(dir / "locked");
+    std::filesystem::create_directory(dir / "folder");
+    makePhoto(dir / "folder/inside.jpg", Kind::Jpeg);
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    std::filesystem::create_symlink("gone.jpg", dir / "dangling.jpg");
+    RefusingFileManager refusing({(dir / "locked").string(), (dir / "refused.jpg").string()});
+    const auto path = [&](const char* name) { return (dir / name).string(); };
+
+    PhotoFolderSource::Options options;
+    options.workers = 2;
+    auto opened = openSource({dir / "ok.jpg"}, options,
+                             {dir / "missing.jpg", dir / "dangling.jpg", dir / "pipe", dir / "locked",
+                              dir / "refused.jpg", dir / "folder", dir / "ok.jpg"});
+    ASSERT_TRUE(opened);
+    const auto all = opened->readAll();
+    // The dangling link and the unreadable file stay photos, as in a folder; the named file comes first, once.
+    EXPECT_EQ(pathsOf(all), (std::vector<std::string>{path("ok.jpg"), path("dangling.jpg"), path("refused.jpg"),
+                                                      path("folder/inside.jpg")}));
+    EXPECT_EQ(all[2].title, "refused");
+    const std::vector<std::string> warnedAbout = {"missing.jpg: No such file or directory", "pipe: not a file or folder",
+                                                  "locked: Permission denied", "dangling.jpg: ",
+                                                  "refused.jpg: Permission denied"};
+    for (const std::string& warning : warnedAbout) {
+        const auto said = std::count_if(opened->warnings.begin(), opened->warnings.end(),
+                                        [&](const std::string& w) { return w.starts_with(path("") + warning); });
+        EXPECT_EQ(said, 1) << warning;
+    }
+    EXPECT_EQ(opened->warnings.size(), warnedAbout.size()) << ::testing::PrintToString(opened->warnings);
 }
 
 TEST(PhotoSourceErrors, UnreadableFolderBelowAndUnreadablePhotoWarn) {

@@ -155,10 +155,11 @@ std::unique_ptr<OpenedSource> openSource(const std::vector<std::filesystem::path
 }
 
 std::unique_ptr<OpenedSource> openSource(const std::vector<std::filesystem::path>& paths,
-                                         PhotoFolderSource::Options options) {
+                                         PhotoFolderSource::Options options,
+                                         const std::vector<std::filesystem::path>& listed) {
     auto opened = std::make_unique<OpenedSource>();
     options.warn = [warnings = &opened->warnings](const std::string& warning) { warnings->push_back(warning); };
-    auto source = PhotoFolderSource::open(paths, std::move(options));
+    auto source = PhotoFolderSource::open(paths, std::move(options), listed);
     EXPECT_TRUE(source) << source.error().message;
     if (!source) return nullptr;
     opened->source = std::move(*source);

@@ -59,9 +59,10 @@ struct OpenedSource {
 };
 std::unique_ptr<OpenedSource> openSource(const std::vector<std::filesystem::path>& paths, unsigned workers,
                                          std::function<void(const std::string&)> beforeRead = {});
-/// The same with every option given (its warn is replaced by the collector).
+/// The same with every option given (its warn is replaced by the collector), and paths listed after them.
 std::unique_ptr<OpenedSource> openSource(const std::vector<std::filesystem::path>& paths,
-                                         PhotoFolderSource::Options options);
+                                         PhotoFolderSource::Options options,
+                                         const std::vector<std::filesystem::path>& listed = {});
 
 /// A file manager that refuses to read the paths it is given; installed while it lives.
 class RefusingFileManager : public Foundation::FileManager {

@@ -48,20 +48,33 @@ std::string suggestion(std::string_view name, const std::vector<std::string>& na
     return nearest ? " (did you mean \"" + *nearest + "\"?)" : std::string();
 }
 
-// Every name that names a field: its label, key and key stem.
+// Every name that names a field: its label, key, key stem and short name.
 std::vector<std::string> fieldNames(const FieldList& fields) {
     std::vector<std::string> names;
     for (const Field& field : fields) {
         names.push_back(field.label);
         names.push_back(field.key);
         if (const std::string_view stem = keyStem(field.key); stem != field.key) names.emplace_back(stem);
+        if (!field.name.empty()) names.push_back(field.name);
     }
     return names;
 }
 
-bool namesField(const Field& field, std::string_view name) {
-    return equalIgnoringCase(name, field.label) || equalIgnoringCase(name, field.key) ||
+// By a name that is the same in every language: short name, key or key stem.
+bool namesFieldInEveryLanguage(const Field& field, std::string_view name) {
+    return (!field.name.empty() && equalIgnoringCase(name, field.name)) || equalIgnoringCase(name, field.key) ||
            equalIgnoringCase(name, keyStem(field.key));
+}
+
+// The fields that name names, by the names of every language first, else by label.
+std::vector<const Field*> fieldsMatching(const FieldList& fields, std::string_view name) {
+    std::vector<const Field*> matches;
+    for (const Field& field : fields)
+        if (namesFieldInEveryLanguage(field, name)) matches.push_back(&field);
+    if (!matches.empty()) return matches;
+    for (const Field& field : fields)
+        if (equalIgnoringCase(name, field.label)) matches.push_back(&field);
+    return matches;
 }
 
 }  // namespace
@@ -87,10 +100,7 @@ Foundation::Result<FieldList> fieldsNamed(const FieldList& fields, std::string_v
         at = comma + 1;
 
         if (name.empty()) return Foundation::failure("--fields: an empty field name in \"" + std::string(list) + "\"");
-        std::vector<const Field*> matches;
-        for (const Field& field : fields) {
-            if (namesField(field, name)) matches.push_back(&field);
-        }
+        const std::vector<const Field*> matches = fieldsMatching(fields, name);
         if (matches.empty()) {
             return Foundation::failure("--fields: unknown field \"" + std::string(name) + "\"" +
                                        suggestion(name, fieldNames(fields)) + "; the fields are " +
@@ -106,6 +116,11 @@ Foundation::Result<FieldList> fieldsNamed(const FieldList& fields, std::string_v
         chosen.push_back(*matches.front());
     }
     return chosen;
+}
+
+FieldList inCatalogueOrder(FieldList fields) {
+    std::stable_sort(fields.begin(), fields.end(), [](const Field& a, const Field& b) { return a.key < b.key; });
+    return fields;
 }
 
 Foundation::Result<FieldList> fieldsWithKeys(const FieldList& fields, const std::vector<std::string>& keys) {

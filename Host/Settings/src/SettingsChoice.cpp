@@ -12,7 +12,10 @@ Foundation::Result<void, Failure> applyChoice(SettingsDriver& settings, const Se
         auto named = fieldsNamed(settings.availableFields(), *choice.fieldNames);
         if (!named) return Failure{kExitUsage, named.error().message};
         fields = std::move(*named);
-    } else if (!choice.allFields && !choice.defaultFieldKeys.empty()) {
+    } else if (choice.allFields) {
+        // One by one in the catalogue's order: copy all would follow the table, which the labels sort.
+        fields = inCatalogueOrder(settings.availableFields());
+    } else if (!choice.defaultFieldKeys.empty()) {
         auto keyed = fieldsWithKeys(settings.availableFields(), choice.defaultFieldKeys);
         if (!keyed) return Failure{kExitFailure, keyed.error().message};
         fields = std::move(*keyed);
@@ -26,8 +29,6 @@ Foundation::Result<void, Failure> applyChoice(SettingsDriver& settings, const Se
 
     if (fields) {
         if (auto taken = settings.chooseFields(*fields); !taken) return Failure{kExitFailure, taken.error().message};
-    } else if (choice.allFields) {
-        if (auto taken = settings.chooseAllFields(); !taken) return Failure{kExitFailure, taken.error().message};
     }
     if (choice.header) settings.setHeader(*choice.header);
     if (format) settings.chooseFormat(*format);

@@ -9,6 +9,7 @@
 #include "AppKit/TableView.h"
 #include "Foundation/FileManager.h"
 #include "Foundation/StringTable.h"
+#include "Foundation/UTF8.h"
 #include "PluginLoader/InterfaceLookup.h"
 
 namespace Settings {
@@ -29,26 +30,25 @@ std::vector<std::string> rowLabels(AppKit::TableView& table) {
     return labels;
 }
 
-// The keys the bundle's "Fields" tables name: English, which every language falls back to, and the
-// user's own.
-std::set<std::string> fieldKeys(const Foundation::Bundle& bundle) {
-    std::set<std::string> keys;
-    std::vector<std::filesystem::path> tables = {bundle.resourcePath() / "en.lproj" / "Fields.strings"};
-    if (auto own = bundle.pathForResource("Fields", "strings")) tables.push_back(*own);
-    for (const auto& path : tables) {
-        const auto bytes = Foundation::FileManager::defaultManager().contentsAtPath(path);
-        if (!bytes) continue;
-        if (const auto table = Foundation::parseStringTable(bytes->view())) {
-            for (const auto& entry : *table) keys.insert(entry.first);
-        }
-    }
-    return keys;
+// The entries of one of the bundle's string tables; none when it cannot be read.
+Foundation::StringTable readTable(const std::filesystem::path& path) {
+    const auto bytes = Foundation::FileManager::defaultManager().contentsAtPath(path);
+    if (!bytes) return {};
+    return Foundation::parseStringTable(bytes->view()).value_or(Foundation::StringTable{});
 }
 
-// Which key each row of the available-keys table stands for, through the labels the bundle gives.
+// Which key each row of the available-keys table stands for, through the labels the bundle gives; its
+// short name is its English label, read from the English table whatever the user's language.
 Foundation::Result<FieldList> readAvailableFields(AppKit::TableView& table, const Foundation::Bundle& bundle) {
+    const Foundation::StringTable english = readTable(bundle.resourcePath() / "en.lproj" / "Fields.strings");
+    // The keys of English, which every language falls back to, and of the user's own table.
+    std::set<std::string> keys;
+    for (const auto& entry : english) keys.insert(entry.first);
+    if (auto own = bundle.pathForResource("Fields", "strings")) {
+        for (const auto& entry : readTable(*own)) keys.insert(entry.first);
+    }
     std::map<std::string, std::string> keyOfLabel;
-    for (const std::string& key : fieldKeys(bundle)) {
+    for (const std::string& key : keys) {
         const std::string label = bundle.localizedStringForKey(key, "", "Fields");
         if (!keyOfLabel.emplace(label, key).second) {
             return Foundation::failure("the plug-in's Fields table gives the label \"" + label + "\" to both " +
@@ -62,7 +62,10 @@ Foundation::Result<FieldList> readAvailableFields(AppKit::TableView& table, cons
             return Foundation::failure("the available fields show \"" + label +
                                        "\", which the plug-in's Fields table does not name");
         }
-        fields.push_back({label, found->second});
+        const std::string& key = found->second;
+        const auto englishLabel = english.find(key);
+        const std::string name = englishLabel != english.end() ? englishLabel->second : std::string(keyStem(key));
+        fields.push_back({label, key, Foundation::UTF8::lowercased(name)});
     }
     if (fields.empty()) return Foundation::failure("the plug-in offers no fields");
     return fields;
@@ -90,7 +93,6 @@ Foundation::Result<std::unique_ptr<SettingsDriver>> SettingsDriver::attach(Plugi
     take(driver->mAvailable, findById<AppKit::TableView>(interface, settings, "couldTable", "table"), missing);
     take(driver->mChosen, findById<AppKit::TableView>(interface, settings, "willTable", "table"), missing);
     take(driver->mCopyClear, findById<AppKit::Button>(interface, settings, "copyClearButton", "button"), missing);
-    take(driver->mCopyAll, findById<AppKit::Button>(interface, settings, "copyAllButton", "button"), missing);
     take(driver->mClearAll, findById<AppKit::Button>(interface, settings, "clearAllButton", "button"), missing);
     take(driver->mHeader,
          findOnly<AppKit::Button>(
@@ -152,12 +154,6 @@ Foundation::Result<void> SettingsDriver::chooseFields(const FieldList& fields) {
         mCopyClear->performClick();
     }
     return expectChosen(fields);
-}
-
-Foundation::Result<void> SettingsDriver::chooseAllFields() {
-    mClearAll->performClick();
-    mCopyAll->performClick();
-    return expectChosen(mFields);
 }
 
 Foundation::Result<void> SettingsDriver::expectChosen(const FieldList& fields) {

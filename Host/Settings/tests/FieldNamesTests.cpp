@@ -16,15 +16,24 @@ using Settings::FieldList;
 using Settings::Format;
 using Settings::FormatList;
 
-// A few rows of the available-keys table as each shipped language labels them.
-const FieldList kEnglish = {{"Created", "CreatedDateKey"}, {"Height", "HeightKey"}, {"Path", "PathKey"},
-                            {"Rotation", "RotationKey"}, {"Title", "TitleKey"}};
-const FieldList kGerman = {{"Aufgenommen", "CreatedDateKey"}, {"Höhe", "HeightKey"}, {"Pfad", "PathKey"},
-                           {"Titel", "TitleKey"}};
-const FieldList kFrench = {{"Hauteur", "HeightKey"}, {"Prise de vue", "CreatedDateKey"}, {"Rotation", "RotationKey"},
-                           {"Titre", "TitleKey"}};
-// A label that is another field's key stem: "Date" names both.
-const FieldList kClashing = {{"Date", "CreatedDateKey"}, {"When", "DateKey"}, {"Path", "PathKey"}};
+// A few rows of the available-keys table as each shipped language labels them, with their short names.
+const FieldList kEnglish = {{"Created", "CreatedDateKey", "created"},
+                            {"Height", "HeightKey", "height"},
+                            {"Path", "PathKey", "path"},
+                            {"Rotation", "RotationKey", "rotation"},
+                            {"Title", "TitleKey", "title"}};
+const FieldList kGerman = {{"Aufgenommen", "CreatedDateKey", "created"},
+                           {"Höhe", "HeightKey", "height"},
+                           {"Pfad", "PathKey", "path"},
+                           {"Titel", "TitleKey", "title"}};
+const FieldList kFrench = {{"Hauteur", "HeightKey", "height"},
+                           {"Prise de vue", "CreatedDateKey", "created"},
+                           {"Rotation", "RotationKey", "rotation"},
+                           {"Titre", "TitleKey", "title"}};
+// A short name that is another field's key stem: "date" names both.
+const FieldList kClashing = {{"Date", "CreatedDateKey", "date"}, {"When", "DateKey", "when"}, {"Path", "PathKey", "path"}};
+// A translation whose labels are other fields' short names.
+const FieldList kSwapped = {{"Title", "NameKey", "name"}, {"Name", "TitleKey", "title"}};
 
 std::vector<std::string> keysOf(const Foundation::Result<FieldList>& fields) {
     std::vector<std::string> keys;
@@ -53,6 +62,10 @@ TEST(FieldNames, NamesMatchLabelsKeysAndKeyStemsIgnoringCaseAndKeepTheirOrder) {
         {&kFrench, "PRISE DE VUE,hauteur", {"CreatedDateKey", "HeightKey"}},
         {&kFrench, "Titre,rotation,createddatekey", {"TitleKey", "RotationKey", "CreatedDateKey"}},
         {&kClashing, "createddate,datekey", {"CreatedDateKey", "DateKey"}},
+        // Short names are the same in every language, and win over a translation's labels.
+        {&kGerman, "created,PATH,Title", {"CreatedDateKey", "PathKey", "TitleKey"}},
+        {&kFrench, "rotation,Height,created", {"RotationKey", "HeightKey", "CreatedDateKey"}},
+        {&kSwapped, "title,name", {"TitleKey", "NameKey"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.list);
@@ -76,8 +89,8 @@ TEST(FieldNames, EmptyUnknownAmbiguousAndRepeatedNamesAreRefusedSayingWhy) {
         // A name is one label or key, never a part of one.
         {&kEnglish, "Tit", {"unknown field \"Tit\""}},
         {&kEnglish, "TitleKeyKey", {"unknown field"}},
-        // The English label does not name a field whose table is German.
-        {&kGerman, "Created", {"unknown field \"Created\"", "Aufgenommen (CreatedDateKey)"}},
+        // A slip in any language suggests the short name.
+        {&kGerman, "creatd", {"unknown field \"creatd\" (did you mean \"created\"?)", "Aufgenommen (CreatedDateKey)"}},
         {&kClashing, "date", {"\"date\" names several fields", "Date (CreatedDateKey)", "When (DateKey)", "use a key"}},
         {&kEnglish, "title,TitleKey", {"Title is named twice"}},
         {&kGerman, "pfad,PATH", {"Pfad is named twice"}},
@@ -102,6 +115,13 @@ TEST(FieldNames, DefaultKeysAreTakenInTheirOrderAndAMissingOneIsNamed) {
     EXPECT_EQ(Settings::defaultFieldKeys(), (std::vector<std::string>{"PathKey", "TitleKey", "CreatedDateKey",
                                                                       "WidthKey", "HeightKey", "KeywordsKey",
                                                                       "RatingKey"}));
+}
+
+TEST(FieldNames, TheCatalogueOrderIsThatOfTheKeysWhateverTheLabels) {
+    // French labels sort "Hauteur" before "Prise de vue"; the keys put Created first in every language.
+    const std::vector<std::string> keys = {"CreatedDateKey", "HeightKey", "RotationKey", "TitleKey"};
+    EXPECT_EQ(keysOf(Settings::inCatalogueOrder(kFrench)), keys);
+    EXPECT_EQ(keysOf(Settings::inCatalogueOrder({kEnglish[4], kEnglish[0], kEnglish[3], kEnglish[1]})), keys);
 }
 
 TEST(FieldNames, FormatsAreNamedByExtensionOrDescriptionIgnoringCase) {
@@ -133,7 +153,7 @@ TEST(FieldNames, FormatsAreNamedByExtensionOrDescriptionIgnoringCase) {
 }
 
 TEST(FieldNames, CaseIsUnicodeCaseAndBytesThatAreNoUtf8StandForThemselves) {
-    const FieldList fields = {{"Höhe", "HeightKey"}, {"Mots-clés", "KeywordsKey"}, {"\xFFraw", "RawKey"}};
+    const FieldList fields = {{"Höhe", "HeightKey", ""}, {"Mots-clés", "KeywordsKey", ""}, {"\xFFraw", "RawKey", ""}};
     struct Case {
         std::string name;
         std::optional<std::string> key;  // none: refused

@@ -51,7 +51,8 @@ TEST(NearestName, TheNearestNameWithinAThirdOfTheTypedLengthIsSuggested) {
 }
 
 TEST(NearestName, UnknownFieldsAndFormatsSuggestTheNearestNameTheyCouldHaveMeant) {
-    const Settings::FieldList fields = {{"Created", "CreatedDateKey"}, {"Path", "PathKey"}, {"Title", "TitleKey"}};
+    const Settings::FieldList fields = {
+        {"Created", "CreatedDateKey", "created"}, {"Path", "PathKey", "path"}, {"Title", "TitleKey", "title"}};
     const Settings::FormatList formats = {{"CSV (comma-separated values)", "csv"}, {"XHTML table", "html"}};
     struct Case {
         std::string name;

@@ -31,7 +31,7 @@ _gleanery() {
     --format)
         COMPREPLY=($(compgen -W "$("$program" __complete formats 2>/dev/null)" -- "$cur"))
         return ;;
-    -j | --jobs | --timeout) return ;;
+    -j | --jobs | --timeout | --min-rating | --since | --until) return ;;
     esac
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$("$program" __complete options export 2>/dev/null)" -- "$cur"))

@@ -33,4 +33,4 @@ complete -c gleanery -n '__fish_seen_subcommand_from export; and __gleanery_afte
 complete -c gleanery -n '__fish_seen_subcommand_from export; and __gleanery_after -o --output --files-from' -F
 complete -c gleanery -n '__fish_seen_subcommand_from export; and __gleanery_typing_option' \
     -a '(__gleanery_names options export)'
-complete -c gleanery -n '__fish_seen_subcommand_from export; and not __gleanery_typing_option; and not __gleanery_after --fields --format -j --jobs --timeout -o --output --files-from' -F
+complete -c gleanery -n '__fish_seen_subcommand_from export; and not __gleanery_typing_option; and not __gleanery_after --fields --format -j --jobs --timeout --min-rating --since --until -o --output --files-from' -F

@@ -175,7 +175,7 @@ TEST_F(CliTest, EachFormatHoldsTheChosenColumnsUnderTheirLabelsForEveryPhotoInFo
     }
 }
 
-TEST_F(CliTest, FieldsAreNamedByLabelKeyOrKeyStemInAnyCaseAndKeepTheirOrder) {
+TEST_F(CliTest, FieldsAreNamedByShortNameLabelKeyOrKeyStemInAnyCaseAndKeepTheirOrder) {
     struct Case {
         std::string fields, language;
         std::vector<std::string> header;
@@ -185,6 +185,9 @@ TEST_F(CliTest, FieldsAreNamedByLabelKeyOrKeyStemInAnyCaseAndKeepTheirOrder) {
         {"RatingKey, widthkey ,createddate", "en", {"Rating", "Width", "Created"}},
         {"HÖHE,titel,Pfad", "de", {"Höhe", "Titel", "Pfad"}},
         {"HeightKey,format", "fr", {"Hauteur", "Format"}},
+        // Short names are the same in every language; the labels are the user's.
+        {"created,path", "de", {"Aufgenommen", "Pfad"}},
+        {"archived,Modified,title", "fr", {"Archivage", "Modification", "Titre"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fields);
@@ -198,33 +201,61 @@ TEST_F(CliTest, FieldsAreNamedByLabelKeyOrKeyStemInAnyCaseAndKeepTheirOrder) {
     }
 }
 
-TEST_F(CliTest, WithoutFieldsTheDefaultSetAndWithAllFieldsEveryFieldInTheListedOrder) {
+// The columns of `gleanery fields`: short name, label, key.
+std::vector<std::vector<std::string>> listedFields(const std::string& listing) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> cells;
+        for (std::size_t at = 0; at < line.size();) {
+            const std::size_t gap = line.find("  ", at);
+            cells.push_back(line.substr(at, gap - at));
+            at = gap == std::string::npos ? line.size() : line.find_first_not_of(' ', gap);
+        }
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+TEST_F(CliTest, WithoutFieldsTheDefaultSetAndWithAllFieldsEveryFieldInTheCataloguesOrderInEveryLanguage) {
     const fs::path file = mDir / "default.csv";
     ASSERT_EQ(run({"export", "--header", "-o", file.string(), photos().string()}).status, 0);
     EXPECT_EQ(read("csv", file)["rows"][0],
               json({"Path", "Title", "Created", "Width", "Height", "Keywords", "Rating"}));
 
-    const Outcome listing = run({"fields"});
-    ASSERT_EQ(listing.status, 0) << listing.err;
-    std::vector<std::string> labels;
-    std::istringstream lines(listing.out);
-    for (std::string line; std::getline(lines, line);) labels.push_back(line.substr(0, line.find("  ")));
-    // The plug-in lists its fields by label, in the user's language.
-    EXPECT_EQ(labels, (std::vector<std::string>{"Archived", "Comments", "Created", "Format", "Height", "Keywords",
-                                                "Modified", "Path", "Rating", "Rotation", "Title", "Width"}))
-        << listing.out;
+    const std::vector<std::string> keys = {"ArchivedDateKey", "CommentsKey", "CreatedDateKey", "FormatKey",
+                                           "HeightKey",       "KeywordsKey", "ModifiedDateKey", "PathKey",
+                                           "RatingKey",       "RotationKey", "TitleKey",       "WidthKey"};
+    for (const std::string language : {"en", "de", "fr"}) {
+        SCOPED_TRACE(language);
+        // The listing shows the fields in the order --all-fields takes them, with the labels of the language.
+        const Outcome listing = run({"fields"}, language);
+        ASSERT_EQ(listing.status, 0) << listing.err;
+        std::vector<std::string> names, labels, listedKeys;
+        for (const auto& row : listedFields(listing.out)) {
+            ASSERT_EQ(row.size(), 3u) << listing.out;
+            names.push_back(row[0]);
+            labels.push_back(row[1]);
+            listedKeys.push_back(row[2]);
+        }
+        EXPECT_EQ(names, (std::vector<std::string>{"archived", "comments", "created", "format", "height", "keywords",
+                                                   "modified", "path", "rating", "rotation", "title", "width"}));
+        EXPECT_EQ(listedKeys, keys);
 
-    ASSERT_EQ(run({"export", "--all-fields", "--header", "-o", file.string(), photos().string()}).status, 0);
-    const json rows = read("csv", file)["rows"];
-    EXPECT_EQ(rows[0], json(labels));
-    for (std::size_t r = 1; r < rows.size(); ++r) EXPECT_EQ(rows[r].size(), 12u) << rows[r].dump();
+        const fs::path plist = mDir / ("all-" + language + ".plist");
+        ASSERT_EQ(run({"export", "--all-fields", "--header", "-o", plist.string(), photos().string()}, language).status,
+                  0);
+        const json read = CliTest::read("plist", plist);
+        EXPECT_EQ(read["rows"][0], json(labels));
+        for (const json& recordKeys : read["keys"]) EXPECT_EQ(recordKeys, json(keys));
+    }
 }
 
 TEST_F(CliTest, ListingsShowLabelsWithKeysAndDescriptionsWithExtensions) {
     const Outcome fields = run({"fields"});
     ASSERT_EQ(fields.status, 0) << fields.err;
-    EXPECT_NE(fields.out.find("Title     TitleKey\n"), std::string::npos) << fields.out;
-    EXPECT_NE(fields.out.find("Created   CreatedDateKey\n"), std::string::npos) << fields.out;
+    EXPECT_NE(fields.out.find("\ntitle     Title     TitleKey\n"), std::string::npos) << fields.out;
+    EXPECT_NE(fields.out.find("\ncreated   Created   CreatedDateKey\n"), std::string::npos) << fields.out;
 
     const Outcome formats = run({"formats"});
     ASSERT_EQ(formats.status, 0) << formats.err;
@@ -445,6 +476,15 @@ TEST_F(CliTest, ProgressIsDrawnOnlyOnATerminalAndNotWithQuiet) {
     const Outcome plain = run({"export", "-o", file, photos().string()});
     ASSERT_EQ(plain.status, 0);
     EXPECT_EQ(plain.err, "");
+
+    // Choosing among the photos reads them all first, counted on a bar of its own before the export's.
+    const Outcome chosen = shell(env + onTerminal + shellQuoted(*sProgram) + " export --min-rating 1 -o " +
+                                 shellQuoted(file) + " " + shellQuoted(photos().string()));
+    ASSERT_EQ(chosen.status, 0) << chosen.err;
+    const std::size_t choosing = chosen.out.find("4 of 4  Reading photos to choose from");
+    EXPECT_NE(choosing, std::string::npos) << chosen.out;
+    EXPECT_GT(chosen.out.find("Reading photo metadata"), choosing) << chosen.out;
+    EXPECT_NE(chosen.out.find("Photo 2 of 2"), std::string::npos) << chosen.out;
 }
 
 TEST_F(CliTest, OneWorkerAndManyWriteTheSameFile) {
@@ -550,11 +590,13 @@ TEST_F(CliTest, FilesFromReadsLinesOrNulTerminatedPathsAfterTheNamedOnes) {
     EXPECT_EQ(combined.out, "Exported 3 photos to " + both.string() + "\n");
     EXPECT_EQ(column(read("csv", both)["rows"], 0, 0), (std::vector<std::string>{a, b, z}));
 
-    // Without -0 the name with a line feed is two paths that do not exist.
+    // Without -0 the name with a line feed is two paths that do not exist, each warned about.
     writeFile(mDir / "list", odd.string() + '\n');
     const Outcome split = run({"export", "-o", both.string(), "--files-from", (mDir / "list").string()});
-    EXPECT_EQ(split.status, 1);
-    EXPECT_NE(split.err.find((mDir / "line").string() + ": "), std::string::npos) << split.err;
+    EXPECT_EQ(split.status, 0);
+    EXPECT_NE(split.err.find("warning: " + (mDir / "line").string() + ": "), std::string::npos) << split.err;
+    EXPECT_NE(split.err.find("warning: feed.jpg: "), std::string::npos) << split.err;
+    EXPECT_NE(split.err.find("warning: no photos to export"), std::string::npos) << split.err;
 
     const fs::path missing = mDir / "no list";
     const Outcome unread = run({"export", "-o", both.string(), "--files-from", missing.string()});
@@ -599,6 +641,231 @@ TEST_F(CliTest, FilesFromRefusesNulsInLinesOverlongEntriesAndListsWithoutEndInOn
     }
 }
 
+TEST_F(CliTest, ListedPathsThatAreMissingOrDanglingWarnAndTheExportGoesOnButTypedOnesFail) {
+    const fs::path dangling = mDir / "dangling.jpg";
+    fs::create_symlink("gone.jpg", dangling);
+    const fs::path missing = mDir / "deleted since.jpg";
+    const std::vector<std::string> all = photoPaths();
+    writeFile(mDir / "list", all[0] + "\n" + dangling.string() + "\n" + missing.string() + "\n" + all[3] + "\n");
+    const fs::path file = mDir / "listed.csv";
+    const Outcome listed =
+        run({"export", "--fields", "path", "-o", file.string(), "--files-from", (mDir / "list").string()});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    EXPECT_NE(listed.err.find("warning: " + missing.string() + ": No such file or directory\n"), std::string::npos)
+        << listed.err;
+    EXPECT_NE(listed.err.find("warning: " + dangling.string() + ": "), std::string::npos) << listed.err;
+    EXPECT_EQ(listed.out, "Exported 3 photos to " + file.string() + "\n");
+    // The dangling link keeps its row, as it does in a folder.
+    EXPECT_EQ(column(read("csv", file)["rows"], 0, 0), (std::vector<std::string>{all[0], dangling.string(), all[3]}));
+
+    // Typed on the command line, the same paths are slips: nothing is written.
+    for (const fs::path& typed : {missing, dangling}) {
+        SCOPED_TRACE(typed.string());
+        const fs::path never = mDir / "never.csv";
+        const Outcome result = run({"export", "-o", never.string(), all[0], typed.string()});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "gleanery: error: " + typed.string() + ": No such file or directory\n");
+        EXPECT_FALSE(fs::exists(never));
+    }
+}
+
+TEST_F(CliTest, JsonLeavesTheHeaderOutWithAWarningAndAnExportOfNoPhotosSaysSo) {
+    struct Case {
+        std::string format;
+        std::string warning;  // the whole of standard error
+        std::size_t rows;
+    };
+    const Case cases[] = {
+        {"json", "gleanery: warning: --header: JSON has no row of labels; the export holds the photos only\n", 4},
+        {"plist", "", 5},
+        {"csv", "", 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        const fs::path file = mDir / ("header." + c.format);
+        const Outcome result = run({"export", "--fields", "title,path", "--header", "-o", file.string(), photos().string()});
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, c.warning);
+        const json rows = read(c.format, file)["rows"];
+        ASSERT_EQ(rows.size(), c.rows) << rows.dump();
+        EXPECT_EQ(column(rows, 1, c.rows - 4), photoPaths());
+    }
+
+    // A folder without photos makes an export all the same, with a word about it.
+    fs::create_directories(mDir / "empty");
+    writeFile(mDir / "empty" / "notes.txt", "no photo\n");
+    const fs::path file = mDir / "none.csv";
+    const Outcome none = run({"export", "--header", "-o", file.string(), (mDir / "empty").string()});
+    ASSERT_EQ(none.status, 0) << none.err;
+    EXPECT_EQ(none.err, "gleanery: warning: no photos to export\n");
+    EXPECT_EQ(none.out, "Exported 0 photos to " + file.string() + "\n");
+    EXPECT_EQ(read("csv", file)["rows"].size(), 1u);
+}
+
+// The prologue's style is the same for a table whose first row holds labels and one whose first row
+// is a photo, so no rule may tell one row from another by its place.
+TEST_F(CliTest, TheXhtmlStyleTellsNoRowFromAnotherWithOrWithoutAHeader) {
+    for (const bool header : {false, true}) {
+        SCOPED_TRACE(header ? "with a header" : "without a header");
+        const fs::path file = mDir / (header ? "header.html" : "plain.html");
+        std::vector<std::string> args = {"export", "--fields", "title,path", "-o", file.string(), photos().string()};
+        if (header) args.push_back("--header");
+        ASSERT_EQ(run(args).status, 0);
+        // xmllint reads the document (read checks it is well-formed first) and gives its style sheet.
+        const json rows = read("html", file)["rows"];
+        ASSERT_EQ(rows.size(), header ? 5u : 4u);
+        EXPECT_EQ(rows[0][1], header ? "Path" : photoPaths()[0]);
+        const Outcome style = shell("xmllint --xpath 'string(//*[local-name()=\"style\"])' " + shellQuoted(file.string()));
+        ASSERT_EQ(style.status, 0) << style.err;
+        ASSERT_NE(style.out.find("td {"), std::string::npos) << style.out;
+        std::string sheet = style.out;
+        for (std::size_t open = sheet.find("/*"); open != std::string::npos; open = sheet.find("/*"))
+            sheet.erase(open, sheet.find("*/", open) + 2 - open);
+        for (std::size_t at = 0, brace; (brace = sheet.find('{', at)) != std::string::npos;
+             at = sheet.find('}', brace) + 1) {
+            const std::string selector = sheet.substr(at, brace - at);
+            for (const char* positional : {":first", ":last", ":nth-", ":only-", "+", "~"})
+                EXPECT_EQ(selector.find(positional), std::string::npos) << selector;
+        }
+    }
+}
+
+TEST_F(CliTest, RatingAndDateBoundsChooseAmongTheIncludedPhotosOfFolders) {
+    const fs::path folder = mDir / "dated";
+    fs::create_directories(folder);
+    struct Photo {
+        std::string name, taken, rating;  // empty: none recorded
+    };
+    const Photo made[] = {
+        {"april.jpg", "2024:04:30 23:59:59", "2"}, {"first.jpg", "2024:05:01 00:00:00", "5"},
+        {"last.jpg", "2024:05:31 23:59:59", "3"},  {"june.jpg", "2024:06:01 00:00:00", ""},
+        {"rejected.jpg", "2024:05:10 12:00:00", "-1"}, {"undated.jpg", "", "4"},
+    };
+    for (const Photo& photo : made) {
+        const std::string path = shellQuoted((folder / photo.name).string());
+        ASSERT_EQ(std::system(("convert -size 4x4 xc:gray " + path).c_str()), 0);
+        std::string metadata;
+        if (!photo.taken.empty()) metadata += " -M'set Exif.Photo.DateTimeOriginal Ascii " + photo.taken + "'";
+        if (!photo.rating.empty()) metadata += " -M'set Xmp.xmp.Rating " + photo.rating + "'";
+        if (!metadata.empty()) {
+            ASSERT_EQ(std::system(("exiv2" + metadata + " " + path).c_str()), 0);
+        }
+        // Without a recorded date the file's own counts: long before any bound here.
+        ASSERT_EQ(std::system(("touch -d 2001-01-01T00:00:00Z " + path).c_str()), 0);
+    }
+    struct Case {
+        std::vector<std::string> options;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {{"--min-rating", "3"}, {"first.jpg", "last.jpg", "undated.jpg"}},
+        {{"--min-rating", "0"}, {"april.jpg", "first.jpg", "june.jpg", "last.jpg", "undated.jpg"}},
+        // A date alone stands for its whole day, at either end.
+        {{"--since", "2024-05-01"}, {"first.jpg", "june.jpg", "last.jpg", "rejected.jpg"}},
+        {{"--until", "2024-05-31"}, {"april.jpg", "first.jpg", "last.jpg", "rejected.jpg", "undated.jpg"}},
+        {{"--since", "2024-05-01", "--until", "2024-05-31", "--min-rating", "2"}, {"first.jpg", "last.jpg"}},
+        // A moment counts as given: the bounds include it.
+        {{"--since", "2024-05-01T00:00:01"}, {"june.jpg", "last.jpg", "rejected.jpg"}},
+        {{"--until", "2024-05-01 00:00", "--since", "2024-04-30T23:59:59"}, {"april.jpg", "first.jpg"}},
+        // With an offset, the moment is that one's; without, local time (UTC here).
+        {{"--since", "2024-06-01T01:00+02:00"}, {"june.jpg", "last.jpg"}},
+    };
+    const fs::path file = mDir / "chosen.csv";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.options));
+        std::vector<std::string> args = {"export", "--fields", "path", "-o", file.string(), folder.string()};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const Outcome result = shell("TZ=UTC " + gleanery(args));
+        ASSERT_EQ(result.status, 0) << result.err;
+        std::vector<std::string> names;
+        for (const std::string& path : column(read("csv", file)["rows"], 0, 0))
+            names.push_back(fs::path(path).filename().string());
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(result.out, "Exported " + std::to_string(names.size()) + " photos to " + file.string() + "\n");
+    }
+    const Outcome none = shell("TZ=UTC " + gleanery({"export", "--since", "2025-01-01", "--min-rating", "1", "-o",
+                                                      file.string(), folder.string()}));
+    EXPECT_EQ(none.status, 0) << none.err;
+    EXPECT_EQ(none.err, "gleanery: warning: no photos to export: none of the 6 photos read passes --min-rating and "
+                        "--since\n");
+}
+
+// The examples of the README's "Using it", run as they are written, in a home of the test's own.
+TEST_F(CliTest, TheReadmesExamplesRunAsWrittenOnAFolderWithADanglingLinkAVideoAndAHiddenFolder) {
+    const fs::path pictures = mDir / "home" / "Pictures";
+    fs::create_directories(pictures / "2024" / "May");
+    fs::create_directories(pictures / ".thumbnails");
+    for (const std::string name : {"2024/May/harbour.jpg", "2024/lake.png", "garden.jpg", ".thumbnails/garden.jpg"})
+        ASSERT_EQ(std::system(("convert -size 6x4 xc:teal " + shellQuoted((pictures / name).string())).c_str()), 0);
+    ASSERT_EQ(std::system(("exiv2 -M'set Exif.Photo.DateTimeOriginal Ascii 2024:05:12 18:30:00' "
+                           "-M'set Xmp.xmp.Rating 4' -M'set Xmp.dc.title Harbour' " +
+                           shellQuoted((pictures / "2024/May/harbour.jpg").string()))
+                              .c_str()),
+              0);
+    fs::create_symlink("moved-away.jpg", pictures / "dangling.jpg");
+    // A video: ISO media whose brands are no picture's.
+    writeFile(pictures / "clip.mp4", std::string("\0\0\0\x18" "ftypisom\0\0\x02\0isomiso2", 24) +
+                                         std::string("\0\0\0\x08" "free", 8));
+
+    const char* source = std::getenv("GLEANERY_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const std::string readme = readFile(fs::path(source) / "README.md").value_or("");
+    const std::size_t section = readme.find("\n## Using it\n");
+    ASSERT_NE(section, std::string::npos);
+    const std::string usage = readme.substr(section, readme.find("\n## ", section + 1) - section);
+    std::vector<std::string> commands;
+    for (std::size_t block = usage.find("```sh\n"); block != std::string::npos; block = usage.find("```sh\n", block)) {
+        block += 6;
+        const std::size_t end = usage.find("```", block);
+        std::istringstream lines(usage.substr(block, end - block));
+        std::string command;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.empty() || line.front() == '#') continue;
+            if (line.ends_with("\\")) {
+                command += line.substr(0, line.size() - 1);
+                continue;
+            }
+            commands.push_back(command + line.substr(0, line.find("   #")));
+            command.clear();
+        }
+        block = end + 3;
+    }
+    ASSERT_GE(commands.size(), 6u) << usage;
+    const std::string build = std::getenv("GLEANERY_BUILD_DIR");
+    const std::string exports = "export HOME=" + shellQuoted((mDir / "home").string()) +
+                                " LANGUAGE=en LC_ALL=C.UTF-8 GLEANERY_PLUGIN= TZ=UTC; ";
+    for (std::string command : commands) {
+        SCOPED_TRACE(command);
+        if (command.starts_with("man ") && !TestSupport::haveProgram("man")) continue;
+        // The tree's build/ is where this build is.
+        for (std::size_t at = command.find("build/"); at != std::string::npos; at = command.find("build/", at))
+            if (at == 0 || command[at - 1] == ' ') {
+                command.replace(at, 6, build + "/");
+                at += build.size() + 1;
+            } else {
+                at += 6;
+            }
+        const Outcome result = shell(exports + command);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err.find("error:"), std::string::npos) << result.err;
+    }
+    // What the examples wrote: the photos, the dangling link kept as the walk keeps it, no video, no thumbnail.
+    const json listed = read("json", mDir / "photos.json");
+    std::vector<std::string> paths = column(listed["rows"], 0, 0);
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, (std::vector<std::string>{(pictures / ".thumbnails/garden.jpg").string(),
+                                               (pictures / "2024/May/harbour.jpg").string(),
+                                               (pictures / "dangling.jpg").string(), (pictures / "garden.jpg").string()}));
+    // Of the folder's photos, the one taken in May 2024 and rated 4.
+    EXPECT_EQ(read("json", mDir / "may.json")["rows"],
+              json::array({{"2024-05-12T18:30:00+00:00", "Harbour", (pictures / "2024/May/harbour.jpg").string()}}));
+    const json walked = read("csv", mDir / "photos.csv")["rows"];
+    EXPECT_EQ(column(walked, 1), (std::vector<std::string>{(pictures / "2024/May/harbour.jpg").string(),
+                                                           (pictures / "2024/lake.png").string(),
+                                                           (pictures / "dangling.jpg").string(),
+                                                           (pictures / "garden.jpg").string()}));
+}
+
 TEST_F(CliTest, EveryUsageErrorIsOneLineInTheHouseStyleWithTheNearestNameAndWhereTheHelpIs) {
     const std::string file = (mDir / "never.csv").string();
     const std::string from = photos().string();
@@ -626,6 +893,13 @@ TEST_F(CliTest, EveryUsageErrorIsOneLineInTheHouseStyleWithTheNearestNameAndWher
          "--timeout: \"9e-4\" is shorter than a millisecond, the shortest timeout (0 means no limit)", "export"},
         {{"export", "-0", from}, "--null requires --files-from", "export"},
         {{"export", "-o", file}, "export needs a PATH, --files-from or a library (--digikam)", "export"},
+        {{"export", "--since", "2024-02-30", from},
+         "--since: \"2024-02-30\" is no date (YYYY-MM-DD) or date and time (YYYY-MM-DDThh:mm[:ss][±hh:mm])", "export"},
+        {{"export", "--until", "yesterday", from},
+         "--until: \"yesterday\" is no date (YYYY-MM-DD) or date and time (YYYY-MM-DDThh:mm[:ss][±hh:mm])", "export"},
+        {{"export", "--since", "2024-06-01", "--until", "2024-05-31T23:00", from},
+         "--since 2024-06-01 is later than --until 2024-05-31T23:00", "export"},
+        {{"export", "--min-rating", "6", from}, "--min-rating: value 6 not in range 0 to 5", "export"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
@@ -874,8 +1148,7 @@ TEST_F(CliTest, CompletionsOfferThePluginsFieldsAndFormatsAndTheParsersNames) {
     const Outcome fields = run({"__complete", "fields"});
     ASSERT_EQ(fields.status, 0) << fields.err;
     EXPECT_EQ(fields.out,
-              "archiveddate\ncomments\ncreateddate\nformat\nheight\nkeywords\nmodifieddate\npath\nrating\nrotation\n"
-              "title\nwidth\n");
+              "archived\ncomments\ncreated\nformat\nheight\nkeywords\nmodified\npath\nrating\nrotation\ntitle\nwidth\n");
     // Each of them names a field, whatever the language.
     std::string list = fields.out;
     std::replace(list.begin(), list.end(), '\n', ',');
@@ -904,7 +1177,9 @@ TEST_F(CliTest, ShellCompletionsAskTheProgramForCommandsOptionsFieldsAndFormats)
         {{"gleanery", "export", "--fi"}, {"--fields", "--files-from"}},
         {{"gleanery", "export", "--format", "p"}, {"plist"}},
         {{"gleanery", "export", "--fields", "path,ti"}, {"path,title"}},
-        {{"gleanery", "export", "-o", "x.csv", "--fields", "c"}, {"comments", "createddate"}},
+        {{"gleanery", "export", "-o", "x.csv", "--fields", "c"}, {"comments", "created"}},
+        // A date is no file name.
+        {{"gleanery", "export", "--since", ""}, {}},
     };
     for (const Case& c : cases) {
         std::string words;
@@ -914,7 +1189,9 @@ TEST_F(CliTest, ShellCompletionsAskTheProgramForCommandsOptionsFieldsAndFormats)
         const auto sorted = [](const std::string& lines) {
             std::vector<std::string> names;
             std::istringstream in(lines);
-            for (std::string name; std::getline(in, name);) names.push_back(name);
+            // printf prints an empty line for bash's empty reply.
+            for (std::string name; std::getline(in, name);)
+                if (!name.empty()) names.push_back(name);
             std::sort(names.begin(), names.end());
             return names;
         };

@@ -22,6 +22,7 @@ DigikamTest::PhotoSpec photoIn(std::int64_t album, const ExpectedPhoto& expected
     spec.album = album;
     spec.name = expected.name;
     spec.rating = std::int64_t{expected.rating};
+    if (!expected.created.empty()) spec.creationDate = expected.created;
     spec.format = "JPG";
     return spec;
 }
@@ -30,11 +31,11 @@ DigikamTest::PhotoSpec photoIn(std::int64_t album, const ExpectedPhoto& expected
 
 const std::vector<ExpectedPhoto>& expectedPhotos() {
     static const std::vector<ExpectedPhoto> photos = {
-        {"/", "cover.jpg", "Cover, \"quoted\" <&>", 1, {}},
-        {"/2023", "old.png", "old", 3, {"Paris"}},
-        {"/2024", "new.jpg", "Ünïcödé 東京", 5, {"Anna"}},
-        {"/2024/Holiday", "beach.jpg", "Beach", 2, {"People"}},
-        {"/2024/Holiday", "sunset.heic", "Sunset; ‘late’", 4, {"Paris", "Places"}},
+        {"/", "cover.jpg", "Cover, \"quoted\" <&>", 1, {}, "2023-12-31T23:59:59"},
+        {"/2023", "old.png", "old", 3, {"Paris"}, "2023-06-01T12:00:00"},
+        {"/2024", "new.jpg", "Ünïcödé 東京", 5, {"Anna"}, "2024-01-01T00:00:00"},
+        {"/2024/Holiday", "beach.jpg", "Beach", 2, {"People"}, "2024-07-14T09:30:00"},
+        {"/2024/Holiday", "sunset.heic", "Sunset; ‘late’", 4, {"Paris", "Places"}, ""},
     };
     return photos;
 }

@@ -18,6 +18,7 @@ struct ExpectedPhoto {
     std::string title;
     int rating = 0;
     std::vector<std::string> keywords;  ///< in byte order, as the source answers them
+    std::string created;                ///< the creation date as digiKam stores it (local time), or none
 };
 
 /// The photos fillLibrary writes, in the library's order.

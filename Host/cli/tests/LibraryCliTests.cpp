@@ -83,20 +83,27 @@ TEST_F(LibraryCliTest, EachFormatHoldsTheLibrarysPhotosInItsOrderWithTheirValues
                                     "--header", "--format", format, "-o", file.string()});
         ASSERT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.out, "Exported 5 photos to " + file.string() + "\n");
-        EXPECT_EQ(result.err, "");
+        // JSON takes no row of labels: the header is left out, and the user told.
+        const bool isJson = format == "json";
+        EXPECT_EQ(result.err,
+                  isJson ? "gleanery: warning: --header: JSON has no row of labels; the export holds the photos only\n" : "");
 
         const json read = LibraryCliTest::read(format, file);
         const json& rows = read["rows"];
-        ASSERT_EQ(rows.size(), 6u) << rows.dump();
-        // Property lists and JSON carry the labels as a first record, under the same keys.
-        EXPECT_EQ(rows[0], json({"Path", "Title", "Rating", "Keywords"}));
-        for (const json& keys : read["keys"]) EXPECT_EQ(keys, json({"PathKey", "TitleKey", "RatingKey", "KeywordsKey"}));
-        const bool records = format == "plist" || format == "json";
-        EXPECT_EQ(read["keys"].size(), records ? 6u : 0u);
-        EXPECT_EQ(column(rows, 0), paths);
-        EXPECT_EQ(column(rows, 1), titles);
-        EXPECT_EQ(column(rows, 2), ratings);
-        EXPECT_EQ(column(rows, 3), keywords);
+        ASSERT_EQ(rows.size(), isJson ? 5u : 6u) << rows.dump();
+        // A property list carries the labels as a first record, under the same keys.
+        if (!isJson) {
+            EXPECT_EQ(rows[0], json({"Path", "Title", "Rating", "Keywords"}));
+        }
+        for (const json& keys : read["keys"])
+            EXPECT_EQ(keys, json({"PathKey", "TitleKey", "RatingKey", "KeywordsKey"}));
+        const bool records = format == "plist" || isJson;
+        EXPECT_EQ(read["keys"].size(), records ? rows.size() : 0u);
+        const std::size_t first = isJson ? 0 : 1;
+        EXPECT_EQ(column(rows, 0, first), paths);
+        EXPECT_EQ(column(rows, 1, first), titles);
+        EXPECT_EQ(column(rows, 2, first), ratings);
+        EXPECT_EQ(column(rows, 3, first), keywords);
     }
 }
 
@@ -150,6 +157,16 @@ TEST_F(LibraryCliTest, AlbumTagAndRatingOptionsChooseThePhotos) {
         {{"--min-rating", "4"}, {"new.jpg", "sunset.heic"}},
         {{"--album", "2024", "--tag", "Places", "--min-rating", "3"}, {"sunset.heic"}},
         {{"--album", "2023", "--min-rating", "4"}, {}},
+        // Names in any case, when only one of the library's spellings matches.
+        {{"--album", "2024/HOLIDAY"}, {"beach.jpg", "sunset.heic"}},
+        {{"--album", "/2024//holiday/", "--no-sub-albums"}, {"beach.jpg", "sunset.heic"}},
+        {{"--tag", "people/anna"}, {"new.jpg"}},
+        {{"--tag", "PARIS"}, {"old.png", "sunset.heic"}},
+        // Dates, in local time as the library holds them, inclusive; a photo without one has no place.
+        {{"--since", "2024-01-01"}, {"new.jpg", "beach.jpg"}},
+        {{"--until", "2023-12-31"}, {"cover.jpg", "old.png"}},
+        {{"--since", "2023-12-31T23:59:59", "--until", "2024-01-01T00:00"}, {"cover.jpg", "new.jpg"}},
+        {{"--album", "2024", "--since", "2024-02-01", "--min-rating", "2"}, {"beach.jpg"}},
     };
     for (const Case& c : cases) {
         std::string trace;
@@ -210,6 +227,11 @@ TEST_F(LibraryCliTest, WhatTheLibraryLacksOrIsNotExitsOneWithItsMessageAndWrites
     const Case cases[] = {
         {{"--digikam", library, "--album", "2025"}, {library, "no album \"2025\""}},
         {{"--digikam", library, "--album", "2024", "--tag", "Pets"}, {library, "no tag \"Pets\""}},
+        // A slip is told with the nearest name the library holds.
+        {{"--digikam", library, "--album", "2024/Holidya"},
+         {library + ": no album \"2024/Holidya\" in the library (did you mean \"2024/Holiday\"?)"}},
+        {{"--digikam", library, "--tag", "Peple/anna"},
+         {library + ": no tag \"Peple/anna\" in the library (did you mean \"People/Anna\"?)"}},
         {{"--digikam", newer.string()}, {newer.string(), "schema version 99", "newer"}},
         {{"--digikam", other.string()}, {other.string(), "not a digiKam library"}},
         {{"--digikam", (mDir / "notes.txt").string()}, {"notes.txt", "not a digiKam library"}},
@@ -253,9 +275,12 @@ TEST_F(LibraryCliTest, OptionsThatDoNotGoTogetherAreUsageErrors) {
         {{"export", "-o", file, "--digikam", library, "--digikam-server", server}, {"--digikam", "--digikam-server"}},
         {{"export", "-o", file}, {"PATH", "--digikam"}},
         {{"export", "-o", file, "--album", "2024", mDir.string()}, {"--album", "--digikam"}},
-        {{"export", "-o", file, "--min-rating", "2", mDir.string()}, {"--min-rating", "--digikam"}},
+        {{"export", "-o", file, "--tag", "People", mDir.string()}, {"--tag", "--digikam"}},
         {{"export", "-o", file, "--digikam", library, "--no-sub-albums"}, {"--no-sub-albums", "--album"}},
         {{"export", "-o", file, "--digikam", library, "--min-rating", "6"}, {"--min-rating"}},
+        {{"export", "-o", file, "--digikam", library, "--since", "2024-02-30"}, {"--since", "\"2024-02-30\" is no date"}},
+        {{"export", "-o", file, "--digikam", library, "--since", "2024-02-01", "--until", "2023-12-31"},
+         {"--since 2024-02-01 is later than --until 2023-12-31"}},
         {{"export", "-o", file, "--digikam", library, "--password-file", file}, {"--password-file", "--digikam-server"}},
         {{"export", "-o", file, "--digikam-server", "mysql://anna:sesame@localhost/digikam"}, {"password"}},
         {{"export", "-o", file, "--digikam-server", "mysql://localhost/digikam"}, {"no user"}},

@@ -40,6 +40,9 @@ protected:
     virtual const PhotoRecord& recordWithPropertiesAt(std::uint32_t index) { return recordAt(index); }
 
 private:
+    // Answers from the records of the source it filters.
+    friend class FilteredImageSource;
+
     const PhotoRecord* record(std::uint32_t index);
 };
 

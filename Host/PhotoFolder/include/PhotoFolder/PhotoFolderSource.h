@@ -46,12 +46,15 @@ class PhotoFolderSource final : public ImageSource::RecordImageSource {
 public:
     using Options = PhotoFolderSourceOptions;
 
-    /// Walks paths (files or folders, in the order given) and starts reading; fails with
-    /// "<path>: <reason>" when a path is missing, unreadable or neither a file nor a folder. Forks the
-    /// worker processes here: create sources before starting threads that could hold locks, on a
-    /// thread that outlives the source (a worker dies with the thread that forked it).
+    /// Walks paths (files or folders, in the order given), then listed, and starts reading; fails with
+    /// "<path>: <reason>" when a path of paths is missing, unreadable or neither a file nor a folder.
+    /// listed are paths a list named (--files-from): one of them that is missing or unreadable is
+    /// warned about as a file in a folder is, and the rest are read. Forks the worker processes here:
+    /// create sources before starting threads that could hold locks, on a thread that outlives the
+    /// source (a worker dies with the thread that forked it).
     static Foundation::Result<std::unique_ptr<PhotoFolderSource>> open(std::vector<std::filesystem::path> paths,
-                                                                       Options options);
+                                                                       Options options,
+                                                                       std::vector<std::filesystem::path> listed = {});
     ~PhotoFolderSource() override;
 
     /// How many worker processes the source has started so far, fresh ones for failed workers included.

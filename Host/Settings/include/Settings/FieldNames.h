@@ -11,10 +11,12 @@
 
 namespace Settings {
 
-/// A row of the available-keys table: the label it shows and the Metadata key behind it.
+/// A row of the available-keys table: the label it shows, the Metadata key behind it, and its short
+/// name, which is the same in every language: the English label in lower case ("created").
 struct Field {
     std::string label;
     std::string key;
+    std::string name;
     bool operator==(const Field&) const = default;
 };
 using FieldList = std::vector<Field>;
@@ -36,11 +38,17 @@ inline constexpr std::string_view kFormatNames = "csv, txt, html, plist or json"
 /// The keys exported when no fields are named, in this order.
 const std::vector<std::string>& defaultFieldKeys();
 
-/// The fields a comma-separated list names, in its order. Each name is a label, a key ("TitleKey")
-/// or a key without its "Key" suffix, ignoring Unicode case (so "HÖHE" names "Höhe") and surrounding
-/// blanks. An error for an empty, unknown, ambiguous or repeated name; the error for an unknown name
-/// lists the valid ones.
+/// The fields a comma-separated list names, in its order. Each name is a short name, a key
+/// ("TitleKey"), a key without its "Key" suffix or a label, ignoring Unicode case (so "HÖHE" names
+/// "Höhe") and surrounding blanks. The names that are the same in every language come first: a label
+/// names a field only when no short name, key or key stem does, so a translation never changes what
+/// a script's names choose. An error for an empty, unknown, ambiguous or repeated name; the error for
+/// an unknown name lists the valid ones.
 Foundation::Result<FieldList> fieldsNamed(const FieldList& fields, std::string_view list);
+
+/// fields in the order of the plug-in's catalogue, the byte order of their keys: the same in every
+/// language, unlike the table's order, which follows the labels.
+FieldList inCatalogueOrder(FieldList fields);
 
 /// The fields with these keys, in this order; an error when one is not offered.
 Foundation::Result<FieldList> fieldsWithKeys(const FieldList& fields, const std::vector<std::string>& keys);

@@ -18,7 +18,8 @@ class SettingsDriver;
 struct SettingsChoice {
     /// Fields as a comma-separated list of names (see fieldsNamed), in the order of the columns.
     std::optional<std::string> fieldNames;
-    /// Without names: every field in the table's order (allFields), else the fields with these keys.
+    /// Without names: every field in the catalogue's order, the same in every language (allFields),
+    /// else the fields with these keys.
     bool allFields = false;
     std::vector<std::string> defaultFieldKeys;
     /// A format by its extension or description, as the user names it, else the front end's default.

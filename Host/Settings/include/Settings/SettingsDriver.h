@@ -34,8 +34,6 @@ public:
     /// Empties the chosen list, then selects each field's row and clicks copy, one at a time so that
     /// the order holds; an error when the chosen table does not show them so afterwards.
     Foundation::Result<void> chooseFields(const FieldList& fields);
-    /// Empties the chosen list and clicks copy all.
-    Foundation::Result<void> chooseAllFields();
     /// Clicks the header check box when its state differs from on.
     void setHeader(bool on);
     /// Picks the pop-up's item at index, as a choice in its menu does.
@@ -57,7 +55,6 @@ private:
     AppKit::TableView* mAvailable = nullptr;
     AppKit::TableView* mChosen = nullptr;
     AppKit::Button* mCopyClear = nullptr;
-    AppKit::Button* mCopyAll = nullptr;
     AppKit::Button* mClearAll = nullptr;
     AppKit::Button* mHeader = nullptr;
     AppKit::PopUpButton* mFormat = nullptr;
