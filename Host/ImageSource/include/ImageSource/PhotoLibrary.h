@@ -27,8 +27,9 @@ struct LibrarySelection {
     /// or, with includeSubTags, a tag below it.
     std::vector<std::string> tags;
     bool includeSubTags = true;
-    /// 0 to 5; photos without a rating count as 0.
-    std::int32_t minimumRating = 0;
+    /// -1 to 5; photos without a rating count as 0, rejected ones as -1. The default -1 holds every
+    /// photo; 0 leaves the rejected ones out.
+    std::int32_t minimumRating = -1;
 };
 
 /// An album as listing shows it.

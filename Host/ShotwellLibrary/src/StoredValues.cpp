@@ -1,0 +1,118 @@
+// Values as a Shotwell library stores them.
+#include "StoredValues.h"
+
+#include <algorithm>
+#include <charconv>
+#include <ctime>
+
+#include "ImageSource/ImageFormats.h"
+
+namespace ShotwellLibrary {
+namespace {
+
+// Shotwell's source ids: a photo's is "thumb" and its id in 16 hex digits (Photo.TYPENAME).
+constexpr std::string_view kPhotoPrefix = "thumb";
+constexpr std::size_t kPhotoIdDigits = 16;
+
+std::optional<std::int64_t> number(std::string_view digits, int base) {
+    std::int64_t value = 0;
+    const auto [end, problem] = std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
+    if (problem != std::errc() || end != digits.data() + digits.size() || digits.empty()) return std::nullopt;
+    return value;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool isWordCharacter(char c) { return isDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+
+std::string lowered(std::string_view text) {
+    std::string result(text);
+    for (char& c : result)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return result;
+}
+
+std::string extensionOf(std::string_view path) {
+    const auto name = path.substr(path.rfind('/') + 1);
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return {};
+    return lowered(name.substr(dot + 1));
+}
+
+}  // namespace
+
+bool zeroExposureIsUnset(int schemaVersion) { return schemaVersion < 24; }
+
+std::optional<Foundation::Date> storedTime(std::optional<std::int64_t> seconds, bool zeroIsUnset) {
+    if (!seconds || (zeroIsUnset && *seconds == 0)) return std::nullopt;
+    return Foundation::Date(std::chrono::seconds(*seconds));
+}
+
+std::string localDay(Foundation::Date date) {
+    const std::time_t seconds = std::chrono::floor<std::chrono::seconds>(date).time_since_epoch().count();
+    std::tm civil{};
+    char text[32] = "";
+    if (::localtime_r(&seconds, &civil) == nullptr || std::strftime(text, sizeof text, "%Y-%m-%d", &civil) == 0)
+        return {};
+    return text;
+}
+
+std::vector<std::int64_t> photoIdsOfList(std::string_view list) {
+    std::vector<std::int64_t> ids;
+    while (!list.empty()) {
+        const auto comma = list.find(',');
+        const std::string_view token = list.substr(0, comma);
+        list.remove_prefix(comma == std::string_view::npos ? list.size() : comma + 1);
+        std::optional<std::int64_t> id;
+        if (token.starts_with(kPhotoPrefix) && token.size() == kPhotoPrefix.size() + kPhotoIdDigits)
+            id = number(token.substr(kPhotoPrefix.size()), 16);
+        else if (!token.empty() && isDigit(token.front()))
+            id = number(token, 10);
+        if (id) ids.push_back(*id);
+    }
+    return ids;
+}
+
+std::string_view tagPath(std::string_view storedName) {
+    if (storedName.starts_with('/')) storedName.remove_prefix(1);
+    return storedName;
+}
+
+std::string_view tagName(std::string_view path) { return path.substr(path.rfind('/') + 1); }
+
+bool pathBefore(std::string_view a, std::string_view b) {
+    // '/' sorts before every other byte, so that "places/Europe" follows "places" before "places 2" does.
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        if (a[i] == b[i]) continue;
+        if (a[i] == '/') return true;
+        if (b[i] == '/') return false;
+        return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+    }
+    return a.size() < b.size();
+}
+
+ExportHost::ImageFormat formatForCode(std::optional<std::int64_t> code, std::string_view path) {
+    // Shotwell's PhotoFileFormat codes, which it keeps unchanged in its libraries.
+    static constexpr std::string_view kExtensions[] = {"jpg", "", "png", "tiff", "bmp", "gif", "webp", "avif", "heif", "jxl"};
+    const std::string extension = extensionOf(path);
+    if (!code || *code < 0 || *code >= static_cast<std::int64_t>(std::size(kExtensions)) ||
+        kExtensions[*code].empty())
+        return ImageSource::formatForExtension(extension);
+    // Shotwell says HEIF for HEIC files too; the file's own extension tells them apart.
+    if (kExtensions[*code] == "heif" && (extension == "heic" || extension == "hif"))
+        return ImageSource::formatForExtension("heic");
+    return ImageSource::formatForExtension(kExtensions[*code]);
+}
+
+std::string_view withoutCharsetPrefix(std::string_view comment) {
+    constexpr std::string_view kCharset = "charset=";
+    if (!comment.starts_with(kCharset)) return comment;
+    std::size_t end = kCharset.size();
+    while (end < comment.size() && isWordCharacter(comment[end])) ++end;
+    if (end == kCharset.size()) return comment;
+    while (end < comment.size() && (comment[end] == ' ' || comment[end] == '\t' || comment[end] == '\n')) ++end;
+    return comment.substr(end);
+}
+
+}  // namespace ShotwellLibrary

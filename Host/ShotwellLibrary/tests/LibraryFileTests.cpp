@@ -1,0 +1,241 @@
+// The library file: what is no library, where the usual one is, reading read-only, and living beside
+// Shotwell's own writes.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <future>
+#include <thread>
+
+#include "Database.h"
+#include "LibraryFixture.h"
+#include "ShotwellLibrary/ShotwellLibrarySource.h"
+#include "TestSupport/Environment.h"
+#include "TestSupport/Files.h"
+#include "TestSupport/TemporaryDirectory.h"
+
+namespace {
+
+using namespace ShotwellLibrary;
+using TestSupport::TemporaryDirectory;
+
+struct SqliteCloser {
+    void operator()(sqlite3* db) const { sqlite3_close(db); }
+};
+using Connection = std::unique_ptr<sqlite3, SqliteCloser>;
+
+// A connection of Shotwell's own kind: writing, without a busy timeout.
+Connection openForWriting(const std::filesystem::path& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    return Connection(db);
+}
+
+std::filesystem::path makeSample(const TemporaryDirectory& dir, const std::filesystem::path& file) {
+    ShotwellTest::LibraryWriter writer(file);
+    ShotwellTest::fillSampleLibrary(writer, dir / "Pictures");
+    return file;
+}
+
+LibraryOptions waiting(std::chrono::milliseconds busyTimeout) {
+    LibraryOptions options;
+    options.busyTimeout = busyTimeout;
+    return options;
+}
+
+std::int32_t ratingOf(ShotwellLibrarySource& source, const std::string& name) {
+    const auto names = ShotwellTest::namesOf(source);
+    const auto found = std::find(names.begin(), names.end(), name);
+    EXPECT_NE(found, names.end()) << name;
+    return source.imageRatingAtIndex(static_cast<std::uint32_t>(found - names.begin()));
+}
+
+TEST(LibraryFile, FilesThatAreNoShotwellLibraryAreRefusedWithTheirPath) {
+    TemporaryDirectory dir;
+    TestSupport::writeFile(dir / "photo.jpg", "\xFF\xD8\xFF\xE0 this is no database at all, just bytes");
+    {
+        auto other = openForWriting(dir / "other.db");
+        sqlite3_exec(other.get(), "CREATE TABLE Notes (text TEXT)", nullptr, nullptr, nullptr);
+    }
+    TestSupport::writeFile(dir / "empty.db", "");
+    std::filesystem::create_directories(dir / "folder");
+    struct Case {
+        std::filesystem::path path, named;
+        LibraryError::Kind kind;
+        std::string says;
+    };
+    const Case cases[] = {
+        {dir / "photo.jpg", dir / "photo.jpg", LibraryError::Kind::NotALibrary, "not a Shotwell library (not a database)"},
+        {dir / "other.db", dir / "other.db", LibraryError::Kind::NotALibrary, "not a Shotwell library (no VersionTable)"},
+        {dir / "empty.db", dir / "empty.db", LibraryError::Kind::NotALibrary, "no VersionTable"},
+        {dir / "missing.db", dir / "missing.db", LibraryError::Kind::CannotOpen, "No such file"},
+        {dir / "folder", dir / "folder/photo.db", LibraryError::Kind::CannotOpen, "No such file"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.path.string());
+        auto opened = Library::open(test.path);
+        ASSERT_FALSE(opened);
+        EXPECT_EQ(opened.error().kind, test.kind);
+        EXPECT_TRUE(opened.error().message.starts_with(test.named.string() + ": ")) << opened.error().message;
+        EXPECT_NE(opened.error().message.find(test.says), std::string::npos) << opened.error().message;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing.db")) << "opening must not create the file";
+}
+
+TEST(LibraryFile, AFolderStandsForThePhotoDatabaseOfItsProfileOrInIt) {
+    TemporaryDirectory dir;
+    std::filesystem::create_directories(dir / "profile/data");
+    std::filesystem::create_directories(dir / "data");
+    makeSample(dir, dir / "profile/data/photo.db");
+    makeSample(dir, dir / "data/photo.db");
+    for (const auto& folder : {dir / "profile", dir / "data"}) {
+        SCOPED_TRACE(folder.string());
+        auto library = Library::open(folder);
+        ASSERT_TRUE(library) << library.error().message;
+        EXPECT_TRUE(library.value()->description().ends_with("data/photo.db")) << library.value()->description();
+    }
+}
+
+TEST(LibraryFile, TheUsualLibraryIsWhereShotwellKeepsIt) {
+    struct Case {
+        std::optional<std::string> dataHome;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"/xdg/data", "/xdg/data/shotwell/data/photo.db"},
+        {std::string(), "/home/someone/.local/share/shotwell/data/photo.db"},
+        {std::nullopt, "/home/someone/.local/share/shotwell/data/photo.db"},
+    };
+    TestSupport::ScopedEnvironment home("HOME", std::string("/home/someone"));
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.expected);
+        TestSupport::ScopedEnvironment dataHome("XDG_DATA_HOME", test.dataHome);
+        EXPECT_EQ(defaultLibraryPath(), std::filesystem::path(test.expected));
+    }
+}
+
+TEST(LibraryFile, ReadingLeavesTheFileAsItWas) {
+    TemporaryDirectory dir;
+    const auto path = makeSample(dir, dir / "photo.db");
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    const auto bytes = TestSupport::readFile(path);
+    {
+        auto library = Library::open(path);
+        ASSERT_TRUE(library) << library.error().message;
+        ASSERT_TRUE(library.value()->albums());
+        ASSERT_TRUE(library.value()->tags());
+        ASSERT_TRUE(ShotwellLibrarySource::open(*library.value()));
+    }
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(TestSupport::readFile(path), bytes);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    for (const char* leftover : {"photo.db-journal", "photo.db-wal"})
+        EXPECT_FALSE(std::filesystem::exists(dir / leftover)) << leftover;
+}
+
+TEST(LibraryFile, HoldsNoLockOnceReadSoShotwellCanWrite) {
+    TemporaryDirectory dir;
+    const auto path = makeSample(dir, dir / "photo.db");
+    auto library = Library::open(path);
+    ASSERT_TRUE(library) << library.error().message;
+    auto source = ShotwellLibrarySource::open(*library.value());
+    ASSERT_TRUE(source) << source.error().message;
+    ASSERT_TRUE(library.value()->tags());
+
+    auto shotwell = openForWriting(path);
+    // No busy timeout: the write lock must be free now, not after a wait.
+    ASSERT_EQ(sqlite3_exec(shotwell.get(), "BEGIN EXCLUSIVE; UPDATE PhotoTable SET rating = 1; COMMIT", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(shotwell.get());
+    // What was read stays what was read.
+    EXPECT_EQ(ratingOf(*source.value(), "paris.jpg"), 4);
+}
+
+TEST(LibraryFile, TheConnectionWritesNothing) {
+    TemporaryDirectory dir;
+    const auto path = makeSample(dir, dir / "photo.db");
+    auto database = Database::open(path, std::chrono::milliseconds(0));
+    ASSERT_TRUE(database) << database.error().message;
+    for (const char* write : {"CREATE TABLE Notes (text TEXT)", "UPDATE PhotoTable SET rating = 1", "PRAGMA user_version = 7"}) {
+        SCOPED_TRACE(write);
+        const auto written = database.value()->query(write, [](const Row&) {});
+        ASSERT_FALSE(written);
+        EXPECT_NE(written.error().message.find("readonly"), std::string::npos) << written.error().message;
+    }
+}
+
+TEST(LibraryFile, ASnapshotHoldsItsReadUntilItEndsAndNoLonger) {
+    TemporaryDirectory dir;
+    const auto path = makeSample(dir, dir / "photo.db");
+    auto database = Database::open(path, std::chrono::milliseconds(0));
+    ASSERT_TRUE(database) << database.error().message;
+    auto shotwell = openForWriting(path);
+    const auto countPhotos = [&] {
+        std::int64_t count = 0;
+        const auto read = database.value()->query("SELECT COUNT(*) FROM PhotoTable", [&](const Row& row) {
+            count = row.integer(0).value_or(0);
+        });
+        EXPECT_TRUE(read) << read.error().message;
+        return count;
+    };
+    {
+        Database::Snapshot snapshot(*database.value());
+        ASSERT_TRUE(snapshot.begin());
+        const auto before = countPhotos();
+        // Shotwell cannot commit while the snapshot's statements read one state of the library.
+        EXPECT_EQ(sqlite3_exec(shotwell.get(), "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_BUSY);
+        EXPECT_EQ(countPhotos(), before);
+    }
+    EXPECT_EQ(sqlite3_exec(shotwell.get(), "BEGIN EXCLUSIVE; DELETE FROM PhotoTable; COMMIT", nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(shotwell.get());
+    EXPECT_EQ(countPhotos(), 0);
+}
+
+TEST(LibraryFile, ReadsBesideAPendingWriteAndAfterAShortOne) {
+    TemporaryDirectory dir;
+    const auto path = makeSample(dir, dir / "photo.db");
+    auto shotwell = openForWriting(path);
+
+    // A write that has not committed yet: readers see the last committed state, without waiting.
+    ASSERT_EQ(sqlite3_exec(shotwell.get(), "BEGIN IMMEDIATE; UPDATE PhotoTable SET rating = 1", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    auto beside = ShotwellLibrarySource::open(path, {}, waiting(std::chrono::milliseconds(0)));
+    ASSERT_TRUE(beside) << beside.error().message;
+    EXPECT_EQ(ratingOf(*beside.value(), "paris.jpg"), 4);
+    sqlite3_exec(shotwell.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+
+    // A writer that holds the file to itself for a moment, as Shotwell's commits do: the read waits
+    // for it and sees what it wrote.
+    std::promise<void> locked;
+    std::thread writer([&] {
+        sqlite3_exec(shotwell.get(), "BEGIN EXCLUSIVE; UPDATE PhotoTable SET rating = 2", nullptr, nullptr, nullptr);
+        locked.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        sqlite3_exec(shotwell.get(), "COMMIT", nullptr, nullptr, nullptr);
+    });
+    locked.get_future().wait();
+    auto after = ShotwellLibrarySource::open(path);
+    writer.join();
+    ASSERT_TRUE(after) << after.error().message;
+    EXPECT_EQ(ratingOf(*after.value(), "paris.jpg"), 2);
+}
+
+TEST(LibraryFile, GivesUpOnALockHeldPastTheBusyTimeout) {
+    TemporaryDirectory dir;
+    const auto path = makeSample(dir, dir / "photo.db");
+    auto shotwell = openForWriting(path);
+    ASSERT_EQ(sqlite3_exec(shotwell.get(), "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    auto blocked = ShotwellLibrarySource::open(path, {}, waiting(std::chrono::milliseconds(100)));
+    sqlite3_exec(shotwell.get(), "COMMIT", nullptr, nullptr, nullptr);
+    ASSERT_FALSE(blocked);
+    EXPECT_EQ(blocked.error().kind, LibraryError::Kind::ReadFailed);
+    EXPECT_TRUE(blocked.error().message.starts_with(path.string() + ": ")) << blocked.error().message;
+    EXPECT_NE(blocked.error().message.find("locked"), std::string::npos) << blocked.error().message;
+}
+
+}  // namespace
