@@ -66,13 +66,15 @@ struct Database::Watched {
 
     ~Watched() { sqlite3_close_v2(db); }
 
-    static std::unique_ptr<Watched> of(const std::filesystem::path& path) {
+    static Result<std::unique_ptr<Watched>> of(const std::filesystem::path& path) {
         auto watched = std::make_unique<Watched>();
-        if (sqlite3_open_v2(fileUri(path, "mode=ro").c_str(), &watched->db, kReadOnly, nullptr) != SQLITE_OK)
-            return nullptr;
+        const int opened = sqlite3_open_v2(fileUri(path, "mode=ro").c_str(), &watched->db, kReadOnly, nullptr);
+        if (opened != SQLITE_OK)
+            return LibraryError{LibraryError::Kind::CannotOpen,
+                                path.string() + ": " + (watched->db ? sqlite3_errmsg(watched->db) : sqlite3_errstr(opened))};
         if (sqlite3_file_control(watched->db, "main", SQLITE_FCNTL_FILE_POINTER, &watched->file) != SQLITE_OK ||
             !watched->file || !watched->file->pMethods)
-            return nullptr;
+            return LibraryError{LibraryError::Kind::CannotOpen, path.string() + ": SQLite opens no file for it"};
         return watched;
     }
     // A file whose lock cannot be asked about counts as written to.
@@ -134,9 +136,9 @@ Result<std::unique_ptr<Database>> Database::open(const std::filesystem::path& li
     if (auto refused = refusedFile(library, where, std::strerror(ENOENT))) return *refused;
     std::unique_ptr<Database> database(new Database(patience));
     database->mLibrary = library;
-    database->mWatchedLibrary = Watched::of(library);
-    if (!database->mWatchedLibrary)
-        return LibraryError{LibraryError::Kind::CannotOpen, where + ": SQLite cannot open the file"};
+    auto watched = Watched::of(library);
+    if (!watched) return watched.error();
+    database->mWatchedLibrary = std::move(watched.value());
     return database;
 }
 
@@ -148,8 +150,9 @@ Foundation::Result<void, LibraryError> Database::attachData(const std::filesyste
     if (auto refused = refusedFile(data, where, "its data.db (" + data.string() +
                                                     ") is missing; darktable keeps the library's tags there"))
         return *refused;
-    mWatchedData = Watched::of(data);
-    if (!mWatchedData) return LibraryError{LibraryError::Kind::CannotOpen, data.string() + ": SQLite cannot open the file"};
+    auto watched = Watched::of(data);
+    if (!watched) return watched.error();
+    mWatchedData = std::move(watched.value());
     mData = data;
     // Attaching reads the file's header, and so tells a database from anything else.
     const auto attached = read([](Connection&) -> QueryResult { return {}; });
