@@ -1,0 +1,67 @@
+// Reading film rolls and tags, adding the levels darktable keeps only in tag names, and ordering both.
+#include "LibraryTables.h"
+
+#include <algorithm>
+
+#include "StoredValues.h"
+
+namespace DarktableLibrary {
+namespace {
+
+LibraryError readFailed(const std::string& where, const QueryError& error) {
+    return {LibraryError::Kind::ReadFailed, where + ": " + error.message};
+}
+
+}  // namespace
+
+bool pathBefore(std::string_view a, std::string_view b, char separator) {
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        if (a[i] == b[i]) continue;
+        if (a[i] == separator) return true;
+        if (b[i] == separator) return false;
+        return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+    }
+    return a.size() < b.size();
+}
+
+Result<LibraryTables> readLibraryTables(Connection& connection, const std::string& where) {
+    LibraryTables tables;
+
+    const auto rollsRead = connection.query("SELECT id, folder FROM main.film_rolls", [&](const Row& row) {
+        const auto id = row.integer(0);
+        const auto folder = row.text(1);
+        if (id && folder) tables.rolls.push_back({*id, std::string(*folder), 0});
+    });
+    if (!rollsRead) return readFailed(where, rollsRead.error());
+    std::sort(tables.rolls.begin(), tables.rolls.end(), [](const FilmRoll& a, const FilmRoll& b) {
+        return pathBefore(a.folder, b.folder, '/') || (a.folder == b.folder && a.id < b.id);
+    });
+    for (std::size_t i = 0; i < tables.rolls.size(); ++i) {
+        tables.rolls[i].order = static_cast<std::uint32_t>(i);
+        tables.rollAt[tables.rolls[i].id] = i;
+    }
+
+    std::unordered_map<std::string, std::size_t> nodeAt;
+    auto node = [&](std::string_view path) -> TagNode& {
+        auto [at, added] = nodeAt.try_emplace(std::string(path), tables.tags.size());
+        if (added) tables.tags.push_back({std::string(path), std::string(lastLevel(path)), 0});
+        return tables.tags[at->second];
+    };
+    const auto tagsRead = connection.query("SELECT id, name FROM data.tags", [&](const Row& row) {
+        const auto id = row.integer(0);
+        const auto name = row.text(1);
+        if (!id || !name || name->empty() || isInternalTag(*name)) return;
+        for (auto bar = name->find('|'); bar != std::string_view::npos; bar = name->find('|', bar + 1))
+            node(name->substr(0, bar));
+        node(*name).id = *id;
+    });
+    if (!tagsRead) return readFailed(where, tagsRead.error());
+    std::sort(tables.tags.begin(), tables.tags.end(),
+              [](const TagNode& a, const TagNode& b) { return pathBefore(a.path, b.path, '|'); });
+    for (std::size_t i = 0; i < tables.tags.size(); ++i)
+        if (tables.tags[i].id != 0) tables.tagAt[tables.tags[i].id] = i;
+    return tables;
+}
+
+}  // namespace DarktableLibrary
