@@ -117,18 +117,8 @@ std::string_view withoutPadding(std::string_view text) {
 }
 
 bool makeXmlSafe(std::string& text) {
-    auto found = Foundation::UTF8::findNonXMLText(text);
-    if (!found) return false;
-    std::string out(text, 0, found->offset);
-    for (std::size_t at = found->offset; at < text.size();) {
-        const auto decoded = Foundation::UTF8::decode(text, at);
-        if (decoded.wellFormed && Foundation::UTF8::isXMLChar(decoded.codePoint))
-            out.append(text, at, decoded.length);
-        else
-            Foundation::UTF8::append(out, Foundation::UTF8::kReplacementCharacter);
-        at += decoded.length;
-    }
-    text = std::move(out);
+    if (!Foundation::UTF8::findNonXMLText(text)) return false;
+    text = Foundation::UTF8::xmlSafe(text);
     return true;
 }
 
