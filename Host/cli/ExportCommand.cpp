@@ -14,6 +14,7 @@
 #include "AppKit/Window.h"
 #include "Foundation/DestinationFile.h"
 #include "Foundation/UTF8.h"
+#include "FieldSources.h"
 #include "HostSession.h"
 #include "LibraryCommands.h"
 #include "PathList.h"
@@ -21,6 +22,7 @@
 #include "Settings/FieldNames.h"
 #include "Settings/FormatOfPath.h"
 #include "Settings/Outcome.h"
+#include "Settings/PathBytes.h"
 #include "Settings/RunReport.h"
 #include "Settings/SettingsChoice.h"
 #include "Settings/SettingsDriver.h"
@@ -68,11 +70,13 @@ std::string replaced(std::string text, const std::string& what, std::string_view
 
 using Rows = std::vector<std::pair<std::string, std::string>>;
 
-// Prints rows of two columns, the first padded to its widest entry (a row without a second, alone).
+// Prints rows of two columns, the first padded to the widest of those that have a second (a row
+// without a second, alone).
 void printColumns(const Rows& rows) {
     const auto points = [](const std::string& text) { return Foundation::UTF8::codePointCount(text); };
     std::size_t width = 0;
-    for (const auto& row : rows) width = std::max(width, points(row.first));
+    for (const auto& row : rows)
+        if (!row.second.empty()) width = std::max(width, points(row.first));
     for (const auto& row : rows) {
         std::cout << row.first;
         if (!row.second.empty()) std::cout << std::string(width - points(row.first) + 2, ' ') << row.second;
@@ -225,6 +229,10 @@ int exportThrough(HostSession& session, const ExportOptions& options, const std:
     sourceOptions.workers = options.jobs;
     sourceOptions.timeout = options.timeout;
     sourceOptions.warn = [&reporter](const std::string& message) { reporter.warning(message); };
+    // The format is chosen by now: a path that is not UTF-8 reaches one that holds only text as text.
+    session.photos->setAnswers({.recordedOnly = options.recordedOnly,
+                                .pathsAsText = !Settings::keepsPathBytes(plugin.requiredFileType()),
+                                .warn = sourceOptions.warn});
     if (options.library.named()) {
         auto library = openLibrarySource(options.library, sourceOptions.warn);
         if (!library) {
@@ -292,10 +300,14 @@ int runExport(const ExportOptions& options) {
     return kExitFailure;
 }
 
-int listFields() {
-    return printListing([](SettingsDriver& settings) {
+int listFields(bool withSources) {
+    return printListing([withSources](SettingsDriver& settings) {
         Rows rows;
-        for (const Field& field : settings.availableFields()) rows.emplace_back(field.label, field.key);
+        for (const Field& field : settings.availableFields()) {
+            rows.emplace_back(field.label, field.key);
+            if (withSources)
+                for (const std::string& note : fieldSources(field.key)) rows.emplace_back("    " + note, "");
+        }
         return rows;
     });
 }
