@@ -38,7 +38,7 @@ public:
     std::int32_t imageCount() override { return 0; }
     std::optional<std::string> imagePathAtIndex(std::uint32_t) override { return std::nullopt; }
     std::optional<std::string> imageTitleAtIndex(std::uint32_t) override { return std::nullopt; }
-    std::optional<Foundation::Date> imageDateAtIndex(std::uint32_t) override { return std::nullopt; }
+    std::optional<Foundation::RecordedDate> imageDateAtIndex(std::uint32_t) override { return std::nullopt; }
     std::optional<Foundation::Record> imageTiffPropertiesAtIndex(std::uint32_t) override { return std::nullopt; }
     ExportHost::ImageSize imageSizeAtIndex(std::uint32_t) override { return {}; }
     std::vector<std::string> imageKeywordsAtIndex(std::uint32_t) override { return {}; }

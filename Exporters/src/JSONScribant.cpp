@@ -135,7 +135,7 @@ public:
             return true;
         case Value::Kind::Date:
             mDateText.clear();
-            mDates.append(mDateText, *value.date());
+            mDates.append(mDateText, *value.recordedDate());
             return AppendString(mDateText, nullptr);
         case Value::Kind::List: {
             mOut.push_back('[');

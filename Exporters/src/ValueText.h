@@ -12,14 +12,14 @@
 namespace scribant::detail {
 
 /// A value's text form as Value::description gives it, without a copy for texts and with the local
-/// offsets of the export's dates looked up once per hour.
+/// offsets of the export's dates that record none looked up once per hour.
 class ValueText {
 public:
     /// Valid until the next call.
     std::string_view operator()(const Foundation::Value& value) {
         if (const std::string* text = value.text()) return *text;
         mScratch.clear();
-        if (const Foundation::Date* date = value.date()) {
+        if (const Foundation::RecordedDate* date = value.recordedDate()) {
             mDates.append(mScratch, *date);
         } else {
             value.appendDescription(mScratch);
@@ -33,7 +33,7 @@ public:
     /// Writes the text form of a number or a date at at, which has room for kMostScalarLength bytes,
     /// and answers its end; answers none for other kinds. Numbers as Value::description writes them.
     char* PutScalar(char* at, const Foundation::Value& value) {
-        if (const Foundation::Date* date = value.date()) return mDates.put(at, *date);
+        if (const Foundation::RecordedDate* date = value.recordedDate()) return mDates.put(at, *date);
         if (const float* number = value.floatNumber()) return PutNumber(at, *number);
         if (const std::int32_t* number = value.integer()) return PutNumber(at, *number);
         return nullptr;

@@ -148,6 +148,43 @@ TEST(ScribantInterface, UnsupportedEncodingsFailTextExportsOnly) {
     }
 }
 
+// A date keeps the offset it was recorded at in every text format, whatever the zone; the property
+// list writes instants alone.
+TEST(ScribantInterface, DatesShowTheirRecordedOffsetsAndThePropertyListTheirInstants) {
+    using namespace std::chrono;
+    const TestSupport::ScopedEnvironment zone("TZ", std::string("America/New_York"));
+    const Foundation::Date taken = sys_days{2024y / 5 / 1} + hours(4) + minutes(12) + seconds(30) + milliseconds(500);
+    const Record photo{{"East", Foundation::RecordedDate{taken, 120}},
+                       {"West", Foundation::RecordedDate{taken, -330}},
+                       {"Local", Foundation::RecordedDate{taken}}};
+    const std::vector<std::string> texts = {"2024-05-01T06:12:30.5+02:00", "2024-04-30T22:42:30.5-05:30",
+                                            "2024-05-01T00:12:30.5-04:00"};
+    for (const ExporterCase& c : ExporterCases()) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = Bytes(c.make()->ExportRecords({photo, photo}, Foundation::kUTF8StringEncoding, false));
+        if (c.format == Scribant::kFormatPlist) {
+            EXPECT_EQ(bytes.find("+02:00"), std::string::npos) << bytes;
+            std::size_t instants = 0;
+            for (std::size_t at = 0; (at = bytes.find("<date>2024-05-01T04:12:30Z</date>", at)) != std::string::npos; ++at)
+                ++instants;
+            EXPECT_EQ(instants, 6u) << bytes;
+            continue;
+        }
+        for (const std::string& text : texts) {
+            const std::size_t first = bytes.find(text);
+            EXPECT_NE(first, std::string::npos) << text << " in " << bytes;
+            EXPECT_NE(bytes.find(text, first + 1), std::string::npos) << "twice: " << text << " in " << bytes;
+        }
+    }
+    // One value at a time, as each writer's own operation writes it.
+    const Foundation::Value east(Foundation::RecordedDate{taken, 120});
+    EXPECT_EQ(Bytes(CSVScribant().ExportTextField(&east, Foundation::kUTF8StringEncoding)),
+              "\"" + texts[0] + "\"");
+    EXPECT_EQ(Bytes(XHTMLScribant().ExportHTMLTableField(&east, Foundation::kUTF8StringEncoding)),
+              "\t\t<td>" + texts[0] + "</td>\n");
+    EXPECT_EQ(Bytes(JSONScribant().ExportJSONValue(&east, Foundation::kUTF8StringEncoding)), "\"" + texts[0] + "\"");
+}
+
 // A subclass of the abstract root that notes its own destruction.
 class JournalingScribant : public Scribant {
 public:

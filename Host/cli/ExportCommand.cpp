@@ -14,6 +14,7 @@
 #include "AppKit/Window.h"
 #include "Foundation/DestinationFile.h"
 #include "Foundation/UTF8.h"
+#include "FieldSources.h"
 #include "HostSession.h"
 #include "ImageSource/PhotoFilter.h"
 #include "LibraryCommands.h"
@@ -24,6 +25,7 @@
 #include "Settings/FieldNames.h"
 #include "Settings/FormatOfPath.h"
 #include "Settings/Outcome.h"
+#include "Settings/PathBytes.h"
 #include "Settings/RunReport.h"
 #include "Settings/SettingsChoice.h"
 #include "Settings/SettingsDriver.h"
@@ -71,11 +73,13 @@ std::string replaced(std::string text, const std::string& what, std::string_view
 
 using Rows = std::vector<std::vector<std::string>>;
 
-// Prints rows of columns, each but the last padded to its widest entry.
+// Prints rows of columns, each but the last padded to its widest entry among the rows of more than
+// one column (a row of one, a note below the row before, alone).
 void printColumns(const Rows& rows) {
     const auto points = [](const std::string& text) { return Foundation::UTF8::codePointCount(text); };
     std::vector<std::size_t> widths;
     for (const auto& row : rows) {
+        if (row.size() < 2) continue;
         if (widths.size() < row.size()) widths.resize(row.size());
         for (std::size_t column = 0; column < row.size(); ++column)
             widths[column] = std::max(widths[column], points(row[column]));
@@ -295,6 +299,10 @@ int exportThrough(HostSession& session, const ExportOptions& options, PhotoPaths
         return kExitFailure;
     }
 
+    // The format is chosen by now: a path that is not UTF-8 reaches one that holds only text as text.
+    session.photos->setAnswers({.recordedOnly = options.recordedOnly,
+                                .pathsAsText = !Settings::keepsPathBytes(plugin.requiredFileType()),
+                                .warn = [&reporter](const std::string& message) { reporter.warning(message); }});
     {
         // The export dialog that holds the settings view; the progress sheet is attached to it.
         AppKit::Window dialog;
@@ -334,8 +342,9 @@ int runExport(const ExportOptions& options) {
     Reporter reporter;
     // What is logged outside the run is no failure of it: it is passed on as a warning.
     Settings::ExportLog log([&reporter](const std::string& message) { reporter.warning(message); });
-    const auto filter = photoFilterOf(options.filter);
+    auto filter = photoFilterOf(options.filter);
     if (!filter) return reportUsageError(filter.error().message, "export");
+    filter->recordedOnly = options.recordedOnly;
     auto paths = photoPaths(options);
     if (!paths) {
         reporter.error(paths.error().message);
@@ -359,11 +368,14 @@ int runExport(const ExportOptions& options) {
     return kExitFailure;
 }
 
-int listFields() {
-    return printListing([](SettingsDriver& settings) {
+int listFields(bool withSources) {
+    return printListing([withSources](SettingsDriver& settings) {
         Rows rows;
-        for (const Field& field : Settings::inCatalogueOrder(settings.availableFields()))
+        for (const Field& field : Settings::inCatalogueOrder(settings.availableFields())) {
             rows.push_back({field.name, field.label, field.key});
+            if (withSources)
+                for (const std::string& note : fieldSources(field.key)) rows.push_back({"    " + note});
+        }
         return rows;
     });
 }

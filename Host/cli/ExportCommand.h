@@ -30,6 +30,8 @@ struct ExportOptions {
     /// How long one photo may take to read; zero: no limit.
     std::chrono::milliseconds timeout = std::chrono::seconds(10);
     bool quiet = false;
+    /// Only what the photos or the library record: no file name as a title, no file time as a date.
+    bool recordedOnly = false;
     /// When it names a library, its selection is exported instead of paths.
     LibraryChoice library;
     /// Which of the photos, whatever holds them.
@@ -40,8 +42,9 @@ struct ExportOptions {
 /// output unless the export goes there) and answers the exit status (Settings::ExitStatus). The
 /// destination is checked before a photo is read.
 int runExport(const ExportOptions& options);
-/// Prints the available fields, short name, label and key, in the catalogue's order.
-int listFields();
+/// Prints the available fields, short name, label and key, in the catalogue's order; withSources, each
+/// followed by where its value comes from.
+int listFields(bool withSources);
 /// Prints the formats, description and extension, in the pop-up's order.
 int listFormats();
 

@@ -98,11 +98,15 @@ int main(int argc, char** argv) {
         })
         ->type_name("SECONDS");
     exportCommand->add_flag("-q,--quiet", options.quiet, "No progress bar and no closing line");
+    exportCommand->add_flag("--recorded-only", options.recordedOnly,
+                            "Only what the photos or library record: no file name as title, no file time as date");
     exportCommand->footer(kExportFooter);
     Cli::addLibraryExportOptions(*exportCommand, options.library);
     Cli::addPhotoFilterOptions(*exportCommand, options.filter);
 
     CLI::App* fieldsCommand = app.add_subcommand("fields", "List the fields: short name, label and key");
+    bool fieldSources = false;
+    fieldsCommand->add_flag("-l,--long", fieldSources, "Tell where each field's value comes from");
     CLI::App* formatsCommand = app.add_subcommand("formats", "List the formats: description and extension");
     Cli::LibraryChoice listed;
     CLI::App* albumsCommand = app.add_subcommand("albums", "List a digiKam library's albums with their photo counts");
@@ -132,7 +136,7 @@ int main(int argc, char** argv) {
         if (exportCommand->parsed()) {
             status = Cli::runExport(options);
         } else if (fieldsCommand->parsed()) {
-            status = Cli::listFields();
+            status = Cli::listFields(fieldSources);
         } else if (formatsCommand->parsed()) {
             status = Cli::listFormats();
         } else if (albumsCommand->parsed()) {

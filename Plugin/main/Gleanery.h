@@ -107,7 +107,7 @@ public:
 
     // Photo record extraction.
     void extractMetadataToPhoto(Foundation::Record* photo, std::uint32_t index, const KeyList* keys);
-    std::optional<Foundation::Date> imageChooseDate(std::string_view key, std::uint32_t index);
+    std::optional<Foundation::RecordedDate> imageChooseDate(std::string_view key, std::uint32_t index);
 
     // Format choice.
     void setUpExportFormatMenu();

@@ -20,10 +20,10 @@ std::string joinKeywords(const std::vector<std::string>& keywords) {
     return joined;
 }
 
-std::optional<Foundation::Date> dateEntry(const Foundation::Record& properties, std::string_view name) {
+std::optional<Foundation::RecordedDate> dateEntry(const Foundation::Record& properties, std::string_view name) {
     const Foundation::Value* entry = properties.find(name);
-    if (entry == nullptr || entry->date() == nullptr) return std::nullopt;
-    return *entry->date();
+    if (entry == nullptr || entry->recordedDate() == nullptr) return std::nullopt;
+    return *entry->recordedDate();
 }
 
 }  // namespace
@@ -38,7 +38,7 @@ void Gleanery::extractMetadataToPhoto(Foundation::Record* photo, std::uint32_t i
         } else if (kTitleKey == key) {
             photo->set(key, textOrEmpty(host.imageTitleAtIndex(index)));
         } else if (kArchivedDateKey == key || kCreatedDateKey == key || kModifiedDateKey == key) {
-            const std::optional<Foundation::Date> date = imageChooseDate(key, index);
+            const std::optional<Foundation::RecordedDate> date = imageChooseDate(key, index);
             photo->set(key, date ? Foundation::Value(*date) : Foundation::Value(std::string()));
         } else if (kHeightKey == key) {
             photo->set(key, Foundation::Value(host.imageSizeAtIndex(index).height));
@@ -59,7 +59,7 @@ void Gleanery::extractMetadataToPhoto(Foundation::Record* photo, std::uint32_t i
     }
 }
 
-std::optional<Foundation::Date> Gleanery::imageChooseDate(std::string_view key, std::uint32_t index) {
+std::optional<Foundation::RecordedDate> Gleanery::imageChooseDate(std::string_view key, std::uint32_t index) {
     if (mExportManager == nullptr) return std::nullopt;
     ExportHost::ExportImageSource& host = *mExportManager;
     if (kCreatedDateKey == key) return host.imageDateAtIndex(index);

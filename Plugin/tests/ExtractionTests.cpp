@@ -14,9 +14,10 @@ using Foundation::Value;
 using TestSupport::TestImageSource;
 using TestSupport::TestPhoto;
 
-const Foundation::Date kTaken = Foundation::Date(sys_days(year(2023) / 7 / 14) + hours(9));
-const Foundation::Date kImported = kTaken + days(2);
-const Foundation::Date kModified = kTaken + days(1);
+// Dates as a photo records them, two with the offset their time of day was read at: it goes with them.
+const Foundation::RecordedDate kTaken{Foundation::Date(sys_days(year(2023) / 7 / 14) + hours(9)), 120};
+const Foundation::RecordedDate kImported{kTaken.instant + days(2), -330};
+const Foundation::RecordedDate kModified{kTaken.instant + days(1)};
 
 // Photo 2 of three holds the values; the others are empty, so a wrong index shows.
 TestImageSource makeSource(TestPhoto photo) {
@@ -105,7 +106,7 @@ TEST(Extraction, DateChoice) {
         const char* name;
         std::optional<Record> properties;
         std::string key;
-        std::optional<Foundation::Date> expected;
+        std::optional<Foundation::RecordedDate> expected;
         std::vector<std::string> calls;
     };
     const Record both = {{"ImportedDate", Value(kImported)}, {"ModifiedDate", Value(kModified)}};

@@ -6,11 +6,14 @@
 The source starts with a line "NAME(SECTION) - summary". Then:
   # TITLE         a section
   : TERM          a tagged paragraph; the lines after it, up to a blank line, describe TERM
+  | TEXT          a line of its own in a paragraph
+  < FILE          the lines of FILE, beside the source, in place of this one
   $ COMMAND       an example line, shown as typed
   (blank line)    a new paragraph
 In running text *word* is bold and _word_ italic; in a TERM, options are bold and arguments in
 capitals italic.
 """
+import os
 import re
 import sys
 
@@ -39,8 +42,19 @@ def term(text):
     return " ".join(words)
 
 
-def convert(source, version):
-    lines = source.splitlines()
+def included(lines, folder):
+    out = []
+    for line in lines:
+        if line.startswith("< "):
+            with open(os.path.join(folder, line[2:].strip()), encoding="utf-8") as f:
+                out += f.read().splitlines()
+        else:
+            out.append(line)
+    return out
+
+
+def convert(source, version, folder="."):
+    lines = included(source.splitlines(), folder)
     heading = re.fullmatch(r"([\w.-]+)\((\d)\) - (.*)", lines[0])
     if heading is None:
         raise SystemExit("manpage.py: the first line must read NAME(SECTION) - summary")
@@ -61,6 +75,11 @@ def convert(source, version):
                 out += [".RS 4", ".nf"]
                 in_example = True
             out.append(escaped(line[2:]))
+        elif line.startswith("| "):
+            # The first line after a tag starts the paragraph anyway.
+            if not out[-2].startswith(".TP"):
+                out.append(".br")
+            out.append(inline(line[2:]))
         elif not line.strip():
             out.append(".PP")
         else:
@@ -85,7 +104,7 @@ def main():
         raise SystemExit(__doc__)
     source, output, version = sys.argv[1:]
     with open(source, encoding="utf-8") as f:
-        page = convert(f.read(), version)
+        page = convert(f.read(), version, os.path.dirname(os.path.abspath(source)))
     with open(output, "w", encoding="utf-8") as f:
         f.write(page)
 

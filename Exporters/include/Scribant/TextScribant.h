@@ -14,8 +14,8 @@
 /// a quoted value are doubled. With an empty quote text a quotation mark (0x22) serves as the quote.
 ///
 /// Values are written as their text forms (Foundation::Value::description): numbers in their
-/// shortest decimal form, dates in RFC 3339 in the local time zone with its offset, lists as
-/// "(a, b)", dictionaries as "{k = v; }". Texts are converted to the encoding asked for; in ASCII or
+/// shortest decimal form, dates in RFC 3339 at the offset they were recorded at, else in the local
+/// time zone with its offset, lists as "(a, b)", dictionaries as "{k = v; }". Texts are converted to the encoding asked for; in ASCII or
 /// ISO Latin 1 a text that cannot be converted without loss leaves its field empty. Since keys are
 /// never written, a header row is a first Record holding the column labels as texts.
 class SCRIBANT_EXPORT TextScribant : public Scribant {

@@ -7,7 +7,7 @@
 #include "Scribant/Scribant.h"
 
 /// "html", kFormatXHTML. Each Record becomes a row of td cells holding its values' text forms (as
-/// TextScribant writes them: dates in RFC 3339 in the local time zone) with & < > written as
+/// TextScribant writes them: dates in RFC 3339 at their recorded offsets) with & < > written as
 /// character entities and a carriage return as "&#13;"; the prologue and epilogue resources are
 /// copied unchanged before and after the table, read afresh at every export. The cells are in the
 /// encoding asked for, but the prologue declares UTF-8: ask for Foundation::kUTF8StringEncoding. A

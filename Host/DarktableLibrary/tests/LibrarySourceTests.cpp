@@ -50,6 +50,12 @@ protected:
     TestSupport::ScopedEnvironment mZone{"TZ", std::string("Europe/Berlin")};
 };
 
+// The instant of an answered date, without the offset it may record.
+std::optional<Foundation::Date> instantOf(const std::optional<Foundation::RecordedDate>& date) {
+    if (!date) return std::nullopt;
+    return date->instant;
+}
+
 TEST_F(LibrarySource, AnswersEveryFieldOfAFullyDescribedPhoto) {
     auto source = open();
     ASSERT_TRUE(source);
@@ -61,7 +67,7 @@ TEST_F(LibrarySource, AnswersEveryFieldOfAFullyDescribedPhoto) {
     EXPECT_EQ(source->imageKeywordsAtIndex(lake), (std::vector<std::string>{"Family", "Paris", "Zoë"}));
     EXPECT_EQ(source->imageRatingAtIndex(lake), 4);
     // 10:20:30.25 in Berlin in July is summer time, two hours east of UTC.
-    EXPECT_EQ(source->imageDateAtIndex(lake), utc(2024, 7, 14, 8, 20, 30, 250000));
+    EXPECT_EQ(instantOf(source->imageDateAtIndex(lake)), utc(2024, 7, 14, 8, 20, 30, 250000));
     const auto properties = source->imageTiffPropertiesAtIndex(lake);
     ASSERT_TRUE(properties);
     ASSERT_TRUE(properties->find("ImportedDate"));

@@ -40,7 +40,7 @@ Result<std::unique_ptr<DigikamLibrarySource>> DigikamLibrarySource::open(Library
 }
 
 DigikamLibrarySource::DigikamLibrarySource(std::vector<ImageSource::PhotoRecord> photos)
-    : mPhotos(std::move(photos)), mImportedLookedUp(mPhotos.size(), false) {}
+    : mPhotos(std::move(photos)), mBornLookedUp(mPhotos.size(), false) {}
 
 DigikamLibrarySource::~DigikamLibrarySource() = default;
 
@@ -50,9 +50,9 @@ const ImageSource::PhotoRecord& DigikamLibrarySource::recordAt(std::uint32_t ind
 
 const ImageSource::PhotoRecord& DigikamLibrarySource::recordWithPropertiesAt(std::uint32_t index) {
     ImageSource::PhotoRecord& photo = mPhotos[index];
-    if (!mImportedLookedUp[index]) {
-        photo.imported = ImageSource::RecordedDate::of(birthTime(photo.path));
-        mImportedLookedUp[index] = true;
+    if (!mBornLookedUp[index]) {
+        photo.fileBorn = birthTime(photo.path);
+        mBornLookedUp[index] = true;
     }
     return photo;
 }

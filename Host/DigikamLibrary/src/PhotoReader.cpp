@@ -49,11 +49,6 @@ bool isFileName(std::string_view name) {
            name.find('\0') == std::string_view::npos;
 }
 
-std::string withoutExtension(std::string_view name) {
-    const auto dot = name.rfind('.');
-    return std::string(dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot));
-}
-
 // The best comment entry of one kind seen so far for a photo: the default language first, then by
 // language, then the oldest entry.
 struct ChosenComment {
@@ -122,11 +117,11 @@ Result<std::vector<ImageSource::PhotoRecord>> readPhotos(Connection& connection,
             ImageSource::PhotoRecord& photo = state.photo;
             state.id = *id;
             photo.path = inAlbum.folder + (inAlbum.folder.ends_with('/') ? "" : "/") + state.name;
-            if (const auto modified = row.text(3)) photo.modified = ImageSource::RecordedDate::of(parseStoredDate(*modified));
+            if (const auto modified = row.text(3)) photo.modified = parseStoredDate(*modified);
             photo.rating = static_cast<std::int32_t>(std::clamp<std::int64_t>(row.integer(4).value_or(0), 0, 5));
-            if (const auto created = row.text(5)) photo.created = ImageSource::RecordedDate::of(parseStoredDate(*created));
+            if (const auto created = row.text(5)) photo.created = parseStoredDate(*created);
             if (!photo.created)
-                if (const auto digitized = row.text(6)) photo.created = ImageSource::RecordedDate::of(parseStoredDate(*digitized));
+                if (const auto digitized = row.text(6)) photo.created = parseStoredDate(*digitized);
             photo.hasTiffProperties = true;  // the library keeps the file's dates for every photo
             photo.rotation = ImageSource::rotationForOrientation(row.integer(7).value_or(0));
             photo.width = static_cast<float>(std::max<std::int64_t>(0, row.integer(8).value_or(0)));
@@ -181,7 +176,6 @@ Result<std::vector<ImageSource::PhotoRecord>> readPhotos(Connection& connection,
     photos.reserve(ordered.size());
     for (PhotoState* state : ordered) {
         ImageSource::PhotoRecord& photo = state->photo;
-        if (!state->title.present || photo.title.empty()) photo.title = withoutExtension(state->name);
         std::sort(photo.keywords.begin(), photo.keywords.end());
         photo.keywords.erase(std::unique(photo.keywords.begin(), photo.keywords.end()), photo.keywords.end());
         // digiKam stores what it was given: a caption with a control character, a title that is no UTF-8.

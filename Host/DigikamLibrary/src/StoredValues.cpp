@@ -38,11 +38,11 @@ std::string fileExtension(std::string_view fileName) {
 
 }  // namespace
 
-std::optional<Foundation::Date> parseStoredDate(std::string_view text) {
+std::optional<Foundation::RecordedDate> parseStoredDate(std::string_view text) {
     // digiKam stores a time with every date; the server's zero date has no month and no day.
     const auto time = Foundation::parseCivilTime(text);
     if (!time || !time->hasTimeOfDay) return std::nullopt;
-    return Foundation::instantOf(*time);
+    return Foundation::recordedDateOf(*time);
 }
 
 ExportHost::ImageFormat formatForEntry(std::string_view entry, std::string_view fileName) {

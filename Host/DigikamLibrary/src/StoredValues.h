@@ -14,8 +14,8 @@ namespace DigikamLibrary {
 /// "YYYY-MM-DDThh:mm[:ss[.fff…]]" (SQLite, as digiKam writes it) or with a space for the "T" (a server's
 /// DATETIME), read in the process's local time zone unless it ends in "Z" or "±hh:mm"; none when it is no
 /// civil time with a time of day (Foundation::parseCivilTime), the server's zero date
-/// "0000-00-00 00:00:00" among them.
-std::optional<Foundation::Date> parseStoredDate(std::string_view text);
+/// "0000-00-00 00:00:00" among them. The date records the offset when the text has one.
+std::optional<Foundation::RecordedDate> parseStoredDate(std::string_view text);
 
 /// The shared format code (ImageSource::formatForExtension) for digiKam's format entry ("JPG", "PNG",
 /// "TIFF", "RAW-CR2", "HEIF", …); an empty entry takes the file name's extension.

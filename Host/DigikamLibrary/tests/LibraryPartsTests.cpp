@@ -192,6 +192,7 @@ TEST(StoredDate, ReadsDigikamsAndTheServersFormsInLocalTimeUnlessZoned) {
     struct Case {
         const char* text;
         std::optional<Foundation::Date> instant;
+        std::optional<int> recorded = std::nullopt;  // the offset the text gives
     };
     const Case cases[] = {
         {"2024-07-14T10:20:30", utc(2024, 7, 14, 14, 20, 30)},       // summer time, UTC-4
@@ -199,9 +200,9 @@ TEST(StoredDate, ReadsDigikamsAndTheServersFormsInLocalTimeUnlessZoned) {
         {"2024-01-14 10:20:30", utc(2024, 1, 14, 15, 20, 30)},       // the server's DATETIME
         {"2024-01-14T10:20:30.250", utc(2024, 1, 14, 15, 20, 30, 250000)},
         {"2024-01-14T10:20", utc(2024, 1, 14, 15, 20, 0)},
-        {"2024-01-14T10:20:30Z", utc(2024, 1, 14, 10, 20, 30)},
-        {"2024-01-14T10:20:30+02:00", utc(2024, 1, 14, 8, 20, 30)},
-        {"2024-01-14T10:20:30-0130", utc(2024, 1, 14, 11, 50, 30)},
+        {"2024-01-14T10:20:30Z", utc(2024, 1, 14, 10, 20, 30), 0},
+        {"2024-01-14T10:20:30+02:00", utc(2024, 1, 14, 8, 20, 30), 120},
+        {"2024-01-14T10:20:30-0130", utc(2024, 1, 14, 11, 50, 30), -90},
         {"0000-00-00 00:00:00", std::nullopt},
         {"2024-13-01T00:00:00", std::nullopt},
         {"2024-02-31 10:00:00", std::nullopt},
@@ -214,7 +215,9 @@ TEST(StoredDate, ReadsDigikamsAndTheServersFormsInLocalTimeUnlessZoned) {
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.text);
-        EXPECT_EQ(parseStoredDate(test.text), test.instant);
+        const auto date = parseStoredDate(test.text);
+        EXPECT_EQ(date ? std::optional(date->instant) : std::nullopt, test.instant);
+        EXPECT_EQ(date ? date->offsetMinutes : std::nullopt, test.recorded);
     }
 }
 

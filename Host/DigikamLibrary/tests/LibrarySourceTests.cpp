@@ -32,6 +32,7 @@ Foundation::Date utc(int year, int month, int day, int hour, int minute, int sec
 
 std::string shown(const Foundation::Date* date) { return date ? Foundation::describeDate(*date) : "no date"; }
 std::string shown(const std::optional<Foundation::Date>& date) { return shown(date ? &*date : nullptr); }
+std::string shown(const std::optional<Foundation::RecordedDate>& date) { return shown(date ? &date->instant : nullptr); }
 
 Selection select(std::vector<AlbumChoice> albums, std::vector<std::string> tags = {}, bool includeSubTags = true,
                  std::int32_t minimumRating = 0) {
@@ -95,7 +96,7 @@ TEST_F(LibrarySource, AnswersEveryFieldOfAFullyDescribedPhoto) {
     EXPECT_EQ(source->imageKeywordsAtIndex(b), (std::vector<std::string>{"Family", "Paris"}));
     EXPECT_EQ(source->imageRatingAtIndex(b), 4);
     // 10:20:30 in Berlin in July is summer time, two hours east of UTC.
-    EXPECT_EQ(source->imageDateAtIndex(b), utc(2024, 7, 14, 8, 20, 30));
+    EXPECT_EQ(source->imageDateAtIndex(b), Foundation::RecordedDate{utc(2024, 7, 14, 8, 20, 30)});
     const auto properties = source->imageTiffPropertiesAtIndex(b);
     ASSERT_TRUE(properties);
     ASSERT_TRUE(properties->find("ModifiedDate"));

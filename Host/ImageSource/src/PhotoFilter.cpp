@@ -6,8 +6,9 @@ namespace ImageSource {
 bool PhotoFilter::keeps(const PhotoRecord& photo) const {
     if (minimumRating && photo.rating < *minimumRating) return false;
     if (!since && !until) return true;
-    if (!photo.created) return false;
-    const Foundation::Date created = photo.created->instant;
+    const auto answered = createdAsAnswered(photo, recordedOnly);
+    if (!answered) return false;
+    const Foundation::Date created = answered->instant;
     return (!since || created >= *since) && (!until || created <= *until);
 }
 

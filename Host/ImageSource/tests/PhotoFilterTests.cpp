@@ -63,6 +63,20 @@ TEST(PhotoFilter, KeepsWhatLiesWithinEveryBoundInclusiveAndNoUndatedPhotoForADat
     }
 }
 
+// A photo whose file alone gives a time is created then, as the export answers it, unless only
+// recorded values are answered.
+TEST(PhotoFilter, ADateBoundTakesTheFilesTimeForAnUnrecordedDateUnlessOnlyRecordedValuesCount) {
+    PhotoRecord undated = photo("undated", 0, std::nullopt);
+    undated.fileModified = instant(150);
+    PhotoRecord dated = photo("dated", 0, 300);
+    dated.fileModified = instant(150);
+    PhotoFilter filter{{}, instant(100), instant(200)};
+    EXPECT_TRUE(filter.keeps(undated));
+    EXPECT_FALSE(filter.keeps(dated)) << "a recorded date wins over the file's time";
+    filter.recordedOnly = true;
+    EXPECT_FALSE(filter.keeps(undated));
+}
+
 TEST(FilteredImageSource, AnswersForTheKeptPhotosInTheSourcesOrderReadingEachOnce) {
     auto held = std::make_unique<HeldRecords>(photos());
     HeldRecords& source = *held;

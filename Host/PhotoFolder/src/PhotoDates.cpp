@@ -26,9 +26,9 @@ bool isUnknownOffset(std::string_view text) {
     return trimmed(text).find_first_not_of(" :") == std::string_view::npos;
 }
 
-std::optional<Foundation::Date> instantOfText(std::string_view text) {
+std::optional<Foundation::RecordedDate> dateOfText(std::string_view text) {
     const auto time = Foundation::parseCivilTime(text);
-    return time ? Foundation::instantOf(*time) : std::nullopt;
+    return time ? Foundation::recordedDateOf(*time) : std::nullopt;
 }
 
 std::optional<Foundation::Date> fromSeconds(std::int64_t seconds, std::int64_t micro = 0) {
@@ -42,8 +42,8 @@ std::optional<Foundation::Date> fromSeconds(std::int64_t seconds, std::int64_t m
 
 }  // namespace
 
-std::optional<Foundation::Date> parseExifDate(std::string_view text, std::string_view subSeconds,
-                                              std::string_view offset) {
+std::optional<Foundation::RecordedDate> parseExifDate(std::string_view text, std::string_view subSeconds,
+                                                      std::string_view offset) {
     auto time = Foundation::parseCivilTime(trimmed(text));
     if (!time) return std::nullopt;
     if (const auto micro = Foundation::parseSecondFraction(trimmed(subSeconds))) time->microsecond = *micro;
@@ -51,27 +51,27 @@ std::optional<Foundation::Date> parseExifDate(std::string_view text, std::string
         time->offsetMinutes = Foundation::parseUtcOffset(trimmed(offset));
         if (!time->offsetMinutes) return std::nullopt;
     }
-    return Foundation::instantOf(*time);
+    return Foundation::recordedDateOf(*time);
 }
 
-std::optional<Foundation::Date> parseXmpDate(std::string_view text) {
+std::optional<Foundation::RecordedDate> parseXmpDate(std::string_view text) {
     const std::string_view value = trimmed(text);
     // ISO 8601's reduced precisions "YYYY" and "YYYY-MM", which XMP allows.
-    if (value.size() == 4) return instantOfText(std::string(value) + "-01-01");
-    if (value.size() == 7) return instantOfText(std::string(value) + "-01");
-    return instantOfText(value);
+    if (value.size() == 4) return dateOfText(std::string(value) + "-01-01");
+    if (value.size() == 7) return dateOfText(std::string(value) + "-01");
+    return dateOfText(value);
 }
 
-std::optional<Foundation::Date> parseDarktableTimestamp(std::string_view text) {
+std::optional<Foundation::RecordedDate> parseDarktableTimestamp(std::string_view text) {
     const std::string_view value = trimmed(text);
     std::int64_t number = 0;
     const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
     if (error != std::errc() || end != value.data() + value.size()) return parseXmpDate(value);
     // Seconds since 1970 stay below 10^12 until the year 33658; microseconds since year 1 are far above.
-    if (number < 1'000'000'000'000) return fromSeconds(number);
+    if (number < 1'000'000'000'000) return Foundation::RecordedDate::of(fromSeconds(number));
     constexpr std::int64_t kYearOneToUnixMicro = 62'135'596'800LL * 1'000'000;
     const std::int64_t micro = number - kYearOneToUnixMicro;
-    return fromSeconds(micro / 1'000'000, micro % 1'000'000);
+    return Foundation::RecordedDate::of(fromSeconds(micro / 1'000'000, micro % 1'000'000));
 }
 
 std::optional<bool> iptcTimeHasZone(const std::uint8_t* bytes, std::size_t length) {

@@ -70,6 +70,13 @@ public:
         date->offsetMinutes = offset;
         return true;
     }
+    /// A date that records no offset.
+    bool getInstant(std::optional<Foundation::Date>& instant) {
+        std::optional<ImageSource::RecordedDate> date;
+        if (!getDate(date) || (date && date->offsetMinutes)) return false;
+        instant = date ? std::optional(date->instant) : std::nullopt;
+        return true;
+    }
     bool done() const { return mAt == mBytes.size(); }
 
 private:
@@ -95,6 +102,8 @@ void encodePhotoInfo(const PhotoInfo& info, std::string& out) {
     put(out, info.rating);
     put(out, info.rotation);
     put(out, info.format);
+    putDate(out, ImageSource::RecordedDate::of(info.fileModified));
+    putDate(out, ImageSource::RecordedDate::of(info.fileBorn));
     putText(out, info.problem);
 }
 
@@ -116,7 +125,7 @@ std::optional<PhotoInfo> decodePhotoInfo(std::string_view bytes) {
     for (auto& keyword : info.keywords)
         if (!in.getText(keyword)) return std::nullopt;
     if (!in.getText(info.comments) || !in.get(info.rating) || !in.get(info.rotation) || !in.get(info.format) ||
-        !in.getText(info.problem) || !in.done())
+        !in.getInstant(info.fileModified) || !in.getInstant(info.fileBorn) || !in.getText(info.problem) || !in.done())
         return std::nullopt;
     return info;
 }

@@ -10,7 +10,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 #include <mutex>
 #include <stdexcept>
@@ -221,7 +220,7 @@ public:
         return items;
     }
 
-    std::optional<Foundation::Date> created() const {
+    std::optional<ImageSource::RecordedDate> created() const {
         const auto date = mIptc.findKey(sKeys->dateCreated);
         if (date == mIptc.end()) return std::nullopt;
         const auto* dateValue = dynamic_cast<const Exiv2::DateValue*>(&date->value());
@@ -244,7 +243,7 @@ public:
                     civil.offsetMinutes = clock.tzHour * 60 + clock.tzMinute;
             }
         }
-        return Foundation::instantOf(civil);
+        return Foundation::recordedDateOf(civil);
     }
 
 private:
@@ -253,14 +252,14 @@ private:
     bool mUtf8 = false;
 };
 
-std::optional<Foundation::Date> exifDate(const ExifIndex& exif, const Exiv2::ExifKey& key,
-                                         const Exiv2::ExifKey& subSeconds, const Exiv2::ExifKey& offset) {
+std::optional<ImageSource::RecordedDate> exifDate(const ExifIndex& exif, const Exiv2::ExifKey& key,
+                                                  const Exiv2::ExifKey& subSeconds, const Exiv2::ExifKey& offset) {
     const auto text = exifText(exif, key);
     if (!text) return std::nullopt;
     return parseExifDate(*text, exifText(exif, subSeconds).value_or(""), exifText(exif, offset).value_or(""));
 }
 
-std::optional<Foundation::Date> xmpDate(const Exiv2::Xmpdatum* datum) {
+std::optional<ImageSource::RecordedDate> xmpDate(const Exiv2::Xmpdatum* datum) {
     const auto text = xmpText(datum);
     return text ? parseXmpDate(*text) : std::nullopt;
 }
@@ -279,11 +278,6 @@ std::optional<long> parseInteger(std::string_view text) {
 std::string fileNameOf(const std::string& path) {
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// A name that is not UTF-8 still gives a readable title; the path keeps the bytes.
-std::string titleFromName(const std::string& path) {
-    return utf8OrLatin1(std::filesystem::path(path).stem().string());
 }
 
 void addProblem(std::string& problems, const std::string& problem) {
@@ -311,10 +305,10 @@ std::optional<Exiv2::XmpData> readSidecar(const std::string& path, std::string& 
 
 // What libheif, LibRaw or libjxl says of the picture itself, beside the metadata.
 struct Picture {
-    int width = 0, height = 0;                    ///< over the metadata's pixel size
-    std::optional<std::int32_t> rotation;         ///< where the metadata gives no orientation
-    std::optional<Foundation::Date> created;      ///< where the metadata gives no capture date
-    bool createdOverMetadata = false;             ///< the metadata's capture date is known to be wrong
+    int width = 0, height = 0;                         ///< over the metadata's pixel size
+    std::optional<std::int32_t> rotation;              ///< where the metadata gives no orientation
+    std::optional<ImageSource::RecordedDate> created;  ///< where the metadata gives no capture date
+    bool createdOverMetadata = false;                  ///< the metadata's capture date is known to be wrong
 };
 
 // The picture's facts from the reader that knows the format, none when no reader knows it, or why
@@ -344,7 +338,7 @@ Foundation::Result<std::optional<Picture>> readPicture(const std::string& path, 
         picture.width = raw->width;
         picture.height = raw->height;
         picture.rotation = raw->rotation;
-        picture.created = raw->created;
+        picture.created = ImageSource::RecordedDate::of(raw->created);
         // Exiv2 converts a CRW's capture time with the local zone, moving it by the zone's offset.
         picture.createdOverMetadata = ImageSource::extensionForFormat(format) == "crw";
         return std::optional(picture);
@@ -388,8 +382,8 @@ void makeTextsXmlSafe(PhotoInfo& info, std::string& problems) {
 }
 
 void fillFromMetadata(PhotoInfo& info, const Exiv2::Image* image, const Exiv2::ExifData& exifData,
-                      const Exiv2::IptcData& iptc, const Exiv2::XmpData& xmp, const std::optional<Foundation::Date>& born,
-                      std::optional<bool> iptcTimeZoned, const std::optional<Picture>& picture) {
+                      const Exiv2::IptcData& iptc, const Exiv2::XmpData& xmp, std::optional<bool> iptcTimeZoned,
+                      const std::optional<Picture>& picture) {
     const Keys& k = *sKeys;
     const ExifIndex exif(exifData);
     const XmpFields x = collectXmp(xmp);
@@ -407,14 +401,12 @@ void fillFromMetadata(PhotoInfo& info, const Exiv2::Image* image, const Exiv2::E
     if (!date) date = xmpDate(x.photoshopDateCreated);
     if (!date) date = iptcTexts.created();
     if (!date) date = modified;
-    if (date) info.created = ImageSource::RecordedDate::of(date);
+    info.created = date;
 
     info.hasTiffProperties = !exifData.empty() || !xmp.empty();
     if (info.hasTiffProperties) {
-        info.modified = ImageSource::RecordedDate::of(modified ? modified : xmpDate(x.modifyDate));
-        std::optional<Foundation::Date> imported;
-        if (auto text = xmpText(x.importTimestamp)) imported = parseDarktableTimestamp(*text);
-        info.imported = ImageSource::RecordedDate::of(imported ? imported : born);
+        info.modified = modified ? modified : xmpDate(x.modifyDate);
+        if (auto text = xmpText(x.importTimestamp)) info.imported = parseDarktableTimestamp(*text);
     }
 
     // For HEIF, JPEG XL and raw files Exiv2's size is an Exif value, a tile or a preview: the reader
@@ -493,10 +485,9 @@ bool isPhoto(const WalkedFile& file) {
 PhotoInfo basicPhotoInfo(const WalkedFile& file, std::string problem) {
     PhotoInfo info;
     info.path = file.path;
-    info.title = titleFromName(file.path);
     struct stat st {};
     if (::stat(file.path.c_str(), &st) == 0 || ::lstat(file.path.c_str(), &st) == 0)
-        info.created = ImageSource::RecordedDate{instantOf(st.st_mtim.tv_sec, st.st_mtim.tv_nsec), std::nullopt};
+        info.fileModified = instantOf(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
     makeTextsXmlSafe(info, problem);
     info.problem = std::move(problem);
     return info;
@@ -509,8 +500,8 @@ PhotoInfo readPhotoInfo(const WalkedFile& file) {
 
     PhotoInfo info;
     info.path = file.path;
-    info.title = titleFromName(file.path);
-    info.created = ImageSource::RecordedDate::of(opened.modified);
+    info.fileModified = opened.modified;
+    info.fileBorn = opened.born;
     const std::string name = fileNameOf(file.path);
     const Detection detection = detectContent(opened.bytes, opened.length, name);
     std::string problems;
@@ -540,7 +531,7 @@ PhotoInfo readPhotoInfo(const WalkedFile& file) {
     // there is to read.
     if (ImageSource::extensionForFormat(info.format) == "jxl" && detection.exiv2Type == Exiv2::ImageType::none) {
         if (!picture) addProblem(problems, pictureError);
-        fillFromMetadata(info, nullptr, noExif, noIptc, sidecar ? *sidecar : noXmp, opened.born, std::nullopt, picture);
+        fillFromMetadata(info, nullptr, noExif, noIptc, sidecar ? *sidecar : noXmp, std::nullopt, picture);
         makeTextsXmlSafe(info, problems);
         info.problem = std::move(problems);
         return info;
@@ -574,7 +565,7 @@ PhotoInfo readPhotoInfo(const WalkedFile& file) {
         if (embedded.empty() && image->exifData().empty() && image->iptcData().empty())
             addProblem(problems, unreadMetadata(opened, info.format));
         fillFromMetadata(info, image.get(), image->exifData(), image->iptcData(), sidecar ? *sidecar : embedded,
-                         opened.born, iptcTimeZoned(opened, image->iptcData()), picture);
+                         iptcTimeZoned(opened, image->iptcData()), picture);
         // Where the metadata gives no size either, the picture's reader says why there is none.
         if (!picture && info.width <= 0) addProblem(problems, pictureError);
     } catch (...) {
@@ -589,8 +580,7 @@ PhotoInfo readPhotoInfo(const WalkedFile& file) {
             addProblem(problems, "unreadable metadata");
         }
         if (!picture) addProblem(problems, pictureError);
-        fillFromMetadata(info, image.get(), noExif, noIptc, sidecar ? *sidecar : noXmp, opened.born, std::nullopt,
-                         picture);
+        fillFromMetadata(info, image.get(), noExif, noIptc, sidecar ? *sidecar : noXmp, std::nullopt, picture);
     }
     makeTextsXmlSafe(info, problems);
     info.problem = std::move(problems);

@@ -376,7 +376,7 @@ TEST(LargePhotos, MetadataPastTheFirstReadIsFound) {
          [&](const auto& path) {
              convert("-size 900x600 xc: +noise Random -compress none -set comment Lake -orient RightTop", path);
          },
-         "ifd-at-end", "Lake", 900, 600, 90},
+         "", "Lake", 900, 600, 90},  // no title: the host answers the file name
         // An XMP packet that starts inside the first read and ends past it, after a long Exif block.
         {"long-xmp.jpg",
          [&](const auto& path) {

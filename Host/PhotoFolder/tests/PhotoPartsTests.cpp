@@ -124,16 +124,18 @@ struct DateCase {
     enum Form { Exif, Xmp, Darktable } form;
     std::string text, subSeconds, offset;
     std::optional<Foundation::Date> expected;
+    /// The offset the date records: what its text gives, none for a local time.
+    std::optional<int> recorded = std::nullopt;
 };
 
 TEST(PhotoDates, FormsWritersUse) {
     const int local = kLocalOffsetMinutes;
     const DateCase cases[] = {
         {DateCase::Exif, "2024:05:01 14:34:56", "", "", at(2024, 5, 1, 14, 34, 56, local)},
-        {DateCase::Exif, "2024:05:01 14:34:56", "123", "+02:00", at(2024, 5, 1, 14, 34, 56, 120, 123000)},
-        {DateCase::Exif, "2024:05:01 14:34:56", "1234567 ", "-09:30", at(2024, 5, 1, 14, 34, 56, -570, 123456)},
+        {DateCase::Exif, "2024:05:01 14:34:56", "123", "+02:00", at(2024, 5, 1, 14, 34, 56, 120, 123000), 120},
+        {DateCase::Exif, "2024:05:01 14:34:56", "1234567 ", "-09:30", at(2024, 5, 1, 14, 34, 56, -570, 123456), -570},
         {DateCase::Exif, "2024:05:01 14:34:56\0", "x1", "   :  ", at(2024, 5, 1, 14, 34, 56, local)},
-        {DateCase::Exif, "2024-05-01T14:34:56Z", "", "+05:00", at(2024, 5, 1, 14, 34, 56, 0)},
+        {DateCase::Exif, "2024-05-01T14:34:56Z", "", "+05:00", at(2024, 5, 1, 14, 34, 56, 0), 0},
         {DateCase::Exif, "2024:02:29 00:00:00", "", "", at(2024, 2, 29, 0, 0, 0, local)},
         {DateCase::Exif, "2023:02:29 00:00:00", "", "", std::nullopt},
         {DateCase::Exif, "0000:00:00 00:00:00", "", "", std::nullopt},
@@ -147,10 +149,10 @@ TEST(PhotoDates, FormsWritersUse) {
         {DateCase::Exif, "2024:05:1 10:00:00", "", "", std::nullopt},
         {DateCase::Exif, "2024:05:01 10:00:00", "", "+25:00", std::nullopt},
         {DateCase::Exif, "2024:05:01 10:00:00", "", "+14:01", std::nullopt},
-        {DateCase::Exif, "2024:05:01 10:00:00", "", "+14:00", at(2024, 5, 1, 10, 0, 0, 840)},
-        {DateCase::Exif, "2024:05:01 10:00:00", "", "+0200", at(2024, 5, 1, 10, 0, 0, 120)},
-        {DateCase::Xmp, "2019-03-02T11:12:13Z", "", "", at(2019, 3, 2, 11, 12, 13, 0)},
-        {DateCase::Xmp, "2019-03-02T11:12:13.5+01:00", "", "", at(2019, 3, 2, 11, 12, 13, 60, 500000)},
+        {DateCase::Exif, "2024:05:01 10:00:00", "", "+14:00", at(2024, 5, 1, 10, 0, 0, 840), 840},
+        {DateCase::Exif, "2024:05:01 10:00:00", "", "+0200", at(2024, 5, 1, 10, 0, 0, 120), 120},
+        {DateCase::Xmp, "2019-03-02T11:12:13Z", "", "", at(2019, 3, 2, 11, 12, 13, 0), 0},
+        {DateCase::Xmp, "2019-03-02T11:12:13.5+01:00", "", "", at(2019, 3, 2, 11, 12, 13, 60, 500000), 60},
         {DateCase::Xmp, "2019-03-02T11:12", "", "", at(2019, 3, 2, 11, 12, 0, local)},
         {DateCase::Xmp, "2019-03-02", "", "", at(2019, 3, 2, 0, 0, 0, local)},
         {DateCase::Xmp, "2019-03", "", "", at(2019, 3, 1, 0, 0, 0, local)},
@@ -160,20 +162,20 @@ TEST(PhotoDates, FormsWritersUse) {
         {DateCase::Xmp, "2024-04-31T10:00:00Z", "", "", std::nullopt},
         {DateCase::Xmp, "2024-05-01T10:00:00+25:00", "", "", std::nullopt},
         {DateCase::Xmp, "2023-02-29T10:00:00Z", "", "", std::nullopt},
-        {DateCase::Xmp, "2024-02-29T10:00:00Z", "", "", at(2024, 2, 29, 10, 0, 0, 0)},
+        {DateCase::Xmp, "2024-02-29T10:00:00Z", "", "", at(2024, 2, 29, 10, 0, 0, 0), 0},
         {DateCase::Xmp, "2019-3", "", "", std::nullopt},
         {DateCase::Xmp, "2019-03-02T11:12:13+02:00junk", "", "", std::nullopt},
         {DateCase::Xmp, "yesterday", "", "", std::nullopt},
         {DateCase::Xmp, "", "", "", std::nullopt},
         {DateCase::Darktable, "63851000000000000", "", "", at(2024, 5, 11, 4, 53, 20, 0)},
         {DateCase::Darktable, "1600000000", "", "", at(2020, 9, 13, 12, 26, 40, 0)},
-        {DateCase::Darktable, "2021-01-01T00:00:00Z", "", "", at(2021, 1, 1, 0, 0, 0, 0)},
+        {DateCase::Darktable, "2021-01-01T00:00:00+05:30", "", "", at(2021, 1, 1, 0, 0, 0, 330), 330},
         {DateCase::Darktable, "-9223372036854775807", "", "", std::nullopt},
         {DateCase::Darktable, "9223372036854775807", "", "", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        std::optional<Foundation::Date> got;
+        std::optional<Foundation::RecordedDate> got;
         switch (c.form) {
             case DateCase::Exif: got = parseExifDate(c.text, c.subSeconds, c.offset); break;
             case DateCase::Xmp: got = parseXmpDate(c.text); break;
@@ -181,7 +183,8 @@ TEST(PhotoDates, FormsWritersUse) {
         }
         ASSERT_EQ(got.has_value(), c.expected.has_value());
         if (got) {
-            EXPECT_EQ(PhotoTest::utc(*got), PhotoTest::utc(*c.expected));
+            EXPECT_EQ(PhotoTest::utc(got->instant), PhotoTest::utc(*c.expected));
+            EXPECT_EQ(got->offsetMinutes, c.recorded);
         }
     }
 }
@@ -226,6 +229,8 @@ TEST(PhotoInfoCodec, RoundTripsExactlyAndRefusesCutOrPaddedBytes) {
     full.rating = -1;
     full.rotation = 270;
     full.format = 0x4A504547;
+    full.fileModified = at(2002, 2, 3, 4, 5, 6, 0, 8);
+    full.fileBorn = at(2000, 1, 1, 0, 0, 0, 0);
     full.problem = "why";
     for (const PhotoInfo& info : {full, PhotoInfo{}}) {
         std::string bytes;

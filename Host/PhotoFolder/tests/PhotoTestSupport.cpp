@@ -116,7 +116,7 @@ Answers answersFor(PhotoFolderSource& source, std::uint32_t index) {
     a.path = source.imagePathAtIndex(index).value_or("none");
     a.title = source.imageTitleAtIndex(index).value_or("none");
     const auto date = source.imageDateAtIndex(index);
-    a.date = date ? utc(*date) : "none";
+    a.date = date ? utc(date->instant) : "none";
     if (const auto tiff = source.imageTiffPropertiesAtIndex(index)) {
         auto entry = [&](const char* key) {
             const auto* value = tiff->find(key);

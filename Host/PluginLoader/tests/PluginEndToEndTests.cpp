@@ -125,7 +125,7 @@ TestImageSource hostilePhotos() {
     TestPhoto first;
     first.path = "/photos/Été 2024/IMG_0001.jpg";
     first.title = "Sunset, \"Bay\" <b>&amp;</b>";
-    first.date = kTaken;
+    first.date = Foundation::RecordedDate{kTaken};
     first.size = {4032.0f, 3024.5f};
     first.keywords = {"café", "plage"};
     first.comments = "line one\nline\ttwo";
@@ -133,7 +133,7 @@ TestImageSource hostilePhotos() {
     first.format = 1;
     TestPhoto second;
     second.path = "/photos/b.png";
-    second.date = kChristmas;
+    second.date = Foundation::RecordedDate{kChristmas};
     second.tiffProperties = Foundation::Record{{"ImportedDate", Foundation::Value(kImported)}};
     second.size = {640.0f, 480.0f};
     second.rating = -1;

@@ -36,6 +36,12 @@ struct Answers {
     std::optional<std::string> extension;
 };
 
+// The instant of an answered date, without the offset it may record.
+std::optional<Foundation::Date> instantOf(const std::optional<Foundation::RecordedDate>& date) {
+    if (!date) return std::nullopt;
+    return date->instant;
+}
+
 std::optional<Foundation::Date> dateIn(const std::optional<Foundation::Record>& properties, const char* key) {
     if (!properties) return std::nullopt;
     const auto* value = properties->find(key);
@@ -49,7 +55,7 @@ Answers answersAt(ExportHost::ExportImageSource& source, std::uint32_t index) {
     answers.title = source.imageTitleAtIndex(index).value_or("(none)");
     answers.comments = source.imageCommentsAtIndex(index).value_or("(none)");
     answers.keywords = source.imageKeywordsAtIndex(index);
-    answers.created = source.imageDateAtIndex(index);
+    answers.created = instantOf(source.imageDateAtIndex(index));
     const auto properties = source.imageTiffPropertiesAtIndex(index);
     EXPECT_TRUE(properties) << "the library keeps the file's times for every photo";
     answers.modified = dateIn(properties, "ModifiedDate");
@@ -293,7 +299,7 @@ TEST_F(LibrarySource, AnUnsetExposureTimeIsZeroUpToVersion23AndNullFrom24) {
         ASSERT_TRUE(library) << library.error().message;
         auto source = ShotwellLibrarySource::open(*library.value());
         ASSERT_TRUE(source) << source.error().message;
-        EXPECT_EQ(source.value()->imageDateAtIndex(0), test.created);
+        EXPECT_EQ(instantOf(source.value()->imageDateAtIndex(0)), test.created);
         auto albums = library.value()->albums();
         ASSERT_TRUE(albums);
         ASSERT_EQ(albums.value().size(), 1u);

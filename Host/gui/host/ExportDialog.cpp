@@ -1,6 +1,7 @@
 // The export dialog: wiring the plug-in's settings view, the destination prompt and the export run.
 #include "host/ExportDialog.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFile>
@@ -23,6 +24,7 @@
 #include "PluginLoader/PluginLoader.h"
 #include "Settings/ExportLog.h"
 #include "Settings/FormatOfPath.h"
+#include "Settings/PathBytes.h"
 #include "Settings/RunReport.h"
 #include "Settings/SettingsDriver.h"
 #include "host/ChoiceMemory.h"
@@ -149,6 +151,10 @@ ExportDialog::ExportDialog(PluginLoader::BundledPlugin& plugin, ChosenPhotos& ph
     photosRow->setContentsMargins(rowInset);
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(rowInset);
+    mRecordedOnly = new QCheckBox(hostText("RecordedOnlyKey"), mContent);
+    mRecordedOnly->setObjectName(QStringLiteral("recordedOnly"));
+    mRecordedOnly->setToolTip(hostText("RecordedOnlyTipKey"));
+    buttons->addWidget(mRecordedOnly);
     buttons->addStretch();
     auto* cancelButton = new QPushButton(hostText("CancelKey"), mContent);
     cancelButton->setObjectName(QStringLiteral("cancel"));
@@ -267,6 +273,10 @@ void ExportDialog::runExport(const std::string& destination) {
     const std::int32_t count = mPhotos.imageCount();
     // While the run goes on, the dialog's own controls wait; the progress sheet stays live.
     mContent->setEnabled(false);
+    // The format is chosen by now: a path that is not UTF-8 reaches one that holds only text as text.
+    mPhotos.setAnswers({.recordedOnly = mRecordedOnly->isChecked(),
+                        .pathsAsText = !Settings::keepsPathBytes(mPlugin.requiredFileType()),
+                        .warn = [this](const std::string& warning) { mPhotos.addWarning(warning); }});
     std::vector<std::string> logged;
     QString raised;
     {

@@ -20,6 +20,7 @@
 #include "host/FieldEditing.h"
 #include "mirror/Mirror.h"
 
+class QCheckBox;
 class QLabel;
 class QPushButton;
 
@@ -126,6 +127,8 @@ private:
     QWidget* mSettings = nullptr;
     QLabel* mPhotoCount = nullptr;
     QPushButton* mExportButton = nullptr;
+    // The host's own choice beside the plug-in's: only what the photos record.
+    QCheckBox* mRecordedOnly = nullptr;
     bool mExporting = false;
     QStringList mFailures;
     std::optional<ExportOutcome> mOutcome;

@@ -39,7 +39,8 @@ TEST_F(DialogKeyboardTest, TabLeavesTheTablesAndReachesEveryControlAndExport) {
     available()->setFocus();
     const std::vector<QWidget*> expected = {
         copyClear(), widget<QPushButton>("copyAllButton"), widget<QPushButton>("clearAllButton"), chosen(),
-        widget<QCheckBox>("headerCheck"), widget<QComboBox>("formatPopUp"), hostButton("cancel"), hostButton("export"),
+        widget<QCheckBox>("headerCheck"), widget<QComboBox>("formatPopUp"),
+        dialog->findChild<QCheckBox*>("recordedOnly"), hostButton("cancel"), hostButton("export"),
     };
     for (QWidget* next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

@@ -1,6 +1,7 @@
 // The export dialog around the real plug-in: the settings view as a user works it, and whole exports.
 #include "ExportDialogFixture.h"
 #include "Foundation/Log.h"
+#include "ImageSource/RecordImageSource.h"
 
 namespace {
 
@@ -275,6 +276,54 @@ TEST_F(ExportDialogTest, ChosenFoldersBecomeThePhotosToExport) {
     EXPECT_EQ(asked, std::vector<std::filesystem::path>{"/photos"});
     EXPECT_EQ(count->text(), "2 photos");
     EXPECT_EQ(host.imageCount(), 2);
+}
+
+// Photos answered from records, as the folder and library sources answer them.
+class RecordedPhotos final : public ImageSource::RecordImageSource {
+public:
+    explicit RecordedPhotos(std::vector<ImageSource::PhotoRecord> records) : mRecords(std::move(records)) {}
+
+private:
+    std::size_t recordCount() override { return mRecords.size(); }
+    const ImageSource::PhotoRecord& recordAt(std::uint32_t index) override { return mRecords.at(index); }
+
+    std::vector<ImageSource::PhotoRecord> mRecords;
+};
+
+TEST_F(ExportDialogTest, TheHostsCheckBoxLeavesOutWhatPhotosDoNotRecordAndJsonGetsPathsAsText) {
+    const ScopedEnvironment zone("TZ", "UTC");
+    ImageSource::PhotoRecord untitled;  // named in Latin-1, with neither title nor date
+    untitled.path = "/photos/caf\xE9.jpg";
+    untitled.fileModified = Foundation::Date(std::chrono::sys_days(std::chrono::year(2024) / 5 / 1));
+    struct Case {
+        bool recordedOnly;
+        std::string written;
+    };
+    const Case cases[] = {
+        {false, R"({"CreatedDateKey":"2024-05-01T00:00:00+00:00","PathKey":"/photos/café.jpg","TitleKey":"café"})"},
+        {true, R"({"CreatedDateKey":"","PathKey":"/photos/café.jpg","TitleKey":""})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.recordedOnly);
+        host.clearWarnings();
+        answers.detailedTexts.clear();
+        open(std::make_unique<RecordedPhotos>(std::vector<ImageSource::PhotoRecord>{untitled}));
+        auto* recordedOnly = dialog->findChild<QCheckBox*>("recordedOnly");
+        ASSERT_NE(recordedOnly, nullptr);
+        EXPECT_FALSE(recordedOnly->isChecked());
+        if (c.recordedOnly) QTest::mouseClick(recordedOnly, Qt::LeftButton, Qt::NoModifier, QPoint(8, 10));
+        EXPECT_EQ(recordedOnly->isChecked(), c.recordedOnly);
+        copyFields({kCreated, kPath, kTitle});
+        chooseFormat("JSON");
+        const std::filesystem::path destination = home.path() / (c.recordedOnly ? "recorded.json" : "filled-in.json");
+        answers.destination = QString::fromStdString(destination.string());
+        clickExport();
+        ASSERT_TRUE(dialog->outcome()) << dialog->failures().join('\n').toStdString();
+        EXPECT_EQ(TestSupport::readFile(destination), "[\n" + c.written + "\n]\n");
+        ASSERT_EQ(answers.detailedTexts.size(), 1);
+        EXPECT_EQ(answers.detailedTexts[0],
+                  "/photos/café.jpg: the path is not UTF-8; it is written with those bytes read as Latin-1");
+    }
 }
 
 }  // namespace

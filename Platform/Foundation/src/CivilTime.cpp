@@ -150,4 +150,10 @@ std::optional<Date> instantOf(const CivilTime& time) {
     return Date(seconds(static_cast<std::int64_t>(placed))) + micro;
 }
 
+std::optional<RecordedDate> recordedDateOf(const CivilTime& time) {
+    const std::optional<Date> instant = instantOf(time);
+    if (!instant) return std::nullopt;
+    return RecordedDate{*instant, time.offsetMinutes};
+}
+
 }  // namespace Foundation

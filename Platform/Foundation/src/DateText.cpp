@@ -1,4 +1,5 @@
-// RFC 3339 texts of dates, written digit by digit, with the local offset looked up once per hour.
+// RFC 3339 texts of dates, written digit by digit, at their recorded offsets or with the local offset
+// looked up once per hour.
 #include "Foundation/DateText.h"
 
 #include "Foundation/CivilTime.h"
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <optional>
 
 namespace Foundation {
 
@@ -136,11 +138,21 @@ std::int64_t wholeSeconds(Date date) {
     return std::chrono::floor<std::chrono::seconds>(date).time_since_epoch().count();
 }
 
+// The recorded offset in seconds, when it is one RFC 3339's two digits of hours can write.
+std::optional<std::int32_t> recordedOffset(const RecordedDate& date) {
+    constexpr int kMostMinutes = 23 * 60 + 59;
+    if (!date.offsetMinutes || *date.offsetMinutes < -kMostMinutes || *date.offsetMinutes > kMostMinutes)
+        return std::nullopt;
+    return *date.offsetMinutes * 60;
+}
+
 }  // namespace
 
-void appendDateText(std::string& out, Date date) {
-    const std::int64_t seconds = wholeSeconds(date);
-    appendAtOffset(out, date, seconds, localOffset(seconds));
+void appendDateText(std::string& out, Date date) { appendDateText(out, RecordedDate{date, std::nullopt}); }
+
+void appendDateText(std::string& out, const RecordedDate& date) {
+    const std::int64_t seconds = wholeSeconds(date.instant);
+    appendAtOffset(out, date.instant, seconds, recordedOffset(date).value_or(localOffset(seconds)));
 }
 
 DateTextWriter::DateTextWriter() {
@@ -148,14 +160,15 @@ DateTextWriter::DateTextWriter() {
     mHourTexts.fill(HourText{std::numeric_limits<std::int64_t>::min(), 0, {}});
 }
 
-void DateTextWriter::append(std::string& out, Date date) {
+void DateTextWriter::append(std::string& out, const RecordedDate& date) {
     char buffer[kMostLength];
     out.append(buffer, static_cast<std::size_t>(put(buffer, date) - buffer));
 }
 
-char* DateTextWriter::put(char* at, Date date) {
-    const std::int64_t seconds = wholeSeconds(date);
-    const std::int32_t offset = offsetAt(seconds);
+char* DateTextWriter::put(char* at, const RecordedDate& date) {
+    const std::int64_t seconds = wholeSeconds(date.instant);
+    const std::optional<std::int32_t> recorded = recordedOffset(date);
+    const std::int32_t offset = recorded ? *recorded : offsetAt(seconds);
     const LocalHour local = localHourOf(seconds, offset);
     HourText& slot = mHourTexts[static_cast<std::uint64_t>(local.hour) % mHourTexts.size()];
     if (slot.hour != local.hour) {
@@ -166,7 +179,7 @@ char* DateTextWriter::put(char* at, Date date) {
     // hour takes 24 bytes at most ("MM:SS.ffffff+HH:MM" with room to spare).
     static_assert(kMostLength >= sizeof(slot.text) + 24);
     std::memcpy(at, slot.text.data(), sizeof(slot.text));
-    return putMinuteToOffset(at + slot.length, date, local.secondOfHour, offset);
+    return putMinuteToOffset(at + slot.length, date.instant, local.secondOfHour, offset);
 }
 
 std::int32_t DateTextWriter::offsetAt(std::int64_t unixSeconds) {

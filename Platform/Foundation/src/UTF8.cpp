@@ -113,7 +113,11 @@ void append(std::string& out, char32_t codePoint) {
     }
 }
 
-std::string makeValid(std::string_view text) {
+namespace {
+
+// text with each byte that begins no well-formed sequence written as the character standIn gives it.
+template <class StandIn>
+std::string withStrayBytes(std::string_view text, StandIn standIn) {
     std::optional<std::size_t> bad = firstInvalidByte(text);
     if (!bad) return std::string(text);
     std::string out;
@@ -124,12 +128,14 @@ std::string makeValid(std::string_view text) {
         if (decoded.wellFormed) {
             out.append(text.substr(at, decoded.length));
         } else {
-            append(out, kReplacementCharacter);
+            append(out, standIn(static_cast<unsigned char>(text[at])));
         }
         at += decoded.length;
     }
     return out;
 }
+
+}  // namespace
 
 std::string onOneLine(std::string_view text) {
     std::string out;
@@ -158,6 +164,14 @@ std::string onOneLine(std::string_view text) {
     return out;
 }
 
+std::string makeValid(std::string_view text) {
+    return withStrayBytes(text, [](unsigned char) { return kReplacementCharacter; });
+}
+
+std::string withStrayBytesAsLatin1(std::string_view text) {
+    return withStrayBytes(text, [](unsigned char byte) { return static_cast<char32_t>(byte); });
+}
+
 std::string NonXMLText::description() const {
     char buffer[64];
     if (invalidByte) {
@@ -179,6 +193,21 @@ std::optional<NonXMLText> findNonXMLText(std::string_view text, std::size_t from
         at += decoded.length;
     }
     return std::nullopt;
+}
+
+std::string xmlSafe(std::string_view text) {
+    const std::optional<NonXMLText> found = findNonXMLText(text);
+    if (!found) return std::string(text);
+    std::string out(text.substr(0, found->offset));
+    for (std::size_t at = found->offset; at < text.size();) {
+        const Decoded decoded = decode(text, at);
+        if (decoded.wellFormed && isXMLChar(decoded.codePoint))
+            out.append(text.substr(at, decoded.length));
+        else
+            append(out, kReplacementCharacter);
+        at += decoded.length;
+    }
+    return out;
 }
 
 std::size_t codePointCount(std::string_view text) {

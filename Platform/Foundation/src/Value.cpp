@@ -74,7 +74,7 @@ void Value::appendDescription(std::string& out) const {
         appendInteger(out, *integer());
         break;
     case Kind::Date:
-        appendDateText(out, *date());
+        appendDateText(out, *recordedDate());
         break;
     case Kind::List: {
         out.push_back('(');

@@ -164,6 +164,8 @@ TEST(CivilTime, InstantsAtTheirOffsetOrInTheLocalZone) {
         const auto time = Foundation::parseCivilTime(c.text);
         ASSERT_TRUE(time);
         EXPECT_EQ(Foundation::instantOf(*time), c.instant);
+        // The same instant as a date that keeps the offset the text gives, or none.
+        EXPECT_EQ(Foundation::recordedDateOf(*time), (Foundation::RecordedDate{c.instant, time->offsetMinutes}));
     }
 }
 

@@ -27,9 +27,17 @@ std::string once(Date date) {
     return out;
 }
 
-std::string written(Foundation::DateTextWriter& writer, Date date) {
+std::string written(Foundation::DateTextWriter& writer, Foundation::RecordedDate date) {
     std::string out;
     writer.append(out, date);
+    return out;
+}
+
+std::string written(Foundation::DateTextWriter& writer, Date date) { return written(writer, Foundation::RecordedDate{date}); }
+
+std::string once(Foundation::RecordedDate date) {
+    std::string out;
+    Foundation::appendDateText(out, date);
     return out;
 }
 
@@ -123,6 +131,42 @@ TEST(DateTextTest, YearsOutsideRFC3339TakeTheExpandedForm) {
         EXPECT_EQ(once(c.instant), c.expected);
         Foundation::DateTextWriter writer;
         EXPECT_EQ(written(writer, c.instant), c.expected);
+    }
+}
+
+// A photo's own offset names the time its photographer saw, whatever zone the export runs in.
+TEST(DateTextTest, ARecordedOffsetIsShownWhateverTheZone) {
+    using Foundation::RecordedDate;
+    const Date taken = utc(2024y / 5 / 1, 4h, 12min, 30s) + 500ms;
+    struct Case {
+        const char* zone;
+        RecordedDate date;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"UTC", {taken, 120}, "2024-05-01T06:12:30.5+02:00"},
+        {"America/New_York", {taken, 120}, "2024-05-01T06:12:30.5+02:00"},
+        {"America/New_York", {taken, -330}, "2024-04-30T22:42:30.5-05:30"},
+        {"America/New_York", {taken, 0}, "2024-05-01T04:12:30.5+00:00"},
+        {"America/New_York", {taken}, "2024-05-01T00:12:30.5-04:00"},
+        {"UTC", {utc(2024y / 12 / 31, 23h, 30min), 14 * 60}, "2025-01-01T13:30:00+14:00"},
+        {"UTC", {utc(2024y / 5 / 1), 23 * 60 + 59}, "2024-05-01T23:59:00+23:59"},
+        // Past what RFC 3339 can write: the local time, as for a date without an offset.
+        {"Europe/Berlin", {utc(2024y / 5 / 1), 24 * 60}, "2024-05-01T02:00:00+02:00"},
+        {"UTC", {utc(9999y / 12 / 31, 23h, 30min), 60}, "+010000-01-01T00:30:00+01:00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.zone) + " " + c.expected);
+        const ScopedEnvironment zone("TZ", std::string(c.zone));
+        EXPECT_EQ(once(c.date), c.expected);
+        EXPECT_EQ(Foundation::Value(c.date).description(), c.expected);
+        // The writer's cache of hours holds texts of hours in whatever offset they were shown at:
+        // the same instant at the local offset first, and one that shows the same hour at another.
+        Foundation::DateTextWriter writer;
+        EXPECT_EQ(written(writer, c.date.instant), once(c.date.instant));
+        EXPECT_EQ(written(writer, RecordedDate{c.date.instant + hours(3), c.date.offsetMinutes.value_or(0) - 180}),
+                  once(RecordedDate{c.date.instant + hours(3), c.date.offsetMinutes.value_or(0) - 180}));
+        EXPECT_EQ(written(writer, c.date), c.expected);
     }
 }
 

@@ -123,21 +123,33 @@ TEST(UTF8, AppendsWhatDecodeReadsBack) {
     }
 }
 
-TEST(UTF8, MakeValidReplacesEachBadByte) {
+// Each byte that begins no well-formed sequence: replaced, read as Latin-1, or replaced with what
+// XML cannot carry besides.
+TEST(UTF8, StrayBytesAreReplacedOrReadAsLatin1) {
     struct Case {
-        std::string bytes, repaired;
+        std::string bytes, repaired, asLatin1, xmlSafe;
     };
+    const std::string nul("nul\0inside", 10);
     const Case cases[] = {
-        {"plain", "plain"},
-        {"Z\xC3\xBCrich", "Z\xC3\xBCrich"},
-        {"Z\xFCrich", "Z\xEF\xBF\xBDrich"},
-        {"\xED\xA0\x80!", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD!"},
-        {"cut \xE2\x82", "cut \xEF\xBF\xBD\xEF\xBF\xBD"},
-        {std::string("nul\0inside", 10), std::string("nul\0inside", 10)},
+        {"plain", "plain", "plain", "plain"},
+        {"Z\xC3\xBCrich", "Z\xC3\xBCrich", "Z\xC3\xBCrich", "Z\xC3\xBCrich"},
+        {"Z\xFCrich", "Z\xEF\xBF\xBDrich", "Z\xC3\xBCrich", "Z\xEF\xBF\xBDrich"},
+        // A Latin-1 name inside folders named in UTF-8: each part reads as it was meant.
+        {"/Gr\xC3\xB6\xC3\x9F""e/caf\xE9.jpg", "/Gr\xC3\xB6\xC3\x9F""e/caf\xEF\xBF\xBD.jpg",
+         "/Gr\xC3\xB6\xC3\x9F""e/caf\xC3\xA9.jpg", "/Gr\xC3\xB6\xC3\x9F""e/caf\xEF\xBF\xBD.jpg"},
+        {"\xED\xA0\x80!", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD!", "\xC3\xAD\xC2\xA0\xC2\x80!",
+         "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD!"},
+        {"cut \xE2\x82", "cut \xEF\xBF\xBD\xEF\xBF\xBD", "cut \xC3\xA2\xC2\x82", "cut \xEF\xBF\xBD\xEF\xBF\xBD"},
+        {nul, nul, nul, "nul\xEF\xBF\xBDinside"},
+        {"tab\tbell\x07\xEF\xBF\xBE", "tab\tbell\x07\xEF\xBF\xBE", "tab\tbell\x07\xEF\xBF\xBE",
+         "tab\tbell\xEF\xBF\xBD\xEF\xBF\xBD"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(hex(c.bytes));
         EXPECT_EQ(UTF8::makeValid(c.bytes), c.repaired);
+        EXPECT_EQ(UTF8::withStrayBytesAsLatin1(c.bytes), c.asLatin1);
+        EXPECT_EQ(UTF8::xmlSafe(c.bytes), c.xmlSafe);
+        EXPECT_FALSE(UTF8::findNonXMLText(UTF8::xmlSafe(c.bytes)));
     }
 }
 

@@ -153,6 +153,21 @@ TEST(ValueTest, DateDescriptionInTheLocalZone) {
     }
 }
 
+TEST(ValueTest, ADateKeepsTheOffsetItWasRecordedAt) {
+    const Date instant = utc(2024y / 5 / 1, 4h, 12min, 30s);
+    const Value recorded(Foundation::RecordedDate{instant, 120});
+    EXPECT_EQ(recorded.kind(), Value::Kind::Date);
+    ASSERT_NE(recorded.date(), nullptr);
+    EXPECT_EQ(*recorded.date(), instant);
+    ASSERT_NE(recorded.recordedDate(), nullptr);
+    EXPECT_EQ(recorded.recordedDate()->offsetMinutes, 120);
+    // The same instant at another offset has another text form: it is another value.
+    EXPECT_NE(recorded, Value(instant));
+    EXPECT_NE(recorded, Value(Foundation::RecordedDate{instant, 60}));
+    EXPECT_EQ(Value(instant), Value(Foundation::RecordedDate{instant}));
+    EXPECT_EQ(Value("x").recordedDate(), nullptr);
+}
+
 TEST(ValueTest, AppendingATextAllocatesNothingWhenThereIsRoom) {
     const Value text("a title that is longer than any small-string buffer");
     std::string out;

@@ -18,7 +18,7 @@ namespace TestSupport {
 struct TestPhoto {
     std::optional<std::string> path;
     std::optional<std::string> title;
-    std::optional<Foundation::Date> date;
+    std::optional<Foundation::RecordedDate> date;
     std::optional<Foundation::Record> tiffProperties;
     ExportHost::ImageSize size;
     std::vector<std::string> keywords;
@@ -61,10 +61,11 @@ public:
         TestPhoto photo;
         photo.path = "/photos/IMG_" + n + ".jpg";
         photo.title = "Photo " + n;
-        photo.date = Foundation::Date(sys_days(year(2024) / 5 / 1) + hours(12) + minutes(i));
+        const Foundation::Date taken(sys_days(year(2024) / 5 / 1) + hours(12) + minutes(i));
+        photo.date = Foundation::RecordedDate{taken};
         photo.tiffProperties = Foundation::Record{
-            {"ImportedDate", Foundation::Value(*photo.date + hours(48))},
-            {"ModifiedDate", Foundation::Value(*photo.date + hours(24))},
+            {"ImportedDate", Foundation::Value(taken + hours(48))},
+            {"ModifiedDate", Foundation::Value(taken + hours(24))},
         };
         photo.size = {4032.0f + static_cast<float>(i), 3024.5f};
         photo.keywords = {"beach", "summer"};
@@ -91,7 +92,7 @@ public:
     std::optional<std::string> imageTitleAtIndex(std::uint32_t index) override {
         return photoAt("imageTitleAtIndex", index).title;
     }
-    std::optional<Foundation::Date> imageDateAtIndex(std::uint32_t index) override {
+    std::optional<Foundation::RecordedDate> imageDateAtIndex(std::uint32_t index) override {
         return photoAt("imageDateAtIndex", index).date;
     }
     std::optional<Foundation::Record> imageTiffPropertiesAtIndex(std::uint32_t index) override {

@@ -21,11 +21,12 @@ namespace DigikamLibrary {
 ///
 /// What each answer holds: the path is the collection's folder, the album's path and the file name;
 /// title and comments are the library's entries of those kinds, the default language ("x-default")
-/// first, the title else the file name without its extension, the comments else empty; keywords are
+/// first, else empty (the host answers the file name for a title); keywords are
 /// the photo's tag names without digiKam's internal tags, in byte order; the rating is 0 where the
 /// library has none; the date is the creation date (else the digitization date), read in the local time
-/// zone; the TIFF properties map holds "ModifiedDate" (the file's modification date as the library
-/// records it) and "ImportedDate" (the file's birth time), each where known; the rotation is the stored
+/// zone unless it records an offset; the TIFF properties map holds "ModifiedDate" (the file's
+/// modification date as the library records it) and, unless only recorded values are answered,
+/// "ImportedDate" (the file's birth time), each where known; the rotation is the stored
 /// orientation in clockwise degrees; the format comes from the library's format entry. Texts are made
 /// fit for every format (ImageSource::makeTextsXmlSafe), with one warning a photo whose texts changed.
 class DigikamLibrarySource final : public ImageSource::RecordImageSource {
@@ -48,7 +49,7 @@ private:
     const ImageSource::PhotoRecord& recordWithPropertiesAt(std::uint32_t index) override;
 
     std::vector<ImageSource::PhotoRecord> mPhotos;
-    std::vector<bool> mImportedLookedUp;
+    std::vector<bool> mBornLookedUp;
 };
 
 }  // namespace DigikamLibrary

@@ -14,8 +14,17 @@ namespace ImageSource {
 class ForwardingImageSource : public HostedImageSource {
 public:
     /// Replaces the photos; the plug-in sees the new ones from its next call on.
-    void setPhotos(std::unique_ptr<ExportHost::ExportImageSource> photos) { mPhotos = std::move(photos); }
+    void setPhotos(std::unique_ptr<ExportHost::ExportImageSource> photos) {
+        mPhotos = std::move(photos);
+        passAnswersOn();
+    }
     ExportHost::ExportImageSource* photos() const { return mPhotos.get(); }
+
+    /// Keeps the answers for the photos set now and later, for those that follow answers.
+    void setAnswers(HostAnswers answers) override {
+        HostedImageSource::setAnswers(std::move(answers));
+        passAnswersOn();
+    }
 
     std::int32_t imageCount() override { return mPhotos ? mPhotos->imageCount() : 0; }
     std::optional<std::string> imagePathAtIndex(std::uint32_t index) override {
@@ -24,7 +33,7 @@ public:
     std::optional<std::string> imageTitleAtIndex(std::uint32_t index) override {
         return mPhotos ? mPhotos->imageTitleAtIndex(index) : std::nullopt;
     }
-    std::optional<Foundation::Date> imageDateAtIndex(std::uint32_t index) override {
+    std::optional<Foundation::RecordedDate> imageDateAtIndex(std::uint32_t index) override {
         return mPhotos ? mPhotos->imageDateAtIndex(index) : std::nullopt;
     }
     std::optional<Foundation::Record> imageTiffPropertiesAtIndex(std::uint32_t index) override {
@@ -53,6 +62,10 @@ public:
     }
 
 private:
+    void passAnswersOn() {
+        if (auto* hosted = dynamic_cast<HostedImageSource*>(mPhotos.get())) hosted->setAnswers(answers());
+    }
+
     std::unique_ptr<ExportHost::ExportImageSource> mPhotos;
 };
 

@@ -18,10 +18,13 @@ struct PhotoFilter {
     std::optional<std::int32_t> minimumRating;  ///< rated at least this (a rejected photo is rated -1)
     std::optional<Foundation::Date> since;      ///< created at this instant or later
     std::optional<Foundation::Date> until;      ///< created at this instant or earlier
+    /// Created as the export answers it with only recorded values (createdAsAnswered).
+    bool recordedOnly = false;
 
     /// Whether any bound is set.
     bool narrows() const { return minimumRating || since || until; }
-    /// Whether photo lies within every bound; a photo without a creation date lies within no date bound.
+    /// Whether photo lies within every bound, its creation date as the export answers it; a photo
+    /// without one lies within no date bound.
     bool keeps(const PhotoRecord& photo) const;
 };
 

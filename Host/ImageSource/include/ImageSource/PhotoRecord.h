@@ -13,20 +13,12 @@ namespace ImageSource {
 
 /// A date as a source found it: the instant, and the offset from UTC its text recorded, when it
 /// recorded one (a camera's clock without a zone records none).
-struct RecordedDate {
-    Foundation::Date instant;
-    std::optional<int> offsetMinutes;  ///< east of UTC
-
-    /// The instant as a date that records no offset; none for none.
-    static std::optional<RecordedDate> of(const std::optional<Foundation::Date>& instant) {
-        if (!instant) return std::nullopt;
-        return RecordedDate{*instant, std::nullopt};
-    }
-
-    bool operator==(const RecordedDate&) const = default;
-};
+using RecordedDate = Foundation::RecordedDate;
 
 /// What the host knows of one photo, whatever holds it: a file's metadata, a library's database.
+/// Each value is what the photo or its library records, empty, none or 0 where it records none; what
+/// the host answers in place of a missing one (the file name as the title, the file's times as
+/// dates) is RecordImageSource's alone to choose, from the path and the file's times kept here.
 /// Texts are UTF-8; the path alone is kept byte for byte as the file system names the file.
 struct PhotoRecord {
     std::string path;
@@ -44,8 +36,16 @@ struct PhotoRecord {
     std::int32_t rating = 0;
     std::int32_t rotation = 0;  ///< clockwise degrees
     ExportHost::ImageFormat format = 0;
+    /// The file's modification and birth times, where the source knows them: no metadata of the
+    /// photo, only what the host may answer for a capture or imported date the photo does not record.
+    std::optional<Foundation::Date> fileModified;
+    std::optional<Foundation::Date> fileBorn;
 
     bool operator==(const PhotoRecord&) const = default;
 };
+
+/// Created as the host answers it: what the photo records, else (unless only recorded values are
+/// answered) the file's modification time.
+std::optional<RecordedDate> createdAsAnswered(const PhotoRecord& photo, bool recordedOnly);
 
 }  // namespace ImageSource

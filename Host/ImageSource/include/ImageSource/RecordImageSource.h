@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <unordered_set>
 
 #include "ImageSource/HostedImageSource.h"
 #include "ImageSource/PhotoRecord.h"
@@ -13,12 +15,18 @@ namespace ImageSource {
 /// says only how many photos it holds and how it finds and fills each record. Past the last photo
 /// every operation answers none, 0 or empty; a format code answers its extension from the shared
 /// table (ImageFormats.h). Meant for one calling thread, as the host's main thread is.
+///
+/// The one place where the host fills in what a photo does not record, unless answers() ask for
+/// recorded values only: the file name without its extension as the title (its stray bytes read as
+/// Latin-1, as a path given as text is, and made fit for XML), the file's modification time as the
+/// capture date, the file's birth time as the imported date of a photo with TIFF properties. Paths
+/// keep their bytes unless answers() ask for them as text.
 class RecordImageSource : public HostedImageSource {
 public:
     std::int32_t imageCount() final;
     std::optional<std::string> imagePathAtIndex(std::uint32_t index) final;
     std::optional<std::string> imageTitleAtIndex(std::uint32_t index) final;
-    std::optional<Foundation::Date> imageDateAtIndex(std::uint32_t index) final;
+    std::optional<RecordedDate> imageDateAtIndex(std::uint32_t index) final;
     std::optional<Foundation::Record> imageTiffPropertiesAtIndex(std::uint32_t index) final;
     ExportHost::ImageSize imageSizeAtIndex(std::uint32_t index) final;
     std::vector<std::string> imageKeywordsAtIndex(std::uint32_t index) final;
@@ -35,8 +43,8 @@ protected:
     /// record stays where it is, unchanged but for what recordWithPropertiesAt fills in, while the
     /// source lives.
     virtual const PhotoRecord& recordAt(std::uint32_t index) = 0;
-    /// The same with its TIFF properties complete, for a source that looks some of them up only when
-    /// they are asked for (a file's birth time); recordAt by default.
+    /// The same with the file's birth time filled in, for a source that looks it up only when it is
+    /// asked for; recordAt by default.
     virtual const PhotoRecord& recordWithPropertiesAt(std::uint32_t index) { return recordAt(index); }
 
 private:
@@ -44,6 +52,10 @@ private:
     friend class FilteredImageSource;
 
     const PhotoRecord* record(std::uint32_t index);
+    void warn(const std::string& message) const;
+
+    // Each photo's path is warned about once while the source lives, as its other warnings are.
+    std::unordered_set<std::uint32_t> mPathsWarned;
 };
 
 }  // namespace ImageSource

@@ -48,7 +48,8 @@ public:
     virtual std::int32_t imageCount() = 0;
     virtual std::optional<std::string> imagePathAtIndex(std::uint32_t index) = 0;
     virtual std::optional<std::string> imageTitleAtIndex(std::uint32_t index) = 0;
-    virtual std::optional<Foundation::Date> imageDateAtIndex(std::uint32_t index) = 0;
+    /// The capture date, with the offset from UTC the photo recorded it at, if it recorded one.
+    virtual std::optional<Foundation::RecordedDate> imageDateAtIndex(std::uint32_t index) = 0;
     /// A map with "ImportedDate" and "ModifiedDate" dates where known, or none.
     virtual std::optional<Foundation::Record> imageTiffPropertiesAtIndex(std::uint32_t index) = 0;
     virtual ImageSize imageSizeAtIndex(std::uint32_t index) = 0;

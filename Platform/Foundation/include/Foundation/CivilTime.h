@@ -46,4 +46,8 @@ bool isValidCivilTime(const CivilTime& time);
 /// range.
 std::optional<Date> instantOf(const CivilTime& time);
 
+/// The instant of instantOf with the offset time gives, if it gives one: a date whose text form shows
+/// the wall-clock time as it was read.
+std::optional<RecordedDate> recordedDateOf(const CivilTime& time);
+
 }  // namespace Foundation

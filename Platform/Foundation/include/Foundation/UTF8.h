@@ -34,6 +34,9 @@ void append(std::string& out, char32_t codePoint);
 
 /// text with each byte that begins no well-formed sequence replaced by U+FFFD.
 std::string makeValid(std::string_view text);
+/// text with each byte that begins no well-formed sequence read as ISO 8859-1, the character of its
+/// value: a file name from an old Latin-1 archive inside folders named in UTF-8 reads as both meant.
+std::string withStrayBytesAsLatin1(std::string_view text);
 
 /// The XML 1.0 Char production: #x9 | #xA | #xD | [#x20-#xD7FF] | [#xE000-#xFFFD] | [#x10000-#x10FFFF].
 constexpr bool isXMLChar(char32_t codePoint) {
@@ -64,6 +67,10 @@ std::optional<NonXMLText> findNonXMLText(std::string_view text, std::size_t from
 /// ends and tabs among them) and every byte that begins no well-formed sequence written as an escape
 /// ("\n", "\r", "\t", "\x1B" for a byte, "\u0085" for a C1 character); everything else as it is.
 std::string onOneLine(std::string_view text);
+
+/// text with each byte that begins no well-formed sequence, and each character XML 1.0 cannot carry,
+/// replaced by U+FFFD: a text any XML document can hold.
+std::string xmlSafe(std::string_view text);
 
 /// The one rule for case that names and labels follow: each code point by Unicode's simple lower-case
 /// mapping (glibc's tables, whatever the user's locale). A byte that begins no well-formed sequence

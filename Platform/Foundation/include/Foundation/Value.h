@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -14,6 +15,22 @@ namespace Foundation {
 
 /// An instant, to the microsecond.
 using Date = std::chrono::sys_time<std::chrono::microseconds>;
+
+/// A date as its source gives it: the instant, and the offset from UTC its source wrote the time of
+/// day at, when it wrote one (a camera's clock without a zone writes none). Its text form keeps that
+/// offset; a property list keeps the instant alone.
+struct RecordedDate {
+    Date instant;
+    std::optional<int> offsetMinutes = std::nullopt;  ///< east of UTC
+
+    /// The instant as a date that records no offset; none for none.
+    static std::optional<RecordedDate> of(const std::optional<Date>& instant) {
+        if (!instant) return std::nullopt;
+        return RecordedDate{*instant, std::nullopt};
+    }
+
+    bool operator==(const RecordedDate&) const = default;
+};
 
 class Value;
 
@@ -49,7 +66,8 @@ private:
 /// The ordered list of Records that an exporter writes.
 using RecordList = std::vector<Record>;
 
-/// A text (UTF-8), a 32-bit float, a signed 32-bit integer, a date, a list or a dictionary.
+/// A text (UTF-8), a 32-bit float, a signed 32-bit integer, a date (with the offset it was recorded
+/// at, if any), a list or a dictionary.
 /// Constructors are explicit about kinds: a double, a bool or a 64-bit integer does not convert.
 class Value {
 public:
@@ -66,7 +84,8 @@ public:
     Value(const char* text) : mStorage(std::string(text)) {}
     Value(float number) : mStorage(number) {}
     Value(std::int32_t number) : mStorage(number) {}
-    Value(Date date) : mStorage(date) {}
+    Value(Date date) : mStorage(RecordedDate{date, std::nullopt}) {}
+    Value(RecordedDate date) : mStorage(date) {}
     Value(List list) : mStorage(std::move(list)) {}
     Value(Record dictionary) : mStorage(std::move(dictionary)) {}
     Value(double) = delete;
@@ -80,13 +99,19 @@ public:
     const std::string* text() const { return std::get_if<std::string>(&mStorage); }
     const float* floatNumber() const { return std::get_if<float>(&mStorage); }
     const std::int32_t* integer() const { return std::get_if<std::int32_t>(&mStorage); }
-    const Date* date() const { return std::get_if<Date>(&mStorage); }
+    /// A date's instant.
+    const Date* date() const {
+        const RecordedDate* recorded = recordedDate();
+        return recorded != nullptr ? &recorded->instant : nullptr;
+    }
+    /// A date with the offset it was recorded at.
+    const RecordedDate* recordedDate() const { return std::get_if<RecordedDate>(&mStorage); }
     const List* list() const { return std::get_if<List>(&mStorage); }
     const Record* dictionary() const { return std::get_if<Record>(&mStorage); }
 
     /// The text form: a text is itself; an integer in decimal; a float in the shortest form that
-    /// reads back as the same float; a date in RFC 3339 in the local time zone with its offset;
-    /// a list as "(a, b)"; a dictionary as "{k = v; }".
+    /// reads back as the same float; a date in RFC 3339 at its recorded offset, else in the local
+    /// time zone; a list as "(a, b)"; a dictionary as "{k = v; }".
     std::string description() const;
     /// Appends the text form to out, without a temporary for texts.
     void appendDescription(std::string& out) const;
@@ -94,14 +119,14 @@ public:
     bool operator==(const Value& other) const { return mStorage == other.mStorage; }
 
 private:
-    using Storage = std::variant<std::string, float, std::int32_t, Date, List, Record>;
+    using Storage = std::variant<std::string, float, std::int32_t, RecordedDate, List, Record>;
     template <Kind K, class T>
     static constexpr bool kStoresAt =
         std::is_same_v<std::variant_alternative_t<static_cast<std::size_t>(K), Storage>, T>;
     // kind() reads the variant's index as a Kind.
     static_assert(std::variant_size_v<Storage> == static_cast<std::size_t>(Kind::Dictionary) + 1 &&
                       kStoresAt<Kind::Text, std::string> && kStoresAt<Kind::Float, float> &&
-                      kStoresAt<Kind::Integer, std::int32_t> && kStoresAt<Kind::Date, Date> &&
+                      kStoresAt<Kind::Integer, std::int32_t> && kStoresAt<Kind::Date, RecordedDate> &&
                       kStoresAt<Kind::List, List> && kStoresAt<Kind::Dictionary, Record>,
                   "Kind must list the kinds in the order of Storage's alternatives");
 
