@@ -425,7 +425,7 @@ TEST(PhotoSourceWorkers, AWorkerThatFailsLosesOnlyThePhotoItWasOn) {
     const Failure failures[] = {
         {"killed", [] { ::kill(::getpid(), SIGKILL); }, "(signal 9)"},
         {"exits", [] { ::_exit(3); }, "(exit status 3)"},
-        {"stalls", [] { ::sleep(3); }, "timed out"},  // long enough to tell, short enough not to hang
+        {"stalls", [] { ::sleep(60); }, "timed out"},  // killed at the timeout long before it wakes
         {"runs out of memory", [] { throw std::bad_alloc(); }, "out of memory"},
         {"throws", [] { throw std::runtime_error("parser gave up"); }, "parser gave up"},
     };
@@ -434,7 +434,8 @@ TEST(PhotoSourceWorkers, AWorkerThatFailsLosesOnlyThePhotoItWasOn) {
             SCOPED_TRACE(std::string(failure.how) + ", " + std::to_string(workers) + " workers");
             PhotoFolderSource::Options options;
             options.workers = workers;
-            options.timeout = std::chrono::milliseconds(300);
+            // Long enough that the other photos, read under a sanitizer on a busy machine, never reach it.
+            options.timeout = std::chrono::milliseconds(1500);
             options.beforeRead = [&](const std::string& path) {
                 if (std::find(victims.begin(), victims.end(), path) != victims.end()) failure.fail();
             };

@@ -1113,7 +1113,9 @@ TEST_F(CliTest, APhotoWhoseReadNeverAnswersIsGivenUpAtTheTimeoutAndTheRestIsExpo
     for (const char* jobs : {"1", "3"}) {
         SCOPED_TRACE(jobs);
         const fs::path file = mDir / (std::string("jobs") + jobs + ".csv");
-        const Outcome result = shell(preload + gleanery({"export", "--fields", "path,title", "--timeout", "0.5",
+        // The stalled open never returns, so the timeout only bounds the test; it is long enough that
+        // the other photos, read under a sanitizer on a busy machine, never reach it.
+        const Outcome result = shell(preload + gleanery({"export", "--fields", "path,title", "--timeout", "3",
                                                          "--jobs", jobs, "-o", file.string(), folder.string()}));
         ASSERT_EQ(result.status, 0) << result.err;
         EXPECT_NE(result.err.find((folder / "stalls-b.jpg").string()), std::string::npos) << result.err;
