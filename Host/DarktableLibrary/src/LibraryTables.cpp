@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "ImageSource/PhotoLibrary.h"
 #include "StoredValues.h"
 
 namespace DarktableLibrary {
@@ -14,17 +15,6 @@ LibraryError readFailed(const std::string& where, const QueryError& error) {
 
 }  // namespace
 
-bool pathBefore(std::string_view a, std::string_view b, char separator) {
-    const std::size_t common = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < common; ++i) {
-        if (a[i] == b[i]) continue;
-        if (a[i] == separator) return true;
-        if (b[i] == separator) return false;
-        return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
-    }
-    return a.size() < b.size();
-}
-
 Result<LibraryTables> readLibraryTables(Connection& connection, const std::string& where) {
     LibraryTables tables;
 
@@ -35,7 +25,7 @@ Result<LibraryTables> readLibraryTables(Connection& connection, const std::strin
     });
     if (!rollsRead) return readFailed(where, rollsRead.error());
     std::sort(tables.rolls.begin(), tables.rolls.end(), [](const FilmRoll& a, const FilmRoll& b) {
-        return pathBefore(a.folder, b.folder, '/') || (a.folder == b.folder && a.id < b.id);
+        return ImageSource::pathBefore(a.folder, b.folder) || (a.folder == b.folder && a.id < b.id);
     });
     for (std::size_t i = 0; i < tables.rolls.size(); ++i) {
         tables.rolls[i].order = static_cast<std::uint32_t>(i);
@@ -58,7 +48,7 @@ Result<LibraryTables> readLibraryTables(Connection& connection, const std::strin
     });
     if (!tagsRead) return readFailed(where, tagsRead.error());
     std::sort(tables.tags.begin(), tables.tags.end(),
-              [](const TagNode& a, const TagNode& b) { return pathBefore(a.path, b.path, '|'); });
+              [](const TagNode& a, const TagNode& b) { return ImageSource::pathBefore(a.path, b.path, '|'); });
     for (std::size_t i = 0; i < tables.tags.size(); ++i)
         if (tables.tags[i].id != 0) tables.tagAt[tables.tags[i].id] = i;
     return tables;

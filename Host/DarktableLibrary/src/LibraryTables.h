@@ -35,8 +35,5 @@ struct LibraryTables {
 /// Reads both tables.
 Result<LibraryTables> readLibraryTables(Connection& connection, const std::string& where);
 
-/// Whether path a precedes b in a listing: level by level, bytewise, so that "2024/Trip" follows "2024"
-/// before "2024 Trip" does.
-bool pathBefore(std::string_view a, std::string_view b, char separator);
 
 }  // namespace DarktableLibrary

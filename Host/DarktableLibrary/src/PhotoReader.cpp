@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "ImageSource/ImageFormats.h"
 #include "StoredValues.h"
 
 namespace DarktableLibrary {
@@ -138,7 +139,7 @@ PhotoState stateOf(const ImageRow& row, const FilmRoll& roll) {
     photo.hasTiffProperties = true;  // the library keeps its own times of every photo
     photo.imported = ImageSource::RecordedDate::of(storedInstant(row.imported));
     photo.modified = ImageSource::RecordedDate::of(storedInstant(row.changed));
-    photo.format = formatOfFile(row.filename);
+    photo.format = ImageSource::formatForFileName(row.filename);
     return state;
 }
 

@@ -2,9 +2,8 @@
 #include "StoredValues.h"
 
 #include <chrono>
-#include <ctime>
 
-#include "ImageSource/ImageFormats.h"
+#include "Foundation/CivilTime.h"
 #include "ImageSource/Orientation.h"
 
 namespace DarktableLibrary {
@@ -36,33 +35,27 @@ constexpr FlipToExif kFlips[] = {
     {6, 8},  // swap and flip X: a quarter turn counter-clockwise
 };
 
-struct Synonym {
-    std::string_view extension, usual;
-};
-constexpr Synonym kSynonyms[] = {
-    {"jpeg", "jpg"}, {"jpe", "jpg"}, {"jfif", "jpg"}, {"tif", "tiff"}, {"hif", "heic"}, {"j2k", "jp2"},
-};
-
 char lowered(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
 
 std::optional<Foundation::Date> takenDate(std::optional<std::int64_t> stored) {
     if (!stored || *stored <= 0 || *stored >= kEnd) return std::nullopt;
+    // A wall-clock time: its fields, read in the local zone as every time without an offset is.
     const sys_time<microseconds> wall = kOrigin + microseconds(*stored);
     const sys_days day = floor<days>(wall);
     const year_month_day date{day};
     const hh_mm_ss clock{wall - day};
-    std::tm civil{};
-    civil.tm_year = static_cast<int>(date.year()) - 1900;
-    civil.tm_mon = static_cast<int>(static_cast<unsigned>(date.month())) - 1;
-    civil.tm_mday = static_cast<int>(static_cast<unsigned>(date.day()));
-    civil.tm_hour = static_cast<int>(clock.hours().count());
-    civil.tm_min = static_cast<int>(clock.minutes().count());
-    civil.tm_sec = static_cast<int>(clock.seconds().count());
-    civil.tm_isdst = -1;  // the zone's rules say whether summer time applied then
-    const std::time_t seconds = std::mktime(&civil);
-    return Foundation::Date(std::chrono::seconds(seconds) + clock.subseconds());
+    Foundation::CivilTime civil;
+    civil.year = static_cast<int>(date.year());
+    civil.month = static_cast<int>(static_cast<unsigned>(date.month()));
+    civil.day = static_cast<int>(static_cast<unsigned>(date.day()));
+    civil.hour = static_cast<int>(clock.hours().count());
+    civil.minute = static_cast<int>(clock.minutes().count());
+    civil.second = static_cast<int>(clock.seconds().count());
+    civil.microsecond = static_cast<int>(clock.subseconds().count());
+    civil.hasTimeOfDay = true;
+    return Foundation::instantOf(civil);
 }
 
 std::optional<Foundation::Date> storedInstant(std::optional<std::int64_t> stored) {
@@ -80,16 +73,6 @@ std::int32_t rotationOf(std::optional<std::int64_t> orientation) {
     for (const auto& flip : kFlips)
         if (orientation == flip.flip) return ImageSource::rotationForOrientation(flip.exif);
     return 0;
-}
-
-ExportHost::ImageFormat formatOfFile(std::string_view fileName) {
-    const auto dot = fileName.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) return 0;
-    std::string extension(fileName.substr(dot + 1));
-    for (char& c : extension) c = lowered(c);
-    for (const auto& synonym : kSynonyms)
-        if (extension == synonym.extension) return ImageSource::formatForExtension(synonym.usual);
-    return ImageSource::formatForExtension(extension);
 }
 
 bool isInternalTag(std::string_view name) {

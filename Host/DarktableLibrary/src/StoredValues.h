@@ -27,9 +27,6 @@ std::int32_t ratingOf(std::int64_t flags);
 /// 0 for -1 ("as the file says", which darktable itself shows unturned) and anything else.
 std::int32_t rotationOf(std::optional<std::int64_t> orientation);
 
-/// The shared format code (ImageSource::formatForExtension) for a file name's extension in any case
-/// ("IMG_1.JPG", "scan.tif", "a.cr3"); 0 without one.
-ExportHost::ImageFormat formatOfFile(std::string_view fileName);
 
 /// Whether a tag is one darktable makes for itself ("darktable|format|jpg", "darktable|changed"): its
 /// name starts "darktable|", in any case, as darktable's own queries find them.

@@ -87,9 +87,9 @@ TEST(StoredValues, FormatsFollowTheExtensionInAnyCase) {
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
-        EXPECT_EQ(ImageSource::extensionForFormat(formatOfFile(test.name)), test.extension);
+        EXPECT_EQ(ImageSource::extensionForFormat(ImageSource::formatForFileName(test.name)), test.extension);
     }
-    for (const char* none : {"README", ".hidden", "a.", "a.toolong"}) EXPECT_EQ(formatOfFile(none), 0u) << none;
+    for (const char* none : {"README", ".hidden", "a.", "a.toolong"}) EXPECT_EQ(ImageSource::formatForFileName(none), 0u) << none;
 }
 
 TEST(StoredValues, InternalTagsAreDarktablesOwnInAnyCase) {

@@ -5,6 +5,8 @@
 #include <optional>
 #include <unordered_set>
 
+#include "ImageSource/PhotoLibrary.h"
+
 namespace DigikamLibrary {
 namespace {
 
@@ -103,18 +105,6 @@ void completeTags(std::vector<Tag>& tags, const std::unordered_set<std::int64_t>
 
 }  // namespace
 
-bool albumPathBefore(std::string_view a, std::string_view b) {
-    // '/' sorts before every other byte, so that "2024/Holiday" follows "2024" before "2024 Trip" does.
-    const std::size_t common = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < common; ++i) {
-        if (a[i] == b[i]) continue;
-        if (a[i] == '/') return true;
-        if (b[i] == '/') return false;
-        return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
-    }
-    return a.size() < b.size();
-}
-
 std::string shownPath(std::string path) {
     for (std::size_t at = path.find('\0'); at != std::string::npos; at = path.find('\0', at + 2))
         path.replace(at, 1, "\\0");
@@ -188,7 +178,7 @@ Result<LibraryTables> readLibraryTables(Connection& connection, const std::strin
     if (!albumsRead) return readFailed(where, "reading the albums", albumsRead.error());
     std::sort(tables.albums.begin(), tables.albums.end(), [&](const Album& a, const Album& b) {
         if (a.root != b.root) return rootAt[a.root] < rootAt[b.root];
-        return albumPathBefore(a.relativePath, b.relativePath);
+        return ImageSource::pathBefore(a.relativePath, b.relativePath);
     });
     for (std::size_t i = 0; i < tables.albums.size(); ++i) {
         tables.albums[i].order = static_cast<std::uint32_t>(i);
@@ -209,7 +199,7 @@ Result<LibraryTables> readLibraryTables(Connection& connection, const std::strin
     if (!markedRead) return readFailed(where, "reading the tags' properties", markedRead.error());
     completeTags(tables.tags, markedInternal, where, warn);
     std::sort(tables.tags.begin(), tables.tags.end(), [](const Tag& a, const Tag& b) {
-        return albumPathBefore(a.path, b.path) || (a.path == b.path && a.id < b.id);
+        return ImageSource::pathBefore(a.path, b.path) || (a.path == b.path && a.id < b.id);
     });
     for (std::size_t i = 0; i < tables.tags.size(); ++i) tables.tagAt[tables.tags[i].id] = i;
     return tables;

@@ -54,9 +54,6 @@ Result<LibraryTables> readLibraryTables(Connection& connection, const std::strin
                                         const VolumeTables& volumes,
                                         const std::function<void(const std::string&)>& warn);
 
-/// Whether a precedes b in the library's order of album paths: component by component, bytewise.
-bool albumPathBefore(std::string_view a, std::string_view b);
-
 /// A stored name or path as a message shows it: a NUL byte as "\0", which would end the line for many
 /// a reader.
 std::string shownPath(std::string path);

@@ -8,6 +8,7 @@
 #include "AlbumRootPaths.h"
 #include "DigikamLibrary/LibraryLocation.h"
 #include "ImageSource/ImageFormats.h"
+#include "ImageSource/PhotoLibrary.h"
 #include "LibraryTables.h"
 #include "StoredValues.h"
 #include "TestSupport/Environment.h"
@@ -247,7 +248,7 @@ TEST(AlbumOrder, ComparesPathsComponentByComponent) {
                                               "/2024-b", "/Zoo", "/a", "/Ünïcödé"};
     for (std::size_t i = 0; i < ordered.size(); ++i)
         for (std::size_t j = 0; j < ordered.size(); ++j)
-            EXPECT_EQ(albumPathBefore(ordered[i], ordered[j]), i < j) << ordered[i] << " vs " << ordered[j];
+            EXPECT_EQ(ImageSource::pathBefore(ordered[i], ordered[j]), i < j) << ordered[i] << " vs " << ordered[j];
 }
 
 class CollectionFolder : public ::testing::Test {

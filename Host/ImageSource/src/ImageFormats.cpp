@@ -2,6 +2,40 @@
 #include "ImageSource/ImageFormats.h"
 
 namespace ImageSource {
+namespace {
+
+struct Synonym {
+    std::string_view name;
+    std::string_view extension;
+};
+
+// Extensions files carry, and names libraries give a format, that differ from the usual extension.
+constexpr Synonym kSynonyms[] = {
+    {"jpeg", "jpg"}, {"jpe", "jpg"}, {"jfif", "jpg"}, {"tif", "tiff"}, {"jp2k", "jp2"}, {"j2k", "jp2"},
+    {"jpx", "jp2"},  {"hif", "heic"},
+};
+
+}  // namespace
+
+std::string_view usualExtension(std::string_view extension) {
+    for (const auto& synonym : kSynonyms)
+        if (extension == synonym.name) return synonym.extension;
+    return extension;
+}
+
+std::string usualExtensionOfFile(std::string_view fileName) {
+    const auto name = fileName.substr(fileName.rfind('/') + 1);
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return {};
+    std::string extension(name.substr(dot + 1));
+    for (char& c : extension)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return std::string(usualExtension(extension));
+}
+
+ExportHost::ImageFormat formatForFileName(std::string_view fileName) {
+    return formatForExtension(usualExtensionOfFile(fileName));
+}
 
 std::optional<std::string> extensionForFormat(ExportHost::ImageFormat format) {
     for (const auto& entry : kImageFormats)

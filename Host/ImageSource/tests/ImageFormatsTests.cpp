@@ -59,4 +59,22 @@ TEST(ImageFormats, ZeroAndCodesNoFormatHasNameNothing) {
     for (const auto code : codes) EXPECT_EQ(extensionForFormat(code), std::nullopt) << std::hex << code;
 }
 
+// A file's name or path says its format by its last extension, in any case and by its synonyms; a
+// dot in a folder's name or at a name's start is no extension.
+TEST(ImageFormats, AFileNameSaysItsFormatByItsExtensionAndItsSynonyms) {
+    const struct {
+        const char* name;
+        const char* extension;
+    } cases[] = {
+        {"IMG_1.JPEG", "jpg"}, {"a.jfif", "jpg"},   {"/p/scan.TIF", "tiff"}, {"x.hif", "heic"},
+        {"y.j2k", "jp2"},      {"b.tar.CR2", "cr2"}, {"/p.d/README", ""},     {".hidden", ""},
+        {"a.", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ImageSource::usualExtensionOfFile(c.name), c.extension);
+        EXPECT_EQ(ImageSource::formatForFileName(c.name), formatForExtension(c.extension));
+    }
+}
+
 }  // namespace

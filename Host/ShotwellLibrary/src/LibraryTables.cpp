@@ -6,6 +6,7 @@
 #include <optional>
 #include <unordered_set>
 
+#include "ImageSource/PhotoLibrary.h"
 #include "StoredValues.h"
 
 namespace ShotwellLibrary {
@@ -52,7 +53,7 @@ Result<std::vector<Tag>> readTags(Database& database, const std::string& where) 
         std::unordered_set<std::int64_t> seen;
         std::erase_if(tag.photos, [&](std::int64_t id) { return !seen.insert(id).second; });
     }
-    std::sort(tags.begin(), tags.end(), [](const Tag& a, const Tag& b) { return pathBefore(a.path, b.path); });
+    std::sort(tags.begin(), tags.end(), [](const Tag& a, const Tag& b) { return ImageSource::pathBefore(a.path, b.path); });
     return tags;
 }
 

@@ -25,20 +25,6 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool isWordCharacter(char c) { return isDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 
-std::string lowered(std::string_view text) {
-    std::string result(text);
-    for (char& c : result)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return result;
-}
-
-std::string extensionOf(std::string_view path) {
-    const auto name = path.substr(path.rfind('/') + 1);
-    const auto dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) return {};
-    return lowered(name.substr(dot + 1));
-}
-
 }  // namespace
 
 bool zeroExposureIsUnset(int schemaVersion) { return schemaVersion < 24; }
@@ -80,27 +66,15 @@ std::string_view tagPath(std::string_view storedName) {
 
 std::string_view tagName(std::string_view path) { return path.substr(path.rfind('/') + 1); }
 
-bool pathBefore(std::string_view a, std::string_view b) {
-    // '/' sorts before every other byte, so that "places/Europe" follows "places" before "places 2" does.
-    const std::size_t common = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < common; ++i) {
-        if (a[i] == b[i]) continue;
-        if (a[i] == '/') return true;
-        if (b[i] == '/') return false;
-        return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
-    }
-    return a.size() < b.size();
-}
-
 ExportHost::ImageFormat formatForCode(std::optional<std::int64_t> code, std::string_view path) {
     // Shotwell's PhotoFileFormat codes, which it keeps unchanged in its libraries.
     static constexpr std::string_view kExtensions[] = {"jpg", "", "png", "tiff", "bmp", "gif", "webp", "avif", "heif", "jxl"};
-    const std::string extension = extensionOf(path);
+    const std::string extension = ImageSource::usualExtensionOfFile(path);
     if (!code || *code < 0 || *code >= static_cast<std::int64_t>(std::size(kExtensions)) ||
         kExtensions[*code].empty())
         return ImageSource::formatForExtension(extension);
     // Shotwell says HEIF for HEIC files too; the file's own extension tells them apart.
-    if (kExtensions[*code] == "heif" && (extension == "heic" || extension == "hif"))
+    if (kExtensions[*code] == "heif" && extension == "heic")
         return ImageSource::formatForExtension("heic");
     return ImageSource::formatForExtension(kExtensions[*code]);
 }

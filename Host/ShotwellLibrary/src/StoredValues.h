@@ -32,8 +32,6 @@ std::vector<std::int64_t> photoIdsOfList(std::string_view list);
 std::string_view tagPath(std::string_view storedName);
 /// The last element of a tag's path.
 std::string_view tagName(std::string_view path);
-/// Whether path a precedes b in path order: element by element, bytewise, a parent before its children.
-bool pathBefore(std::string_view a, std::string_view b);
 
 /// The shared format code (ImageSource::formatForExtension) of Shotwell's file format code (0 JPEG,
 /// 1 raw, 2 PNG, 3 TIFF, 4 BMP, 5 GIF, 6 WebP, 7 AVIF, 8 HEIF, 9 JPEG XL); raw files and unknown codes

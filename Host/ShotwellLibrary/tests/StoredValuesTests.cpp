@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ImageSource/ImageFormats.h"
+#include "ImageSource/PhotoLibrary.h"
 #include "LibraryFixture.h"
 #include "StoredValues.h"
 #include "TestSupport/Environment.h"
@@ -87,7 +88,7 @@ TEST(StoredValues, TagPathsDropTheHierarchicalSlashAndSortParentsFirst) {
     EXPECT_EQ(tagName("places/Europe"), "Europe");
     EXPECT_EQ(tagName("flat"), "flat");
     std::vector<std::string> paths = {"places 2", "places/Europe", "Places", "places", "places/Asia"};
-    std::sort(paths.begin(), paths.end(), [](const std::string& a, const std::string& b) { return pathBefore(a, b); });
+    std::sort(paths.begin(), paths.end(), [](const std::string& a, const std::string& b) { return ImageSource::pathBefore(a, b); });
     EXPECT_EQ(paths, (std::vector<std::string>{"Places", "places", "places/Asia", "places/Europe", "places 2"}));
 }
 

@@ -60,6 +60,17 @@ constexpr ExportHost::ImageFormat formatForExtension(std::string_view extension)
     return fourCharacterCode(std::string_view(upper, 4));
 }
 
+/// The usual extension for an extension name in lower case: "jpeg", "jpe" and "jfif" are "jpg", "tif"
+/// "tiff", "jp2k", "j2k" and "jpx" "jp2", "hif" "heic"; any other is itself.
+std::string_view usualExtension(std::string_view extension);
+
+/// The usual extension of a file's name or path, in lower case ("IMG_1.JPEG" → "jpg"); empty when the
+/// name has none (no dot, or only a leading one).
+std::string usualExtensionOfFile(std::string_view fileName);
+
+/// The format a file's name says by its extension: formatForExtension of usualExtensionOfFile.
+ExportHost::ImageFormat formatForFileName(std::string_view fileName);
+
 /// The usual extension of a code: the table's, or the lower-case name of a code formatForExtension
 /// made for a format outside it; none for 0 and every other code.
 std::optional<std::string> extensionForFormat(ExportHost::ImageFormat format);

@@ -2,9 +2,11 @@
 // its albums and tags, which of its photos an export holds, and why it could not be read.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ImageSource/LibraryError.h"
@@ -46,6 +48,19 @@ struct TagInfo {
     std::string name;          ///< "Family"
     std::uint32_t photos = 0;  ///< photos carrying the tag itself
 };
+
+/// The order libraries list albums and tags in: byte order, but with separator before every other byte,
+/// so that "2024/Holiday" follows "2024" before "2024 Trip" does.
+inline bool pathBefore(std::string_view a, std::string_view b, char separator = '/') {
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        if (a[i] == b[i]) continue;
+        if (a[i] == separator) return true;
+        if (b[i] == separator) return false;
+        return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+    }
+    return a.size() < b.size();
+}
 
 /// A library opened for reading. Libraries are opened read-only, so that their application may keep
 /// working on them meanwhile.
