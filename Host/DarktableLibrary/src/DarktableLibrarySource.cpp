@@ -1,11 +1,27 @@
-// DarktableLibrarySource: the selection's records, all read when it opens.
+// DarktableLibrarySource: the selection's records, all read when it opens; the files' modification
+// times when first asked for.
 #include "DarktableLibrary/DarktableLibrarySource.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include "LibraryTables.h"
 #include "PhotoReader.h"
 #include "SelectionResolver.h"
 
 namespace DarktableLibrary {
+namespace {
+
+// The file's modification time, which darktable does not keep; the file itself is not opened.
+std::optional<Foundation::Date> modificationTime(const std::string& path) {
+    struct statx facts {};
+    if (::statx(AT_FDCWD, path.c_str(), AT_STATX_SYNC_AS_STAT, STATX_MTIME, &facts) != 0) return std::nullopt;
+    if (!(facts.stx_mask & STATX_MTIME)) return std::nullopt;
+    return Foundation::Date(std::chrono::seconds(facts.stx_mtime.tv_sec) +
+                            std::chrono::microseconds(facts.stx_mtime.tv_nsec / 1000));
+}
+
+}  // namespace
 
 Result<std::unique_ptr<DarktableLibrarySource>> DarktableLibrarySource::open(const std::filesystem::path& path,
                                                                              const Selection& selection,
@@ -23,12 +39,22 @@ Result<std::unique_ptr<DarktableLibrarySource>> DarktableLibrarySource::open(Lib
     return std::unique_ptr<DarktableLibrarySource>(new DarktableLibrarySource(std::move(photos.value())));
 }
 
-DarktableLibrarySource::DarktableLibrarySource(std::vector<ImageSource::PhotoRecord> photos) : mPhotos(std::move(photos)) {}
+DarktableLibrarySource::DarktableLibrarySource(std::vector<ImageSource::PhotoRecord> photos)
+    : mPhotos(std::move(photos)), mModifiedLookedUp(mPhotos.size(), false) {}
 
 DarktableLibrarySource::~DarktableLibrarySource() = default;
 
 std::size_t DarktableLibrarySource::recordCount() { return mPhotos.size(); }
 
 const ImageSource::PhotoRecord& DarktableLibrarySource::recordAt(std::uint32_t index) { return mPhotos[index]; }
+
+const ImageSource::PhotoRecord& DarktableLibrarySource::recordWithPropertiesAt(std::uint32_t index) {
+    ImageSource::PhotoRecord& photo = mPhotos[index];
+    if (!mModifiedLookedUp[index]) {
+        photo.modified = ImageSource::RecordedDate::of(modificationTime(photo.path));
+        mModifiedLookedUp[index] = true;
+    }
+    return photo;
+}
 
 }  // namespace DarktableLibrary

@@ -17,7 +17,7 @@ constexpr std::int64_t kDescriptionKey = 3;
 
 constexpr std::string_view kImageColumns =
     "SELECT i.id, i.film_id, i.filename, i.version, i.flags, i.datetime_taken, i.orientation, i.width, i.height,"
-    " i.import_timestamp, i.change_timestamp FROM main.images i";
+    " i.import_timestamp FROM main.images i";
 constexpr std::string_view kTagColumns = "SELECT ti.imgid, ti.tagid FROM main.tagged_images ti";
 constexpr std::string_view kMetadataColumns = "SELECT m.id, m.key, m.value, m.rowid FROM main.meta_data m";
 // What the tags and texts need of their images, when the selection filters them.
@@ -45,7 +45,7 @@ std::string filterClause(std::size_t rollCount, bool byRating, std::string_view 
 // everything else is done after it.
 struct ImageRow {
     std::int64_t id = 0, roll = 0, version = 0, flags = 0;
-    std::optional<std::int64_t> taken, orientation, width, height, imported, changed;
+    std::optional<std::int64_t> taken, orientation, width, height, imported;
     std::string filename;
 };
 struct TagRow {
@@ -86,7 +86,7 @@ Foundation::Result<Rows, QueryError> readRows(Connection& connection, const Reso
             if (!id || !filename) return;
             rows.images.push_back({*id, row.integer(1).value_or(0), row.integer(3).value_or(0), row.integer(4).value_or(0),
                                    row.integer(5), row.integer(6), row.integer(7), row.integer(8), row.integer(9),
-                                   row.integer(10), std::string(*filename)});
+                                   std::string(*filename)});
         });
         if (!imagesRead) return imagesRead.error();
 
@@ -138,7 +138,6 @@ PhotoState stateOf(const ImageRow& row, const FilmRoll& roll) {
     photo.height = static_cast<float>(std::max<std::int64_t>(0, row.height.value_or(0)));
     photo.hasTiffProperties = true;  // the library keeps its own times of every photo
     photo.imported = ImageSource::RecordedDate::of(storedInstant(row.imported));
-    photo.modified = ImageSource::RecordedDate::of(storedInstant(row.changed));
     photo.format = ImageSource::formatForFileName(row.filename);
     return state;
 }

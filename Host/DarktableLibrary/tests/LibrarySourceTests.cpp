@@ -2,11 +2,16 @@
 // tags, the library's order, selections and listings.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <filesystem>
 
 #include "DarktableLibrary/DarktableLibrarySource.h"
 #include "LibraryFixture.h"
 #include "TestSupport/Environment.h"
+#include "TestSupport/Files.h"
 #include "TestSupport/TemporaryDirectory.h"
 
 namespace {
@@ -57,6 +62,12 @@ std::optional<Foundation::Date> instantOf(const std::optional<Foundation::Record
 }
 
 TEST_F(LibrarySource, AnswersEveryFieldOfAFullyDescribedPhoto) {
+    // darktable keeps no time of the file's own: Modified is the file's, not when it was edited in darktable.
+    std::filesystem::create_directories(folder("2024"));
+    const std::string file = folder("2024") + "/lake.jpg";
+    TestSupport::writeFile(file, "");
+    const timespec times[2] = {{0, UTIME_OMIT}, {std::chrono::system_clock::to_time_t(utc(2024, 7, 22, 6, 0, 0)), 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
     auto source = open();
     ASSERT_TRUE(source);
     const auto lake = titled(*source, "Lake at dawn");
@@ -73,7 +84,7 @@ TEST_F(LibrarySource, AnswersEveryFieldOfAFullyDescribedPhoto) {
     ASSERT_TRUE(properties->find("ImportedDate"));
     EXPECT_EQ(*properties->find("ImportedDate")->date(), utc(2024, 7, 20, 8, 0, 0));
     ASSERT_TRUE(properties->find("ModifiedDate"));
-    EXPECT_EQ(*properties->find("ModifiedDate")->date(), utc(2024, 7, 21, 9, 30, 0));
+    EXPECT_EQ(*properties->find("ModifiedDate")->date(), utc(2024, 7, 22, 6, 0, 0));
     const auto size = source->imageSizeAtIndex(lake);
     EXPECT_EQ(size.width, 4000.0f);
     EXPECT_EQ(size.height, 3000.0f);
@@ -106,7 +117,7 @@ TEST_F(LibrarySource, PhotosWithoutValuesGetTheFileNameAsTitleAndNothingElse) {
     const auto properties = source->imageTiffPropertiesAtIndex(street);
     ASSERT_TRUE(properties);
     EXPECT_FALSE(properties->find("ImportedDate"));
-    EXPECT_FALSE(properties->find("ModifiedDate"));
+    EXPECT_FALSE(properties->find("ModifiedDate")) << "the file does not exist";
     EXPECT_EQ(source->imageSizeAtIndex(street).width, 0.0f);
     EXPECT_EQ(source->imageRotationAtIndex(street), 0.0);
     EXPECT_EQ(source->getExtensionForImageFormat(source->imageFormatAtIndex(street)), "jpg");

@@ -17,6 +17,8 @@ constexpr int kImage = 1;
 constexpr std::int64_t kCommentType = 1;
 constexpr std::int64_t kTitleType = 3;
 constexpr std::string_view kDefaultLanguage = "x-default";
+// A rejected photo carries this internal tag (its pick label); its rating keeps the stars it had.
+constexpr std::string_view kRejectedTagPath = "_Digikam_Internal_Tags_/Pick Label Rejected";
 
 // The statements are fixed text; only the number of "?" placeholders follows the selection, and every
 // value (album ids, the rating) is bound.
@@ -72,6 +74,7 @@ struct PhotoState {
     std::string name;
     ChosenComment title, comment;
     bool tagged = false;  // carries a tag the selection asks for
+    bool rejected = false;
 };
 
 }  // namespace
@@ -138,9 +141,14 @@ Result<std::vector<ImageSource::PhotoRecord>> readPhotos(Connection& connection,
             const auto tagId = row.integer(1);
             if (photo == stateAt.end() || !tagId) return;
             const auto tag = tables.tagAt.find(*tagId);
-            if (tag == tables.tagAt.end() || tables.tags[tag->second].internal) return;
+            if (tag == tables.tagAt.end()) return;
             PhotoState& state = states[photo->second];
-            state.photo.keywords.push_back(tables.tags[tag->second].name);
+            const Tag& assigned = tables.tags[tag->second];
+            if (assigned.internal) {
+                if (assigned.path == kRejectedTagPath) state.rejected = true;
+                return;
+            }
+            state.photo.keywords.push_back(assigned.name);
             if (!selection.anyTags && selection.tags.contains(*tagId)) state.tagged = true;
         });
         if (!tagsRead) return failed("reading the photos' tags", tagsRead.error());
@@ -166,8 +174,12 @@ Result<std::vector<ImageSource::PhotoRecord>> readPhotos(Connection& connection,
 
     std::vector<PhotoState*> ordered;
     ordered.reserve(states.size());
-    for (auto& state : states)
+    for (auto& state : states) {
+        // digiKam's own -1 is "no rating", as 0; a rejected photo is -1 whatever its stars.
+        if (state.rejected) state.photo.rating = -1;
+        if (state.photo.rating < selection.minimumRating) continue;
         if (selection.anyTags || state.tagged) ordered.push_back(&state);
+    }
     std::sort(ordered.begin(), ordered.end(), [](const PhotoState* a, const PhotoState* b) {
         if (a->albumOrder != b->albumOrder) return a->albumOrder < b->albumOrder;
         return a->name < b->name;

@@ -194,6 +194,69 @@ TEST_F(LibrarySource, SelectsAlbumsTagsAndRatings) {
     EXPECT_EQ(missing.error().kind, LibraryError::Kind::NoSuchTag);
 }
 
+// digiKam keeps a rejection apart from the stars, as the internal pick label tag, and stores -1 for
+// "no rating": a rejected photo is -1 whatever its stars, and a minimum of 0 or more leaves it out.
+TEST_F(LibrarySource, ARejectedPhotoIsMinusOneWhateverItsStars) {
+    auto& library = this->library();
+    const auto album = library.addAlbum(library.addRoot("Pictures", DigikamTest::pathIdentifier(mFolder / "Pictures"), "/"), "/");
+    const auto internal = library.addTag(0, "_Digikam_Internal_Tags_");
+    library.markInternal(internal);
+    auto internalTag = [&](const std::string& name) {
+        const auto tag = library.addTag(internal, name);
+        library.markInternal(tag);
+        return tag;
+    };
+    const auto rejected = internalTag("Pick Label Rejected");
+    const auto accepted = internalTag("Pick Label Accepted");
+    const auto lookalike = library.addTag(0, "Pick Label Rejected");  // the user's own tag of that name
+    struct Photo {
+        std::string name;
+        std::int64_t stars;
+        std::vector<std::int64_t> tags;
+        std::int32_t rating;
+    };
+    const Photo photos[] = {
+        {"accepted.jpg", 2, {accepted}, 2},
+        {"lookalike.jpg", 1, {lookalike}, 1},
+        {"rated.jpg", 3, {}, 3},
+        {"rejected-starred.jpg", 4, {rejected}, -1},
+        {"rejected.jpg", 0, {rejected}, -1},
+        {"unrated.jpg", -1, {}, 0},
+    };
+    for (const Photo& photo : photos) {
+        DigikamTest::PhotoSpec spec;
+        spec.album = album;
+        spec.name = photo.name;
+        spec.rating = photo.stars;
+        const auto id = library.addPhoto(spec);
+        for (const auto tag : photo.tags) library.tagPhoto(id, tag);
+    }
+    auto every = open(select({}, {}, true, -1));
+    ASSERT_TRUE(every);
+    ASSERT_EQ(every->imageCount(), static_cast<std::int32_t>(std::size(photos)));
+    for (const Photo& photo : photos) {
+        SCOPED_TRACE(photo.name);
+        EXPECT_EQ(every->imageRatingAtIndex(static_cast<std::uint32_t>(indexOf(*every, photo.name))), photo.rating);
+    }
+    EXPECT_EQ(every->imageKeywordsAtIndex(static_cast<std::uint32_t>(indexOf(*every, "lookalike.jpg"))),
+              std::vector<std::string>{"Pick Label Rejected"});
+
+    const struct {
+        std::int32_t minimum;
+        std::vector<std::string> names;
+    } cases[] = {
+        {0, {"accepted.jpg", "lookalike.jpg", "rated.jpg", "unrated.jpg"}},
+        {1, {"accepted.jpg", "lookalike.jpg", "rated.jpg"}},
+        {3, {"rated.jpg"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.minimum);
+        auto source = open(select({}, {}, true, c.minimum));
+        ASSERT_TRUE(source);
+        EXPECT_EQ(namesOf(*source), c.names);
+    }
+}
+
 TEST_F(LibrarySource, SelectionNamingWhatIsNotThereIsAnError) {
     sample();
     struct Case {

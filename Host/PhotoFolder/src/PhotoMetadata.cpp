@@ -2,6 +2,7 @@
 // the order of each answer's sources.
 #include "PhotoMetadata.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -39,6 +40,8 @@ namespace {
 constexpr std::size_t kIptcSearchLength = 1 << 20;
 // How far into a GIF its XMP application extension is looked for.
 constexpr std::size_t kGifSearchLength = 4 << 20;
+// digiKam's pick label for a rejected photo (none 0, rejected 1, pending 2, accepted 3).
+constexpr long kRejectedPickLabel = 1;
 
 struct Keys {
     Exiv2::ExifKey dateTimeOriginal{"Exif.Photo.DateTimeOriginal"};
@@ -70,11 +73,14 @@ struct XmpFields {
     const Exiv2::Xmpdatum* description = nullptr;
     const Exiv2::Xmpdatum* subject = nullptr;
     const Exiv2::Xmpdatum* rating = nullptr;
-    const Exiv2::Xmpdatum* modifyDate = nullptr;
     const Exiv2::Xmpdatum* exifDateTimeOriginal = nullptr;
     const Exiv2::Xmpdatum* photoshopDateCreated = nullptr;
     const Exiv2::Xmpdatum* tiffOrientation = nullptr;
     const Exiv2::Xmpdatum* importTimestamp = nullptr;
+    const Exiv2::Xmpdatum* digikamTags = nullptr;
+    const Exiv2::Xmpdatum* microsoftTags = nullptr;
+    const Exiv2::Xmpdatum* lightroomTags = nullptr;
+    const Exiv2::Xmpdatum* pickLabel = nullptr;
 };
 
 XmpFields collectXmp(const Exiv2::XmpData& xmp) {
@@ -83,11 +89,14 @@ XmpFields collectXmp(const Exiv2::XmpData& xmp) {
         {"Xmp.dc.description", &XmpFields::description},
         {"Xmp.dc.subject", &XmpFields::subject},
         {"Xmp.xmp.Rating", &XmpFields::rating},
-        {"Xmp.xmp.ModifyDate", &XmpFields::modifyDate},
         {"Xmp.exif.DateTimeOriginal", &XmpFields::exifDateTimeOriginal},
         {"Xmp.photoshop.DateCreated", &XmpFields::photoshopDateCreated},
         {"Xmp.tiff.Orientation", &XmpFields::tiffOrientation},
         {"Xmp.darktable.import_timestamp", &XmpFields::importTimestamp},
+        {"Xmp.digiKam.TagsList", &XmpFields::digikamTags},
+        {"Xmp.MicrosoftPhoto.LastKeywordXMP", &XmpFields::microsoftTags},
+        {"Xmp.lr.hierarchicalSubject", &XmpFields::lightroomTags},
+        {"Xmp.digiKam.PickLabel", &XmpFields::pickLabel},
     };
     XmpFields fields;
     for (const auto& datum : xmp) {
@@ -134,6 +143,25 @@ std::vector<std::string> xmpList(const Exiv2::Xmpdatum* datum) {
         items.push_back(std::move(*single));
     }
     return items;
+}
+
+// The keywords of the first hierarchical tag list that holds any (digiKam's and Windows' separate
+// levels with "/", Lightroom's with "|"): each tag's last level, in the list's order, each once.
+std::vector<std::string> lastLevelsOfTags(const XmpFields& x) {
+    const std::pair<const Exiv2::Xmpdatum*, char> kLists[] = {
+        {x.digikamTags, '/'}, {x.microsoftTags, '/'}, {x.lightroomTags, '|'}};
+    std::vector<std::string> keywords;
+    for (const auto& [list, separator] : kLists) {
+        for (const std::string& path : xmpList(list)) {
+            std::string_view tag(path);
+            while (!tag.empty() && tag.back() == separator) tag.remove_suffix(1);
+            if (const auto cut = tag.rfind(separator); cut != std::string_view::npos) tag.remove_prefix(cut + 1);
+            if (tag.empty() || std::find(keywords.begin(), keywords.end(), tag) != keywords.end()) continue;
+            keywords.emplace_back(tag);
+        }
+        if (!keywords.empty()) break;
+    }
+    return keywords;
 }
 
 // The Exif tags the answers use, found in one pass by tag and IFD (ExifData::findKey compares key
@@ -376,6 +404,13 @@ std::string unreadMetadata(const OpenedFile& file, ExportHost::ImageFormat forma
     return {};
 }
 
+// Modified is the file's modification time, as photo libraries record it; every file that has one
+// has its properties map, whatever its metadata.
+void setFileProperties(PhotoInfo& info) {
+    info.modified = ImageSource::RecordedDate::of(info.fileModified);
+    info.hasTiffProperties = info.fileModified.has_value();
+}
+
 // Texts the host promises every format can hold; said among the photo's problems, in its one warning.
 void makeTextsXmlSafe(PhotoInfo& info, std::string& problems) {
     addProblem(problems, ImageSource::makeTextsXmlSafe(info));
@@ -403,11 +438,7 @@ void fillFromMetadata(PhotoInfo& info, const Exiv2::Image* image, const Exiv2::E
     if (!date) date = modified;
     info.created = date;
 
-    info.hasTiffProperties = !exifData.empty() || !xmp.empty();
-    if (info.hasTiffProperties) {
-        info.modified = modified ? modified : xmpDate(x.modifyDate);
-        if (auto text = xmpText(x.importTimestamp)) info.imported = parseDarktableTimestamp(*text);
-    }
+    if (auto text = xmpText(x.importTimestamp)) info.imported = parseDarktableTimestamp(*text);
 
     // For HEIF, JPEG XL and raw files Exiv2's size is an Exif value, a tile or a preview: the reader
     // of the picture itself knows better.
@@ -427,6 +458,7 @@ void fillFromMetadata(PhotoInfo& info, const Exiv2::Image* image, const Exiv2::E
 
     info.keywords = xmpList(x.subject);
     if (info.keywords.empty()) info.keywords = iptcTexts.all(k.keywords);
+    if (info.keywords.empty()) info.keywords = lastLevelsOfTags(x);
 
     std::optional<std::string> comments = xmpText(x.description);
     if (!comments) comments = iptcTexts.first(k.caption);
@@ -440,6 +472,8 @@ void fillFromMetadata(PhotoInfo& info, const Exiv2::Image* image, const Exiv2::E
     using Rating = std::numeric_limits<std::int32_t>;
     if (rating && *rating >= Rating::min() && *rating <= Rating::max())
         info.rating = static_cast<std::int32_t>(*rating);
+    // digiKam keeps its rejection apart from the stars, as its pick label 1.
+    if (const auto label = xmpText(x.pickLabel); label && parseInteger(*label) == kRejectedPickLabel) info.rating = -1;
 
     long orientation = 0;
     if (const auto fromExif = exifNumber(exif, k.orientation); fromExif && *fromExif >= 1 && *fromExif <= 8)
@@ -485,9 +519,14 @@ bool isPhoto(const WalkedFile& file) {
 PhotoInfo basicPhotoInfo(const WalkedFile& file, std::string problem) {
     PhotoInfo info;
     info.path = file.path;
-    struct stat st {};
-    if (::stat(file.path.c_str(), &st) == 0 || ::lstat(file.path.c_str(), &st) == 0)
-        info.fileModified = instantOf(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    struct statx facts {};
+    constexpr unsigned kTimes = STATX_MTIME | STATX_BTIME;
+    if (::statx(AT_FDCWD, file.path.c_str(), 0, kTimes, &facts) == 0 ||
+        ::statx(AT_FDCWD, file.path.c_str(), AT_SYMLINK_NOFOLLOW, kTimes, &facts) == 0) {
+        info.fileModified = instantOf(facts.stx_mtime.tv_sec, facts.stx_mtime.tv_nsec);
+        if (facts.stx_mask & STATX_BTIME) info.fileBorn = instantOf(facts.stx_btime.tv_sec, facts.stx_btime.tv_nsec);
+    }
+    setFileProperties(info);
     makeTextsXmlSafe(info, problem);
     info.problem = std::move(problem);
     return info;
@@ -502,6 +541,7 @@ PhotoInfo readPhotoInfo(const WalkedFile& file) {
     info.path = file.path;
     info.fileModified = opened.modified;
     info.fileBorn = opened.born;
+    setFileProperties(info);
     const std::string name = fileNameOf(file.path);
     const Detection detection = detectContent(opened.bytes, opened.length, name);
     std::string problems;

@@ -31,7 +31,7 @@ bool isPhoto(const WalkedFile& file);
 /// Texts come out valid UTF-8 that XML 1.0 can carry (replacements said in problem); the path is the file's.
 PhotoInfo readPhotoInfo(const WalkedFile& file);
 
-/// What is known of a photo without reading it: its path and its file's modification time.
+/// What is known of a photo without reading it: its path and its file's modification and birth times.
 PhotoInfo basicPhotoInfo(const WalkedFile& file, std::string problem);
 
 }  // namespace PhotoFolder

@@ -103,25 +103,26 @@ TEST_F(ValuesCliTest, RecordedOnlyLeavesOutWhatTheHostFillsInForFolders) {
         values["PathKey"] = (photos / name).string();
         return values;
     };
-    // A photo with Exif or XMP has a TIFF properties map: Modified is its own, Archived its file's birth
-    // time; one that cannot be read has none, so both are its Created.
+    // Modified is the file's modification time and Archived its birth time, for files that can be read
+    // and one that cannot alike.
     const std::vector<json> filledIn = {
-        photo("undated.jpg", {{"TitleKey", "Harbour"}, {"CreatedDateKey", fileTime}, {"ModifiedDateKey", ""},
+        photo("undated.jpg", {{"TitleKey", "Harbour"}, {"CreatedDateKey", fileTime}, {"ModifiedDateKey", fileTime},
                               {"ArchivedDateKey", kBirthTime}, {"WidthKey", 16}, {"HeightKey", 12}, {"RatingKey", 3}}),
         photo("unreadable.jpg", {{"TitleKey", "unreadable"}, {"CreatedDateKey", fileTime}, {"ModifiedDateKey", fileTime},
-                                 {"ArchivedDateKey", fileTime}, {"WidthKey", 0}, {"HeightKey", 0}, {"RatingKey", 0}}),
+                                 {"ArchivedDateKey", kBirthTime}, {"WidthKey", 0}, {"HeightKey", 0}, {"RatingKey", 0}}),
         photo("untitled.jpg", {{"TitleKey", "untitled"}, {"CreatedDateKey", "2024-05-01T06:12:30+02:00"},
-                               {"ModifiedDateKey", ""}, {"ArchivedDateKey", kBirthTime}, {"WidthKey", 16},
+                               {"ModifiedDateKey", fileTime}, {"ArchivedDateKey", kBirthTime}, {"WidthKey", 16},
                                {"HeightKey", 12}, {"RatingKey", 0}}),
     };
-    // Only what each records; Modified and Archived alike for files that can be read and one that cannot.
+    // Only what each records, the file's modification time among it; Modified and Archived alike for
+    // files that can be read and one that cannot.
     const std::vector<json> recorded = {
-        photo("undated.jpg", {{"TitleKey", "Harbour"}, {"CreatedDateKey", ""}, {"ModifiedDateKey", ""},
+        photo("undated.jpg", {{"TitleKey", "Harbour"}, {"CreatedDateKey", ""}, {"ModifiedDateKey", fileTime},
                               {"ArchivedDateKey", ""}, {"WidthKey", 16}, {"HeightKey", 12}, {"RatingKey", 3}}),
-        photo("unreadable.jpg", {{"TitleKey", ""}, {"CreatedDateKey", ""}, {"ModifiedDateKey", ""},
+        photo("unreadable.jpg", {{"TitleKey", ""}, {"CreatedDateKey", ""}, {"ModifiedDateKey", fileTime},
                                  {"ArchivedDateKey", ""}, {"WidthKey", 0}, {"HeightKey", 0}, {"RatingKey", 0}}),
         photo("untitled.jpg", {{"TitleKey", ""}, {"CreatedDateKey", "2024-05-01T06:12:30+02:00"},
-                               {"ModifiedDateKey", ""}, {"ArchivedDateKey", ""}, {"WidthKey", 16}, {"HeightKey", 12},
+                               {"ModifiedDateKey", fileTime}, {"ArchivedDateKey", ""}, {"WidthKey", 16}, {"HeightKey", 12},
                                {"RatingKey", 0}}),
     };
     expectPhotos(exportAll({photos.string()}, false), filledIn);

@@ -22,7 +22,8 @@ namespace DarktableLibrary {
 /// out, in tag-name order, each once; the rating is the stars (darktable gives one on import unless told
 /// otherwise), -1 for a rejected photo; the date is when it was taken, the wall-clock time darktable
 /// keeps read in the local time zone; the TIFF properties map holds "ImportedDate" (when darktable
-/// imported it) and "ModifiedDate" (when it was last edited in darktable), each where known; the size is
+/// imported it) and "ModifiedDate" (the file's modification time, which the library does not keep: looked
+/// up when first asked for, unless only recorded values are), each where known; the size is
 /// as stored, before rotation; the rotation is the stored orientation in clockwise degrees; the format
 /// follows the file name's extension.
 class DarktableLibrarySource final : public ImageSource::RecordImageSource {
@@ -42,8 +43,10 @@ private:
 
     std::size_t recordCount() override;
     const ImageSource::PhotoRecord& recordAt(std::uint32_t index) override;
+    const ImageSource::PhotoRecord& recordWithPropertiesAt(std::uint32_t index) override;
 
     std::vector<ImageSource::PhotoRecord> mPhotos;
+    std::vector<bool> mModifiedLookedUp;
 };
 
 }  // namespace DarktableLibrary

@@ -26,8 +26,9 @@ struct PhotoRecord {
     std::string comments;
     std::vector<std::string> keywords;
     std::optional<RecordedDate> created;
-    /// Whether the photo has a TIFF properties map at all (a file holding neither Exif nor XMP has
+    /// Whether the photo has a TIFF properties map at all (a file whose times cannot be read has
     /// none); modified and imported are its "ModifiedDate" and "ImportedDate", each where known.
+    /// Modified is the file's modification time, as the file system or the library records it.
     bool hasTiffProperties = false;
     std::optional<RecordedDate> modified;
     std::optional<RecordedDate> imported;
