@@ -11,7 +11,8 @@ std::optional<std::string> keywordSeparatorProblem(std::string_view separator) {
     if (separator.find_first_of("\n\r") != std::string_view::npos)
         return "the separator holds a line break, which would end the row";
     // XHTML and property lists cannot carry the rest, and JSON only text.
-    if (const auto text = Foundation::UTF8::findNonXMLText(separator)) return "the separator holds " + text->description();
+    if (const auto text = Foundation::UTF8::findNonXMLText(separator))
+        return "the separator holds " + text->description();
     return std::nullopt;
 }
 
