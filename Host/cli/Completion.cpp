@@ -5,6 +5,7 @@
 
 #include "ExportCommand.h"
 #include "ParseErrors.h"
+#include "Settings/KeywordSeparator.h"
 #include "Settings/Outcome.h"
 #include "Settings/UsageMessages.h"
 
@@ -13,6 +14,12 @@ namespace Cli {
 int printCompletions(const CLI::App& app, const std::string& what, const std::string& command) {
     if (what == "fields") return listFieldNamesForCompletion();
     if (what == "formats") return listFormatNamesForCompletion();
+    if (what == "separators") {
+        // As typed: a tab on a line of its own would read as a blank to a shell.
+        for (const std::string_view separator : Settings::kOfferedKeywordSeparators)
+            std::cout << Settings::typedKeywordSeparator(separator) << '\n';
+        return Settings::kExitSuccess;
+    }
     if (what == "commands") {
         for (const std::string& name : subcommandNames(app)) std::cout << name << '\n';
         return Settings::kExitSuccess;

@@ -2,6 +2,7 @@
 // and its outcome told; and the two listings.
 #include "ExportCommand.h"
 
+#include <CLI/CLI.hpp>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include "Settings/ExportLog.h"
 #include "Settings/FieldNames.h"
 #include "Settings/FormatOfPath.h"
+#include "Settings/KeywordSeparator.h"
 #include "Settings/Outcome.h"
 #include "Settings/PathBytes.h"
 #include "Settings/RunReport.h"
@@ -278,6 +280,7 @@ int exportThrough(HostSession& session, const ExportOptions& options, PhotoPaths
         reporter.error(chosen.error().message);
         return chosen.error().status;
     }
+    if (options.keywordSeparator) plugin.setKeywordSeparator(*options.keywordSeparator);
     // JSON readers take an array of like records: a first one of labels would pass for a photo.
     if (options.header && plugin.requiredFileType() == "json") {
         reporter.warning("--header: JSON has no row of labels; the export holds the photos only");
@@ -337,6 +340,19 @@ int exportThrough(HostSession& session, const ExportOptions& options, PhotoPaths
 }
 
 }  // namespace
+
+void addKeywordSeparatorOption(CLI::App& exportCommand, ExportOptions& options) {
+    exportCommand
+        .add_option("--keyword-separator", options.keywordSeparator,
+                    "Text between a photo's keywords, such as '; ' (default: one space; \\t: a tab)")
+        ->transform(CLI::Validator(
+            [](std::string& typed) {
+                typed = Settings::keywordSeparatorFromTyped(typed);
+                return Settings::keywordSeparatorProblem(typed).value_or("");
+            },
+            ""))
+        ->type_name("SEP");
+}
 
 int runExport(const ExportOptions& options) {
     Reporter reporter;

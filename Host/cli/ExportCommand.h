@@ -9,6 +9,10 @@
 #include "LibraryCommands.h"
 #include "PhotoFilterOptions.h"
 
+namespace CLI {
+class App;
+}
+
 namespace Cli {
 
 struct ExportOptions {
@@ -32,11 +36,16 @@ struct ExportOptions {
     bool quiet = false;
     /// Only what the photos or the library record: no file name as a title, no file time as a date.
     bool recordedOnly = false;
+    /// What goes between a photo's keywords; none: the plug-in's own one space.
+    std::optional<std::string> keywordSeparator;
     /// When it names a library, its selection is exported instead of paths.
     LibraryChoice library;
     /// Which of the photos, whatever holds them.
     PhotoFilterChoice filter;
 };
+
+/// Adds --keyword-separator, which fills options.keywordSeparator with the separator it stands for.
+void addKeywordSeparatorOption(CLI::App& exportCommand, ExportOptions& options);
 
 /// Exports the photos at options.paths; reports on standard error (and the closing line on standard
 /// output unless the export goes there) and answers the exit status (Settings::ExitStatus). The

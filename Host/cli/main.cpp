@@ -40,6 +40,7 @@ Examples:
   gleanery export ~/Pictures/2024
   gleanery export --fields title,path,keywords --header -o photos.csv ~/Pictures
   gleanery export --fields path,keywords --format txt -o - ~/Pictures | cut -f 2
+  gleanery export --fields path,keywords --keyword-separator '; ' -o tags.csv ~/Pictures
   gleanery export --since 2024-05-01 --until 2024-05-31 --min-rating 3 -o may.json ~/Pictures
   gleanery export -j 4 -o album/photos.html a.jpg b.jpg
 
@@ -100,6 +101,7 @@ int main(int argc, char** argv) {
     exportCommand->add_flag("-q,--quiet", options.quiet, "No progress bar and no closing line");
     exportCommand->add_flag("--recorded-only", options.recordedOnly,
                             "Only what the photos or library record: no file name as title, no file time as date");
+    Cli::addKeywordSeparatorOption(*exportCommand, options);
     exportCommand->footer(kExportFooter);
     Cli::addLibraryExportOptions(*exportCommand, options.library);
     Cli::addPhotoFilterOptions(*exportCommand, options.filter);

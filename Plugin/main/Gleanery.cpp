@@ -186,3 +186,5 @@ AppKit::View* Gleanery::lastView() { return mLastView; }
 AppKit::View* Gleanery::firstView() { return mFirstView; }
 
 AppKit::View* Gleanery::settingsView() { return mSettingsView; }
+
+void Gleanery::setKeywordSeparator(const std::string& separator) { mKeywordSeparator = separator; }

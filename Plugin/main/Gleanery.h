@@ -95,6 +95,7 @@ public:
     AppKit::View* lastView() override;
     AppKit::View* firstView() override;
     AppKit::View* settingsView() override;
+    void setKeywordSeparator(const std::string& separator) override;
 
     // The export run.
     /// Appends the header Record (when the check box is on) and one Record per photo.
@@ -178,6 +179,8 @@ private:
     ExportHost::ExportImageSource* mExportManager = nullptr;
     // Owned.
     std::string mDefaultFile;
+    // What the extraction puts between a photo's keywords.
+    std::string mKeywordSeparator = " ";
     // Not owned: one of the registry's exporters, none until the format menu is set up.
     Scribant* mScribant = nullptr;
 };

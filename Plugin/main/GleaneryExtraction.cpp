@@ -11,10 +11,10 @@ Foundation::Value textOrEmpty(std::optional<std::string> text) {
     return Foundation::Value(text ? std::move(*text) : std::string());
 }
 
-std::string joinKeywords(const std::vector<std::string>& keywords) {
+std::string joinKeywords(const std::vector<std::string>& keywords, const std::string& separator) {
     std::string joined;
     for (std::size_t i = 0; i < keywords.size(); ++i) {
-        if (i > 0) joined += ' ';
+        if (i > 0) joined += separator;
         joined += keywords[i];
     }
     return joined;
@@ -45,7 +45,7 @@ void Gleanery::extractMetadataToPhoto(Foundation::Record* photo, std::uint32_t i
         } else if (kWidthKey == key) {
             photo->set(key, Foundation::Value(host.imageSizeAtIndex(index).width));
         } else if (kKeywordsKey == key) {
-            photo->set(key, Foundation::Value(joinKeywords(host.imageKeywordsAtIndex(index))));
+            photo->set(key, Foundation::Value(joinKeywords(host.imageKeywordsAtIndex(index), mKeywordSeparator)));
         } else if (kCommentsKey == key) {
             photo->set(key, textOrEmpty(host.imageCommentsAtIndex(index)));
         } else if (kRatingKey == key) {

@@ -285,6 +285,50 @@ TEST_F(ExportRun, TheJSONItemWritesTheHeaderAndOneObjectPerPhoto) {
     EXPECT_TRUE(mLog.messages().empty());
 }
 
+// The separator the host sets reaches every format, each keeping the keywords in one field of their
+// photo's row: delimited text quotes the field when the separator holds its delimiter or quote.
+TEST_F(ExportRun, EachFormatWritesTheKeywordsJoinedByTheHostsSeparatorInOneField) {
+    struct Case {
+        std::uint32_t format;
+        std::string separator;
+        std::vector<std::string> written;  // the whole file for delimited text, else parts of it
+    };
+    const Case cases[] = {
+        {Scribant::kFormatCSV, "; ", {"\"Photo 1\",\"O'Brien a; b\"\n\"Photo 2\",\"ronald reagan, reagan, cvn 76\"\n"}},
+        {Scribant::kFormatCSV, ", ", {"\"Photo 1\",\"O'Brien a, b\"\n\"Photo 2\",\"ronald reagan, reagan, cvn 76\"\n"}},
+        {Scribant::kFormatCSV, "\" | \"",
+         {"\"Photo 1\",\"O'Brien a\"\" | \"\"b\"\n\"Photo 2\",\"ronald reagan, reagan, cvn 76\"\n"}},
+        {Scribant::kFormatTab, "; ", {"Photo 1\tO'Brien a; b\nPhoto 2\tronald reagan, reagan, cvn 76\n"}},
+        {Scribant::kFormatTab, "\t", {"Photo 1\t\"O'Brien a\tb\"\nPhoto 2\tronald reagan, reagan, cvn 76\n"}},
+        {Scribant::kFormatTab, ", ", {"Photo 1\tO'Brien a, b\nPhoto 2\tronald reagan, reagan, cvn 76\n"}},
+        {Scribant::kFormatXHTML, "\t", {"<td>O'Brien a\tb</td>", "<td>ronald reagan, reagan, cvn 76</td>"}},
+        {Scribant::kFormatXHTML, " < ", {"<td>O'Brien a &lt; b</td>"}},
+        {Scribant::kFormatPlist, "; ", {"<string>O'Brien a; b</string>", "<string>ronald reagan, reagan, cvn 76</string>"}},
+        {Scribant::kFormatJSON, "\t", {"\"KeywordsKey\":\"O'Brien a\\tb\"", "\"KeywordsKey\":\"ronald reagan, reagan, cvn 76\""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.format) + " joined by \"" + c.separator + "\"");
+        TestImageSource source = TestImageSource::withSamplePhotos(2);
+        source.photos[0].keywords = {"O'Brien a", "b"};
+        source.photos[1].keywords = {"ronald reagan, reagan, cvn 76"};
+        LinkedPlugin loaded(&source);
+        ASSERT_TRUE(loaded.chooseFormat(c.format));
+        loaded.plugin().addKeysFromArray({kTitleKey, kKeywordsKey});
+        loaded.plugin().setKeywordSeparator(c.separator);
+        const auto path = mDir.path() / ("out." + loaded.plugin().requiredFileType());
+
+        loaded.plugin().startExport(path.string());
+
+        const std::string written = TestSupport::readFile(path).value_or("");
+        if (c.format == Scribant::kFormatCSV || c.format == Scribant::kFormatTab) {
+            EXPECT_EQ(written, c.written.front());
+        } else {
+            for (const std::string& part : c.written) EXPECT_NE(written.find(part), std::string::npos) << part << "\n" << written;
+        }
+        EXPECT_TRUE(mLog.messages().empty());
+    }
+}
+
 TEST_F(ExportRun, CancelInsideAPumpClosesTheSheetAndTheFileIsStillComplete) {
     TestImageSource source = TestImageSource::withSamplePhotos(10);
     LinkedPlugin loaded(&source);

@@ -158,6 +158,36 @@ TEST(Extraction, KeywordsAreJoinedBySingleSpaces) {
     }
 }
 
+// Tags of photo libraries hold spaces and commas: a host may set what goes between them instead.
+TEST(Extraction, KeywordsAreJoinedByTheSeparatorTheHostSets) {
+    const std::vector<std::string> tags = {"O'Brien a", "b", "ronald reagan, reagan, cvn 76"};
+    struct Case {
+        std::vector<std::string> separators;  // set in turn; the last one counts
+        std::string joined;
+    };
+    const Case cases[] = {
+        {{"; "}, "O'Brien a; b; ronald reagan, reagan, cvn 76"},
+        {{"\t"}, "O'Brien a\tb\tronald reagan, reagan, cvn 76"},
+        {{" | "}, "O'Brien a | b | ronald reagan, reagan, cvn 76"},
+        {{"; ", " "}, "O'Brien a b ronald reagan, reagan, cvn 76"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.joined);
+        TestPhoto photo;
+        photo.keywords = tags;
+        TestImageSource source = makeSource(photo);
+        Gleanery plugin(&source);
+        for (const std::string& separator : c.separators) plugin.setKeywordSeparator(separator);
+        EXPECT_EQ(extract(plugin, {kKeywordsKey}), (Record{{kKeywordsKey, Value(c.joined)}}));
+        // A single keyword has nothing to separate.
+        photo.keywords = {"b"};
+        TestImageSource single = makeSource(photo);
+        Gleanery other(&single);
+        other.setKeywordSeparator(c.separators.back());
+        EXPECT_EQ(extract(other, {kKeywordsKey}), (Record{{kKeywordsKey, Value("b")}}));
+    }
+}
+
 TEST(Extraction, KeyListedTwiceAsksTwiceAndKeepsTheLaterValue) {
     TestImageSource source = makeSource(fullPhoto());
     int titleCalls = 0;

@@ -31,6 +31,13 @@ _gleanery() {
     --format)
         COMPREPLY=($(compgen -W "$("$program" __complete formats 2>/dev/null)" -- "$cur"))
         return ;;
+    --keyword-separator)
+        # Separators hold spaces and backslashes: each is offered quoted for the shell.
+        local separator
+        while IFS= read -r separator; do
+            [[ $separator == "$cur"* ]] && COMPREPLY+=("$(printf '%q' "$separator")")
+        done < <("$program" __complete separators 2>/dev/null)
+        return ;;
     -j | --jobs | --timeout | --min-rating | --since | --until) return ;;
     esac
     if [[ $cur == -* ]]; then

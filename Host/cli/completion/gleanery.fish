@@ -30,7 +30,8 @@ complete -c gleanery -n __fish_use_subcommand -a '(__gleanery_names commands)'
 complete -c gleanery -n '__fish_seen_subcommand_from help' -a '(__gleanery_names commands)'
 complete -c gleanery -n '__fish_seen_subcommand_from export; and __gleanery_after --fields' -a '(__gleanery_fields)'
 complete -c gleanery -n '__fish_seen_subcommand_from export; and __gleanery_after --format' -a '(__gleanery_names formats)'
+complete -c gleanery -n '__fish_seen_subcommand_from export; and __gleanery_after --keyword-separator' -a '(__gleanery_names separators)'
 complete -c gleanery -n '__fish_seen_subcommand_from export; and __gleanery_after -o --output --files-from' -F
 complete -c gleanery -n '__fish_seen_subcommand_from export; and __gleanery_typing_option' \
     -a '(__gleanery_names options export)'
-complete -c gleanery -n '__fish_seen_subcommand_from export; and not __gleanery_typing_option; and not __gleanery_after --fields --format -j --jobs --timeout --min-rating --since --until -o --output --files-from' -F
+complete -c gleanery -n '__fish_seen_subcommand_from export; and not __gleanery_typing_option; and not __gleanery_after --fields --format --keyword-separator -j --jobs --timeout --min-rating --since --until -o --output --files-from' -F

@@ -1240,6 +1240,105 @@ TEST_F(CliTest, ShellCompletionsAskTheProgramForCommandsOptionsFieldsAndFormats)
         GTEST_SKIP() << "fish or zsh is not installed: only the bash completion was run";
 }
 
+// A photo's keywords "one" and "two, three" keep their boundaries with a separator the user picks; the
+// readers of each format find them in one field of the photo's row.
+TEST_F(CliTest, TheKeywordSeparatorJoinsAPhotosKeywordsInEveryFormatAndATabMayBeTypedAsBackslashT) {
+    struct Case {
+        std::vector<std::string> option;
+        std::string joined;
+    };
+    const Case cases[] = {
+        {{}, "one two, three"},
+        {{"--keyword-separator", "; "}, "one; two, three"},
+        {{"--keyword-separator=|"}, "one|two, three"},
+        {{"--keyword-separator", "\t"}, "one\ttwo, three"},
+        {{"--keyword-separator", "\\t"}, "one\ttwo, three"},
+        {{"--keyword-separator", "\\\\t"}, "one\\ttwo, three"},
+        // Delimited text quotes the field that holds its delimiter or its quote.
+        {{"--keyword-separator", "\", "}, "one\", two, three"},
+    };
+    for (const Case& c : cases) {
+        for (const std::string format : {"csv", "txt", "html", "plist", "json"}) {
+            SCOPED_TRACE(format + " joined as " + c.joined);
+            const fs::path file = mDir / ("out." + format);
+            std::vector<std::string> args = {"export", "-q", "--fields", "title,keywords", "-o", file.string()};
+            args.insert(args.end(), c.option.begin(), c.option.end());
+            args.push_back(photos().string());
+            const Outcome export_ = run(args);
+            ASSERT_EQ(export_.status, 0) << export_.err;
+            const json rows = read(format, file)["rows"];
+            ASSERT_EQ(rows.size(), 4u) << rows.dump();
+            for (const json& row : rows) EXPECT_EQ(row.size(), 2u) << row.dump();
+            EXPECT_EQ(column(rows, 1, 0), (std::vector<std::string>{c.joined, "", "", ""}));
+            EXPECT_EQ(column(rows, 0, 0), (std::vector<std::string>{"Hello, \"world\" <&>", "b", "Café", "tab\there"}));
+        }
+    }
+}
+
+TEST_F(CliTest, AKeywordSeparatorThatWouldRunKeywordsTogetherOrEndTheRowIsAUsageError) {
+    const std::string file = (mDir / "never.csv").string();
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "an empty separator runs the keywords together"},
+        {"\n", "the separator holds a line break, which would end the row"},
+        {"; \r\n", "the separator holds a line break, which would end the row"},
+        {"\x1F", "the separator holds U+001F, which XML 1.0 cannot carry"},
+        {"\xC3", "the separator holds the byte 0xC3, which is not valid UTF-8"},
+    };
+    for (const auto& [separator, said] : cases) {
+        SCOPED_TRACE(said);
+        const Outcome result = run({"export", "--keyword-separator", separator, "-o", file, photos().string()});
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, "gleanery: error: --keyword-separator: " + said +
+                                  "\nTry 'gleanery help export' for more information.\n");
+        EXPECT_FALSE(fs::exists(file));
+    }
+    const Outcome missing = run({"export", "-o", file, photos().string(), "--keyword-separator"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.err.find("--keyword-separator: 1 required SEP missing"), std::string::npos) << missing.err;
+}
+
+// Each separator the completions offer, typed as the shell inserts it, is the separator it names.
+TEST_F(CliTest, CompletionsOfferTheKeywordSeparatorsQuotedSoThatTheShellPassesThemAsTheyAre) {
+    EXPECT_EQ(run({"__complete", "separators"}).out, " \n; \n, \n\\t\n");
+    const fs::path share = fs::path(std::getenv("GLEANERY_BUILD_DIR")) / "share";
+    const std::string path = "PATH=" + shellQuoted(fs::path(*sProgram).parent_path().string()) + ":\"$PATH\" ";
+    const Outcome bash = shell(path + "bash -c " +
+                               shellQuoted("source " + shellQuoted((share / "bash-completion/completions/gleanery").string()) +
+                                           "; COMP_WORDS=(gleanery export --keyword-separator ''); COMP_CWORD=3"
+                                           "; _gleanery; printf '%s\\n' \"${COMPREPLY[@]}\""));
+    ASSERT_EQ(bash.status, 0) << bash.err;
+    EXPECT_EQ(bash.out, "\\ \n\\;\\ \n\\,\\ \n\\\\t\n");
+    const std::string joined[] = {"one two, three", "one; two, three", "one, two, three", "one\ttwo, three"};
+    std::istringstream offered(bash.out);
+    std::size_t i = 0;
+    for (std::string word; std::getline(offered, word); ++i) {
+        SCOPED_TRACE(word);
+        ASSERT_LT(i, std::size(joined));
+        const fs::path file = mDir / "typed.json";
+        const Outcome typed = shell(gleanery({"export", "-q", "--fields", "keywords", "-o", file.string()}) +
+                                    " --keyword-separator " + word + " " + shellQuoted((photos() / "a.jpg").string()));
+        ASSERT_EQ(typed.status, 0) << typed.err;
+        EXPECT_EQ(read("json", file)["rows"], json::array({{joined[i]}}));
+    }
+    EXPECT_EQ(i, std::size(joined));
+    // zsh and fish quote what they insert themselves: they are given the separators as typed.
+    if (TestSupport::haveProgram("fish")) {
+        const Outcome fish = shell(path + "fish --no-config -c " +
+                                   shellQuoted("source " + shellQuoted((share / "fish/vendor_completions.d/gleanery.fish").string()) +
+                                               "; complete -C 'gleanery export --keyword-separator '"));
+        EXPECT_EQ(fish.err, "");
+        EXPECT_EQ(fish.out, " \n, \n; \n\\t\n");
+    }
+    if (TestSupport::haveProgram("zsh")) {
+        const Outcome zsh = shell(path + "zsh -f -c " +
+                                  shellQuoted("compadd() { shift; print -rl -- \"$@\"; }; "
+                                              "words=(gleanery export --keyword-separator ''); CURRENT=4; source " +
+                                              shellQuoted((share / "zsh/vendor-completions/_gleanery").string())));
+        EXPECT_EQ(zsh.err, "");
+        EXPECT_EQ(zsh.out, " \n; \n, \n\\t\n");
+    }
+}
+
 TEST_F(CliTest, ManualPagesRenderAndDescribeEveryOption) {
     const fs::path manuals = fs::path(std::getenv("GLEANERY_BUILD_DIR")) / "share/man/man1";
     if (!TestSupport::haveProgram("man")) GTEST_SKIP() << "man is not installed (tools/setup installs man-db)";

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "Settings/KeywordSeparator.h"
 #include "Settings/SettingsDriver.h"
 
 namespace GuiHost {
@@ -14,6 +15,7 @@ namespace {
 const QString kFieldsKey = QStringLiteral("Export/Fields");
 const QString kHeaderKey = QStringLiteral("Export/Header");
 const QString kFormatKey = QStringLiteral("Export/Format");
+const QString kKeywordSeparatorKey = QStringLiteral("Export/KeywordSeparator");
 
 QSettings store() {
     return QSettings(QSettings::NativeFormat, QSettings::UserScope, QString::fromLatin1(kSettingsOrganization),
@@ -53,6 +55,19 @@ void replayChoice(Settings::SettingsDriver& settings, const Settings::FormatList
             settings.chooseFormat(*format);
         }
     }
+}
+
+void rememberKeywordSeparator(const std::string& separator) {
+    store().setValue(kKeywordSeparatorKey, QString::fromStdString(separator));
+}
+
+std::optional<std::string> rememberedKeywordSeparator() {
+    const QSettings kept = store();
+    if (!kept.contains(kKeywordSeparatorKey)) return std::nullopt;
+    std::string separator = kept.value(kKeywordSeparatorKey).toString().toStdString();
+    // The file is the user's to edit: what could break an export is not taken.
+    if (Settings::keywordSeparatorProblem(separator)) return std::nullopt;
+    return separator;
 }
 
 }  // namespace GuiHost

@@ -1,5 +1,9 @@
-// The choice the dialog remembers from one start to the next: fields in their order, header row, format.
+// The choice the dialog remembers from one start to the next: fields in their order, header row,
+// format, and the dialog's own keyword separator.
 #pragma once
+
+#include <optional>
+#include <string>
 
 #include "Settings/FieldNames.h"
 
@@ -23,5 +27,12 @@ void rememberChoice(Settings::SettingsDriver& settings, const Settings::FormatLi
 /// their order, ticks or clears the header box and picks the format. A field or format the plug-in
 /// no longer offers is left out without a word; what was never remembered stays as the plug-in has it.
 void replayChoice(Settings::SettingsDriver& settings, const Settings::FormatList& formats);
+
+/// Remembers the keyword separator the dialog's own choice shows.
+void rememberKeywordSeparator(const std::string& separator);
+
+/// The remembered keyword separator; none when none was remembered or the one kept cannot stand
+/// between keywords (see Settings::keywordSeparatorProblem).
+std::optional<std::string> rememberedKeywordSeparator();
 
 }  // namespace GuiHost

@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
@@ -24,6 +25,7 @@
 #include "PluginLoader/PluginLoader.h"
 #include "Settings/ExportLog.h"
 #include "Settings/FormatOfPath.h"
+#include "Settings/KeywordSeparator.h"
 #include "Settings/PathBytes.h"
 #include "Settings/RunReport.h"
 #include "Settings/SettingsDriver.h"
@@ -82,6 +84,30 @@ FieldControls fieldControlsOf(PluginLoader::BundledPlugin& plugin, const AppKit:
     controls.chosen = findById<AppKit::TableView>(interface, &settings, "willTable", "table").value_or(nullptr);
     controls.copyClear = findById<AppKit::Button>(interface, &settings, "copyClearButton", "button").value_or(nullptr);
     return controls;
+}
+
+/// The name the keyword separator choice gives separator, in the host's texts.
+QString separatorName(std::string_view separator) {
+    if (separator == " ") return hostText("SpaceSeparatorKey");
+    if (separator == "; ") return hostText("SemicolonSeparatorKey");
+    if (separator == ", ") return hostText("CommaSeparatorKey");
+    if (separator == "\t") return hostText("TabSeparatorKey");
+    return QString::fromStdString(Settings::typedKeywordSeparator(separator));
+}
+
+/// The choice of what goes between a photo's keywords, showing the remembered one, else one space.
+QComboBox* makeKeywordSeparatorChoice(QWidget* parent) {
+    auto* choice = new QComboBox(parent);
+    choice->setObjectName(QStringLiteral("keywordSeparator"));
+    for (const std::string_view separator : Settings::kOfferedKeywordSeparators) {
+        const QString data = QString::fromUtf8(separator.data(), static_cast<qsizetype>(separator.size()));
+        choice->addItem(separatorName(separator), data);
+    }
+    // A separator no longer offered is left out, as a field the plug-in no longer offers is.
+    if (const auto kept = rememberedKeywordSeparator()) {
+        if (const int index = choice->findData(QString::fromStdString(*kept)); index >= 0) choice->setCurrentIndex(index);
+    }
+    return choice;
 }
 
 std::string localPath(const QString& path) {
@@ -155,6 +181,11 @@ ExportDialog::ExportDialog(PluginLoader::BundledPlugin& plugin, ChosenPhotos& ph
     mRecordedOnly->setObjectName(QStringLiteral("recordedOnly"));
     mRecordedOnly->setToolTip(hostText("RecordedOnlyTipKey"));
     buttons->addWidget(mRecordedOnly);
+    auto* separatorLabel = new QLabel(hostText("KeywordSeparatorKey"), mContent);
+    mKeywordSeparator = makeKeywordSeparatorChoice(mContent);
+    separatorLabel->setBuddy(mKeywordSeparator);
+    buttons->addWidget(separatorLabel);
+    buttons->addWidget(mKeywordSeparator);
     buttons->addStretch();
     auto* cancelButton = new QPushButton(hostText("CancelKey"), mContent);
     cancelButton->setObjectName(QStringLiteral("cancel"));
@@ -178,6 +209,10 @@ ExportDialog::~ExportDialog() {
     mPhotos.setExportController(nullptr);
     mPhotos.setClickExportHandler({});
     mHostWindow.setContentView(nullptr);
+}
+
+std::string ExportDialog::keywordSeparator() const {
+    return mKeywordSeparator->currentData().toString().toStdString();
 }
 
 void ExportDialog::showPhotoCount() { mPhotoCount->setText(photoCountText(mPhotos.imageCount())); }
@@ -236,6 +271,7 @@ void ExportDialog::exportPhotos() {
     }
     if (!mPlugin.validateUserCreatedPath(destination)) return;
     if (mSettingsDriver) rememberChoice(*mSettingsDriver, mFormats);
+    rememberKeywordSeparator(keywordSeparator());
     runExport(destination);
 }
 
@@ -277,6 +313,7 @@ void ExportDialog::runExport(const std::string& destination) {
     mPhotos.setAnswers({.recordedOnly = mRecordedOnly->isChecked(),
                         .pathsAsText = !Settings::keepsPathBytes(mPlugin.requiredFileType()),
                         .warn = [this](const std::string& warning) { mPhotos.addWarning(warning); }});
+    mPlugin.setKeywordSeparator(keywordSeparator());
     std::vector<std::string> logged;
     QString raised;
     {

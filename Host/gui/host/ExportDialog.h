@@ -21,6 +21,7 @@
 #include "mirror/Mirror.h"
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QPushButton;
 
@@ -58,8 +59,8 @@ struct ExportOutcome {
 /// the destination prompt, runs the export with the progress sheet live, and gives the plug-in the
 /// export controller that hears how each run ended. Export waits until a field is chosen. The file
 /// name typed in the prompt picks its format in the settings view; a name whose extension is no
-/// format's is asked about. Each export remembers its fields, header and format, and the next dialog
-/// starts with them (see replayChoice). An export that did not go through shows why and leaves the
+/// format's is asked about. Each export remembers its fields, header, format and keyword separator,
+/// and the next dialog starts with them (see replayChoice). An export that did not go through shows why and leaves the
 /// dialog open; one that went through says where the file went and how many photos had warnings
 /// (with the warnings as details), offers to show the file's folder (saying so when no file manager
 /// can), and closes the dialog (accepted). The host's texts come from its string tables (see hostText).
@@ -109,6 +110,7 @@ private:
     void chooseFolder();
     void showPhotoCount();
     void showWhetherExportable();
+    std::string keywordSeparator() const;
 
     ExportHost::ExportPluginProtocol& mPlugin;
     ChosenPhotos& mPhotos;
@@ -127,8 +129,10 @@ private:
     QWidget* mSettings = nullptr;
     QLabel* mPhotoCount = nullptr;
     QPushButton* mExportButton = nullptr;
-    // The host's own choice beside the plug-in's: only what the photos record.
+    // The host's own choices beside the plug-in's: only what the photos record, and what goes
+    // between a photo's keywords (each item's data is its separator).
     QCheckBox* mRecordedOnly = nullptr;
+    QComboBox* mKeywordSeparator = nullptr;
     bool mExporting = false;
     QStringList mFailures;
     std::optional<ExportOutcome> mOutcome;

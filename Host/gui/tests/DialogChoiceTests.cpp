@@ -15,6 +15,29 @@ class DialogChoiceTest : public ExportDialogTest {
 protected:
     QString formatShown() const { return widget<QComboBox>("formatPopUp")->currentText(); }
     QCheckBox* headerBox() const { return widget<QCheckBox>("headerCheck"); }
+    QComboBox* separatorChoice() const { return dialog->findChild<QComboBox*>("keywordSeparator"); }
+    QStringList separatorsOffered() const {
+        QStringList names;
+        for (int i = 0; i < separatorChoice()->count(); ++i) names << separatorChoice()->itemText(i);
+        return names;
+    }
+    /// Picks the keyword separator named name, with the keyboard as a user would.
+    void chooseSeparator(const QString& name) {
+        QComboBox* choice = separatorChoice();
+        QTest::keyClick(choice, Qt::Key_Home);
+        for (int i = 0; i < choice->count() && choice->currentText() != name; ++i) QTest::keyClick(choice, Qt::Key_Down);
+        ASSERT_EQ(choice->currentText(), name);
+    }
+    /// Exports the sample photo's keywords (beach, summer) as CSV to name; what the file holds.
+    std::string exportKeywords(const char* name) {
+        const std::filesystem::path destination = home / name;
+        // The prompt would ask before replacing it.
+        std::filesystem::remove(destination);
+        answers.destination = QString::fromStdString(destination.string());
+        clickExport();
+        EXPECT_TRUE(dialog->outcome()) << dialog->failures().join('\n').toStdString();
+        return TestSupport::readFile(destination).value_or("");
+    }
     void tickHeader() {
         QTest::mouseClick(headerBox(), Qt::LeftButton, Qt::NoModifier, QPoint(8, 10));
         ASSERT_TRUE(headerBox()->isChecked());
@@ -96,6 +119,56 @@ TEST_F(DialogChoiceTest, ASecondStartShowsTheLastExportsFieldsInTheirOrderItsHea
     QTest::mouseClick(widget<QPushButton>("clearAllButton"), Qt::LeftButton);
     openWithPhotos(2);
     EXPECT_EQ(shown(chosen()), (Rows{"Title", "Path", "Created"}));
+}
+
+// The available fields sort Keywords between Height and Modified.
+constexpr int kKeywords = 5;
+
+TEST_F(DialogChoiceTest, TheKeywordSeparatorChosenJoinsTheKeywordsAndTheNextStartShowsItAgain) {
+    struct Case {
+        const char* name;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"Semicolon and space (; )", "\"beach; summer\"\n"},
+        {"Comma and space (, )", "\"beach, summer\"\n"},
+        {"Tab", "\"beach\tsummer\"\n"},
+        {"One space", "\"beach summer\"\n"},
+    };
+    openWithPhotos(1);
+    EXPECT_EQ(separatorsOffered(),
+              (QStringList{"One space", "Semicolon and space (; )", "Comma and space (, )", "Tab"}));
+    // Without a remembered one, the plug-in's own.
+    EXPECT_EQ(separatorChoice()->currentText(), "One space");
+    copyFields({kKeywords});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        chooseSeparator(c.name);
+        EXPECT_EQ(exportKeywords("chosen.csv"), c.written);
+
+        openWithPhotos(1);
+        EXPECT_EQ(separatorChoice()->currentText(), c.name);
+        // As remembered, untouched, it reaches the plug-in too.
+        EXPECT_EQ(exportKeywords("remembered.csv"), c.written);
+        openWithPhotos(1);
+    }
+}
+
+TEST_F(DialogChoiceTest, ARememberedSeparatorThatIsNotOfferedOrCannotBeUsedGivesOneSpace) {
+    const std::pair<QString, const char*> cases[] = {
+        {"\t", "Tab"}, {"; ", "Semicolon and space (; )"}, {" | ", "One space"}, {"\n", "One space"}, {"", "One space"},
+    };
+    for (const auto& [kept, shown] : cases) {
+        SCOPED_TRACE(kept.toStdString());
+        {
+            QSettings settings(QString::fromStdString(settingsFile().string()), QSettings::IniFormat);
+            settings.clear();
+            settings.setValue("Export/KeywordSeparator", kept);
+        }
+        openWithPhotos(1);
+        EXPECT_EQ(separatorChoice()->currentText(), shown);
+        EXPECT_TRUE(answers.messages.isEmpty());
+    }
 }
 
 TEST_F(DialogChoiceTest, WhatThePluginNoLongerOffersIsLeftOutWithoutAWord) {

@@ -40,7 +40,8 @@ TEST_F(DialogKeyboardTest, TabLeavesTheTablesAndReachesEveryControlAndExport) {
     const std::vector<QWidget*> expected = {
         copyClear(), widget<QPushButton>("copyAllButton"), widget<QPushButton>("clearAllButton"), chosen(),
         widget<QCheckBox>("headerCheck"), widget<QComboBox>("formatPopUp"),
-        dialog->findChild<QCheckBox*>("recordedOnly"), hostButton("cancel"), hostButton("export"),
+        dialog->findChild<QCheckBox*>("recordedOnly"), dialog->findChild<QComboBox*>("keywordSeparator"),
+        hostButton("cancel"), hostButton("export"),
     };
     for (QWidget* next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

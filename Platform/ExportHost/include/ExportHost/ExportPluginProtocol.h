@@ -48,6 +48,9 @@ public:
     virtual AppKit::View* lastView() = 0;
     virtual AppKit::View* firstView() = 0;
     virtual AppKit::View* settingsView() = 0;
+    /// The text put between two keywords of a photo in the exports that follow; one space until a
+    /// host sets another, so a host that never sets one exports as before.
+    virtual void setKeywordSeparator(const std::string& separator) = 0;
 };
 
 /// The settings view that the host shows in its export dialog.
