@@ -184,6 +184,35 @@ TEST_F(LibraryChooserTest, InTheDialogTheChoiceChangesThePhotoCountAndWhatIsExpo
     QTRY_COMPARE(count->text(), QString("No photos"));
 }
 
+// Each collection is a top of its own: an album path two collections hold is two items, each choosing
+// the photos of its own collection.
+TEST_F(LibraryChooserTest, EachCollectionListsItsAlbumsUnderItsLabel) {
+    const fs::path file = mFolder / "collections.db";
+    {
+        DigikamTest::LibraryBuilder library(DigikamTest::sqliteWriter(file), DigikamTest::Dialect::Sqlite);
+        for (const std::string label : {"Pictures", "Card"}) {
+            const fs::path folder = mFolder / ("collection " + label);
+            fs::create_directories(folder);
+            DigikamTest::PhotoSpec spec;
+            spec.album = library.addAlbum(library.addRoot(label, "volumeid:?path=" + folder.string(), "/"), "/2024");
+            spec.name = label + ".jpg";
+            library.addPhoto(spec);
+        }
+    }
+    auto opened = LibraryChooser::open(DigikamLibrary::SqliteLocation{file});
+    ASSERT_TRUE(opened) << opened.error().message;
+    const std::unique_ptr<LibraryChooser> chooser = std::move(opened).value();
+    EXPECT_EQ(texts(*chooser->albumList()), QStringList({"Pictures/2024 (1)", "Card/2024 (1)"}));
+    std::vector<std::vector<std::string>> handed;
+    chooser->setPhotosChosen([&handed](std::unique_ptr<ExportHost::ExportImageSource> photos) {
+        ASSERT_NE(photos, nullptr);
+        handed.push_back(names(*photos));
+    });
+    check(*chooser->albumList(), "Card/2024 (1)");
+    QTRY_COMPARE(handed.size(), std::size_t{1});
+    EXPECT_EQ(handed.front(), std::vector<std::string>{"Card.jpg"});
+}
+
 TEST_F(LibraryChooserTest, ASelectionThatCannotBeReadShowsWhyAndHandsOnNoPhotos) {
     const auto chooser = openChooser();
     ASSERT_NE(chooser, nullptr);
