@@ -39,15 +39,16 @@ inline constexpr NameKind kTagNames{"tag", LibraryError::Kind::NoSuchTag};
 
 /// A name the library holds, levels joined by the separator, empty levels dropped (normalizedName).
 struct HeldName {
-    std::string path;       ///< the whole path: "Pictures/2024", "Places/Japan/東京"
-    std::string shortForm;  ///< what also names it: "2024" (inside its collection), "東京" (its last level); empty: none
+    std::string path;  ///< the whole path: "Pictures/2024", "Places/Japan/東京"
+    /// What also names it: "2024" (inside its collection), "東京" (its last level); empty: nothing.
+    std::string shortForm;
 };
 
 /// name with separators at its ends and doubled ones dropped: "/2024//Holiday/" is "2024/Holiday".
 std::string normalizedName(std::string_view name, char separator = '/');
 
-/// Whether name starts with the separator: it then names a whole path, and only the short forms that
-/// start at a top of their own.
+/// Whether name starts with the separator: it then names a whole path or, when none matches, a short
+/// form that starts at a top of its own.
 inline bool isAnchored(std::string_view name, char separator = '/') {
     return !name.empty() && name.front() == separator;
 }
@@ -118,9 +119,9 @@ public:
     std::span<const HeldName> held() const { return mHeld; }
 
     /// The ids that wanted names, each once, in node order: those of the nodes it means (namesMeant)
-    /// and, withBelow, of every node below them. An empty name (or separators only) means every node at
-    /// the top when kind.emptyMeansTop. Errors: those of namesMeant, and kind.missing when the nodes meant hold no id ("2024"
-    /// without those below when only "2024/Holiday" is an album).
+    /// and, withBelow, of every node below them. With kind.emptyMeansTop, an empty name (or separators
+    /// only) means every node at the top. Errors: those of namesMeant, and kind.missing when the nodes
+    /// meant hold no id ("2024" without those below when only "2024/Holiday" is an album).
     LibraryResult<std::vector<std::int64_t>> idsNamed(std::string_view wanted, bool withBelow,
                                                       const std::string& where) const;
 
