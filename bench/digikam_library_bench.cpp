@@ -114,9 +114,12 @@ void readLibrary(benchmark::State& state, bool onServer, bool asking) {
         state.SkipWithError(problem.c_str());
         return;
     }
+    // The collection's folder is not there; its warning is not what is measured.
+    LibraryOptions quiet;
+    quiet.warn = [](const std::string&) {};
     std::int64_t photos = 0;
     for (auto _ : state) {
-        auto source = DigikamLibrarySource::open(*location);
+        auto source = DigikamLibrarySource::open(*location, {}, quiet);
         if (!source) {
             state.SkipWithError(source.error().message.c_str());
             return;

@@ -8,6 +8,7 @@
 #include "DarktableLibrary/DarktableLibrarySource.h"
 #include "LibraryTables.h"
 #include "SchemaCheck.h"
+#include "SelectionResolver.h"
 
 namespace DarktableLibrary {
 namespace {
@@ -94,9 +95,15 @@ Result<std::vector<ImageSource::AlbumInfo>> Library::albums() {
 Result<std::vector<ImageSource::TagInfo>> Library::tags() {
     auto counts = countsOf(*mDatabase, kTagCounts, mDescription);
     if (!counts) return counts.error();
+    ImageSource::NameTree names = tagNames(*mTables);
+    std::vector<std::size_t> nodes;
+    for (const TagNode& tag : mTables->tags) nodes.push_back(names.childPath(ImageSource::NameTree::kTop, tag.path));
+    const std::vector<std::string> spellings = ImageSource::soleSpellings(names.held(), names.kind());
     std::vector<ImageSource::TagInfo> tags;
-    for (const auto& tag : mTables->tags)
-        tags.push_back({tag.path, tag.name, tag.id == 0 ? 0 : countOf(*counts, tag.id)});
+    for (std::size_t i = 0; i < mTables->tags.size(); ++i) {
+        const TagNode& tag = mTables->tags[i];
+        tags.push_back({spellings[nodes[i]], tag.name, tag.id == 0 ? 0 : countOf(*counts, tag.id)});
+    }
     return tags;
 }
 

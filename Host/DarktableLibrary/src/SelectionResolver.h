@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "ImageSource/LibraryNaming.h"
 #include "LibraryTables.h"
 
 namespace DarktableLibrary {
@@ -18,10 +19,19 @@ struct ResolvedSelection {
     std::int32_t minimumRating = 0;
 };
 
+/// Film rolls are named by their folders, tags by their names with levels split at "|".
+inline constexpr ImageSource::NameKind kRollNames{"film roll", LibraryError::Kind::NoSuchAlbum, '/', false, {}, true};
+inline constexpr ImageSource::NameKind kTagNames{"tag", LibraryError::Kind::NoSuchTag, '|'};
+
+/// The film rolls below the folders of their paths; ids are film roll ids.
+ImageSource::NameTree rollNames(const LibraryTables& tables);
+/// The tags below the levels of their names; ids are tag ids, none for a level no tag is named by.
+ImageSource::NameTree tagNames(const LibraryTables& tables);
+
 /// Albums by folder, slashes at either end ignored, with the film rolls in folders below unless asked
-/// not to; a folder that holds none itself names those below it. Tags by whole name, else by last level
-/// when one tag has it. Errors: NoSuchAlbum, NoSuchTag naming the first name that matches nothing, or
-/// a last level that several tags share together with their names.
+/// not to; a folder that holds none itself names those below it. Tags by the rules every library names
+/// tags by (ImageSource::NameTree::idsNamed); a level above tags without those below chooses no photo.
+/// Errors: NoSuchAlbum, NoSuchTag naming the first name that matches nothing or several, with the choices.
 Result<ResolvedSelection> resolveSelection(const LibraryTables& tables, const Selection& selection,
                                            const std::string& where);
 

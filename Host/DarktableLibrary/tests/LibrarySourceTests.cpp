@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include "DarktableLibrary/DarktableLibrarySource.h"
 #include "LibraryFixture.h"
@@ -227,6 +228,32 @@ TEST_F(LibrarySource, SelectionNamingWhatIsNotThereOrIsAmbiguousIsAnError) {
         for (const auto& named : test.named)
             EXPECT_NE(source.error().message.find(named), std::string::npos) << source.error().message;
     }
+}
+
+// A tag at the top whose name another tag ends in: the name alone is refused, naming each by a spelling
+// that names it alone, and each such spelling chooses it.
+TEST_F(LibrarySource, ATopTagAndAnothersLastLevelAreRefusedAloneAndChosenByTheirSpellings) {
+    mBuilder.tagImage(mSample.street, mBuilder.addTag("Paris"));
+    auto refused = DarktableLibrarySource::open(mBuilder.libraryPath(), select({}, {"Paris"}));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, LibraryError::Kind::NoSuchTag);
+    EXPECT_EQ(refused.error().message, mBuilder.libraryPath().string() +
+                                           ": \"Paris\" names several tags: \"|Paris\", \"Places|France|Paris\", "
+                                           "\"Places|Texas|Paris\"");
+    auto library = Library::open(mBuilder.libraryPath());
+    ASSERT_TRUE(library) << library.error().message;
+    auto tags = library.value()->tags();
+    ASSERT_TRUE(tags) << tags.error().message;
+    std::map<std::string, std::vector<std::string>> chosen;
+    for (const auto& tag : tags.value()) {
+        if (tag.name != "Paris") continue;
+        auto source = open(select({}, {tag.path}));
+        ASSERT_TRUE(source) << tag.path;
+        chosen[tag.path] = namesOf(*source);
+    }
+    EXPECT_EQ(chosen, (std::map<std::string, std::vector<std::string>>{{"|Paris", {"street.JPG"}},
+                                                                      {"Places|France|Paris", {"lake.jpg", "lake.jpg"}},
+                                                                      {"Places|Texas|Paris", {"lake.jpg"}}}));
 }
 
 TEST_F(LibrarySource, ListsFilmRollsAndTagsWithoutInternalOnes) {

@@ -20,15 +20,21 @@ constexpr const char* kCoreDatabaseFile = "digikam4.db";
 // Images that count as photos: visible, of the image category (as the photo reader counts them).
 constexpr std::string_view kAlbumCounts =
     "SELECT album, COUNT(*) FROM Images WHERE status = 1 AND category = 1 AND album IS NOT NULL GROUP BY album";
+// By album too, so that the photos of albums left out (of a hidden collection) do not count.
 constexpr std::string_view kTagCounts =
-    "SELECT it.tagid, COUNT(*) FROM ImageTags it JOIN Images i ON i.id = it.imageid"
-    " WHERE i.status = 1 AND i.category = 1 AND i.album IS NOT NULL GROUP BY it.tagid";
+    "SELECT it.tagid, i.album, COUNT(*) FROM ImageTags it JOIN Images i ON i.id = it.imageid"
+    " WHERE i.status = 1 AND i.category = 1 AND i.album IS NOT NULL GROUP BY it.tagid, i.album";
 
+// The counts of the first column's ids, of the rows whose album (inAlbum: the second column) is one the
+// tables hold.
 Result<std::unordered_map<std::int64_t, std::uint32_t>> countsOf(Connection& connection, std::string_view sql,
+                                                                const LibraryTables& tables, bool inAlbum,
                                                                 const std::string& where, std::string_view step) {
     std::unordered_map<std::int64_t, std::uint32_t> counts;
     const auto read = connection.query(sql, {}, [&](const Row& row) {
-        counts[row.integer(0).value_or(-1)] = static_cast<std::uint32_t>(row.integer(1).value_or(0));
+        const std::int64_t id = row.integer(0).value_or(-1);
+        if (!tables.albumAt.contains(inAlbum ? row.integer(1).value_or(-1) : id)) return;
+        counts[id] += static_cast<std::uint32_t>(row.integer(inAlbum ? 2 : 1).value_or(0));
     });
     if (!read) return readFailed(where, step, read.error());
     return counts;
@@ -70,29 +76,33 @@ Result<std::unique_ptr<Library>> Library::open(const LibraryLocation& location, 
 }
 
 Result<std::vector<AlbumInfo>> Library::albums() {
-    auto counts = countsOf(*mConnection, kAlbumCounts, mDescription, "counting the photos of each album");
+    auto counts =
+        countsOf(*mConnection, kAlbumCounts, *mTables, false, mDescription, "counting the photos of each album");
     if (!counts) return counts.error();
     std::unordered_map<std::int64_t, const AlbumRoot*> roots;
     for (const auto& root : mTables->roots) roots[root.id] = &root;
+    const ImageSource::NameTree& names = mTables->albumNames;
+    const std::vector<std::string> spellings = ImageSource::soleSpellings(names.held(), names.kind());
     std::vector<AlbumInfo> albums;
     for (const auto& album : mTables->albums) {
-        std::string path = album.relativePath;
-        while (path.starts_with('/')) path.erase(0, 1);
         const auto count = counts->find(album.id);
-        albums.push_back({std::move(path), album.folder, roots.at(album.root)->label,
+        albums.push_back({spellings[names.nodeHolding(album.id).value()], album.folder, roots.at(album.root)->label,
                           count == counts->end() ? 0 : count->second});
     }
     return albums;
 }
 
 Result<std::vector<TagInfo>> Library::tags() {
-    auto counts = countsOf(*mConnection, kTagCounts, mDescription, "counting the photos of each tag");
+    auto counts = countsOf(*mConnection, kTagCounts, *mTables, true, mDescription, "counting the photos of each tag");
     if (!counts) return counts.error();
+    const ImageSource::NameTree& names = mTables->tagNames;
+    const std::vector<std::string> spellings = ImageSource::soleSpellings(names.held(), names.kind());
     std::vector<TagInfo> tags;
     for (const auto& tag : mTables->tags) {
         if (tag.internal) continue;
         const auto count = counts->find(tag.id);
-        tags.push_back({tag.path, tag.name, count == counts->end() ? 0 : count->second});
+        tags.push_back({spellings[names.nodeHolding(tag.id).value()], tag.name,
+                        count == counts->end() ? 0 : count->second});
     }
     return tags;
 }

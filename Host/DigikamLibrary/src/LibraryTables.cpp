@@ -2,6 +2,7 @@
 #include "LibraryTables.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <unordered_set>
 
@@ -15,6 +16,8 @@ namespace {
 constexpr std::string_view kInternalTagProperty = "internalTag";
 constexpr std::string_view kInternalTagsParent = "_Digikam_Internal_Tags_";
 constexpr std::string_view kServerRootTag = "_Digikam_root_tag_";
+// AlbumRoots.status of a collection the user hid in digiKam.
+constexpr std::int64_t kHiddenCollection = 2;
 
 std::string folderOf(const std::string& rootFolder, const std::string& relativePath) {
     if (relativePath.empty() || relativePath == "/") return rootFolder;
@@ -103,6 +106,26 @@ void completeTags(std::vector<Tag>& tags, const std::unordered_set<std::int64_t>
     tags.resize(kept);
 }
 
+// The names digiKam shows: each collection a top node of its label with its albums below it, and the
+// tags below their parents.
+void nameTheTree(LibraryTables& tables) {
+    using ImageSource::NameTree;
+    std::unordered_map<std::int64_t, std::size_t> topOf;
+    for (const AlbumRoot& root : tables.roots) topOf[root.id] = tables.albumNames.add(NameTree::kTop, root.label);
+    for (const Album& album : tables.albums) {
+        std::size_t node = topOf.at(album.root);
+        for (const std::string& name : album.components) node = tables.albumNames.child(node, name);
+        tables.albumNames.hold(node, album.id);
+    }
+    // Path order puts each tag after its parent; a parent the tree lacks (an internal one, the server's
+    // root tag) puts its tags at the top.
+    for (const Tag& tag : tables.tags) {
+        if (tag.internal) continue;
+        const auto parent = tables.tagNames.nodeHolding(tag.parent);
+        tables.tagNames.hold(tables.tagNames.add(parent.value_or(NameTree::kTop), tag.name), tag.id);
+    }
+}
+
 }  // namespace
 
 std::string shownPath(std::string path) {
@@ -132,18 +155,25 @@ Result<LibraryTables> readLibraryTables(Connection& connection, const std::strin
     struct StoredRoot {
         AlbumRoot root;
         std::string identifier, specificPath;
+        std::int64_t status = 0;
     };
     std::vector<StoredRoot> stored;
     const auto rootsRead = connection.query(
-        "SELECT id, label, identifier, specificPath FROM AlbumRoots ORDER BY id", {}, [&](const Row& row) {
+        "SELECT id, label, identifier, specificPath, status FROM AlbumRoots ORDER BY id", {}, [&](const Row& row) {
             stored.push_back({{row.integer(0).value_or(0), std::string(row.text(1).value_or("")), {}},
                               std::string(row.text(2).value_or("")),
-                              std::string(row.text(3).value_or(""))});
+                              std::string(row.text(3).value_or("")),
+                              row.integer(4).value_or(0)});
         });
     if (!rootsRead) return readFailed(where, "reading the collections", rootsRead.error());
-    for (auto& [root, identifier, specificPath] : stored) {
-        if (auto folder = albumRootFolder(identifier, specificPath, volumes)) {
-            root.folder = std::move(*folder);
+    for (auto& [root, identifier, specificPath, status] : stored) {
+        if (status == kHiddenCollection) {
+            warn(where + ": collection \"" + root.label + "\" is hidden in digiKam and left out");
+            continue;
+        }
+        const auto folder = albumRootFolder(identifier, specificPath, volumes);
+        if (folder) {
+            root.folder = *folder;
         } else {
             root.folder = specificPath;
             warn(where + ": collection \"" + root.label + "\" (" + identifier + "): " + folder.error().message +
@@ -155,6 +185,12 @@ Result<LibraryTables> readLibraryTables(Connection& connection, const std::strin
                  "\" holds a NUL byte");
             continue;
         }
+        std::error_code failed;
+        if (folder && !std::filesystem::is_directory(root.folder, failed))
+            warn(where + ": collection \"" + root.label + "\" (" + identifier + "): its folder " + root.folder +
+                 " is missing; its photos' paths start there");
+        // digiKam names a collection without a label by its folder.
+        if (root.label.empty()) root.label = root.folder;
         tables.roots.push_back(std::move(root));
     }
 
@@ -202,6 +238,7 @@ Result<LibraryTables> readLibraryTables(Connection& connection, const std::strin
         return ImageSource::pathBefore(a.path, b.path) || (a.path == b.path && a.id < b.id);
     });
     for (std::size_t i = 0; i < tables.tags.size(); ++i) tables.tagAt[tables.tags[i].id] = i;
+    nameTheTree(tables);
     return tables;
 }
 

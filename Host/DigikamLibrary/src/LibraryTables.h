@@ -10,12 +10,13 @@
 #include "AlbumRootPaths.h"
 #include "Connection.h"
 #include "DigikamLibrary/LibraryError.h"
+#include "ImageSource/LibraryNaming.h"
 
 namespace DigikamLibrary {
 
 struct AlbumRoot {
     std::int64_t id = 0;
-    std::string label;
+    std::string label;   ///< as digiKam shows it: its folder when it has none
     std::string folder;  ///< on this machine; the specific path when the volume is not mounted
 };
 
@@ -42,12 +43,17 @@ struct LibraryTables {
     std::vector<Tag> tags;      ///< in path order
     std::unordered_map<std::int64_t, std::size_t> albumAt;  ///< album id → position in albums
     std::unordered_map<std::int64_t, std::size_t> tagAt;    ///< tag id → position in tags
+    /// Albums as digiKam shows them, each collection a node at the top named by its label; ids are album ids.
+    ImageSource::NameTree albumNames{ImageSource::kAlbumNames, ImageSource::NameTree::ShortForm::BelowTop};
+    /// Tags but the internal ones, below their parents; ids are tag ids.
+    ImageSource::NameTree tagNames{ImageSource::kTagNames, ImageSource::NameTree::ShortForm::LastLevel};
 };
 
 /// How many levels deep tags are followed; deeper ones are left out.
 inline constexpr std::size_t kMaxTagDepth = 256;
 
-/// Reads the three tables in one read. A collection whose folder cannot be found is warned about once,
+/// Reads the three tables in one read. A collection whose folder cannot be found or is missing is warned
+/// about once, as is each collection hidden in digiKam, which is left out with its albums and photos,
 /// as are tags deeper than kMaxTagDepth, collections whose folder holds a NUL byte, and albums whose
 /// path leaves their collection (a ".." component) or holds a NUL byte, which are left out.
 Result<LibraryTables> readLibraryTables(Connection& connection, const std::string& where,

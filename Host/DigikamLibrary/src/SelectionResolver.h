@@ -20,7 +20,8 @@ struct ResolvedSelection {
     std::int32_t minimumRating = 0;
 };
 
-/// NoSuchAlbum or NoSuchTag, naming the first name that matches nothing; internal tags match nothing.
+/// Albums and tags named by the tables' trees (ImageSource::NameTree::idsNamed). Errors: NoSuchAlbum or
+/// NoSuchTag for the first name that matches nothing or several; internal tags match nothing.
 Result<ResolvedSelection> resolveSelection(const LibraryTables& tables, const Selection& selection,
                                            const std::string& where);
 

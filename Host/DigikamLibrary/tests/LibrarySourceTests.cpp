@@ -7,6 +7,7 @@
 
 #include <ctime>
 #include <map>
+#include <tuple>
 
 #include "DigikamLibrary/DigikamLibrarySource.h"
 #include "LibraryFixture.h"
@@ -346,7 +347,7 @@ TEST_F(LibrarySource, WhatLeavesItsCollectionIsLeftOutAndAlbumsFollowTheTree) {
     ASSERT_TRUE(albums);
     std::vector<std::string> paths;
     for (const auto& album : albums.value()) paths.push_back(album.path);
-    EXPECT_EQ(paths, (std::vector<std::string>{"2023", "2024", "2024/Holiday"}));
+    EXPECT_EQ(paths, (std::vector<std::string>{"Pictures/2023", "Pictures/2024", "Pictures/2024/Holiday"}));
 }
 
 TEST_F(LibrarySource, ListsAlbumsAndTagsWithoutInternalOnes) {
@@ -357,8 +358,9 @@ TEST_F(LibrarySource, ListsAlbumsAndTagsWithoutInternalOnes) {
     ASSERT_TRUE(albums);
     std::vector<std::string> paths;
     for (const auto& album : albums.value()) paths.push_back(album.path + "=" + std::to_string(album.photos));
-    EXPECT_EQ(paths, (std::vector<std::string>{"=1", "2024=1", "2024/Holiday=2", "2024/Holiday/Beach=1", "2024 Trip=1",
-                                               "Ünïcödé=1"}));
+    EXPECT_EQ(paths, (std::vector<std::string>{"Pictures=1", "Pictures/2024=1", "Pictures/2024/Holiday=2",
+                                               "Pictures/2024/Holiday/Beach=1", "Pictures/2024 Trip=1",
+                                               "Pictures/Ünïcödé=1"}));
     EXPECT_EQ(albums.value()[2].folder, (sample.pictures / "2024/Holiday").string());
     EXPECT_EQ(albums.value()[2].collection, "Pictures");
 
@@ -368,6 +370,168 @@ TEST_F(LibrarySource, ListsAlbumsAndTagsWithoutInternalOnes) {
     for (const auto& tag : tags.value()) tagPaths.push_back(tag.path + "=" + std::to_string(tag.photos));
     EXPECT_EQ(tagPaths, (std::vector<std::string>{"People=1", "People/Family=1", "People/Family/Anna=1", "Places=0",
                                                   "Places/Paris=1", "Places/東京=1"}));
+}
+
+// digiKam shows each collection as a top node of its own, named by its label; albums are listed and
+// chosen under it, a bare album path where one collection alone holds it.
+TEST_F(LibrarySource, EachCollectionIsItsOwnTopNamedByItsLabel) {
+    auto root = [&](const std::string& label, const std::string& folder) {
+        std::filesystem::create_directories(mFolder / folder);
+        return library().addRoot(label, DigikamTest::pathIdentifier(mFolder / folder), "/");
+    };
+    const auto pictures = root("Pictures", "pictures");
+    const auto card = root("Card", "card");
+    const auto again = root("Pictures", "archive");  // digiKam lets two collections share a label
+    const std::tuple<std::int64_t, std::string, std::string> stored[] = {
+        {pictures, "/", "top.jpg"},         {pictures, "/2024", "p.jpg"}, {pictures, "/2024/Holiday", "h.jpg"},
+        {card, "/2024", "c.jpg"},           {card, "/Only", "o.jpg"},     {card, "/Pictures", "cp.jpg"},
+        {again, "/2024", "a.jpg"},
+    };
+    for (const auto& [collection, path, name] : stored) {
+        DigikamTest::PhotoSpec spec;
+        spec.album = library().addAlbum(collection, path);
+        spec.name = name;
+        library().addPhoto(spec);
+    }
+
+    auto listing = Library::open(location(), quiet());
+    ASSERT_TRUE(listing) << listing.error().message;
+    auto albums = listing.value()->albums();
+    ASSERT_TRUE(albums) << albums.error().message;
+    std::vector<std::string> rows;
+    for (const auto& album : albums.value())
+        rows.push_back(album.collection + ": " + album.path + "=" + std::to_string(album.photos));
+    // A label that a top folder of another collection is named like is listed by its anchored path.
+    EXPECT_EQ(rows, (std::vector<std::string>{"Pictures: /Pictures=1", "Pictures: Pictures/2024=1",
+                                              "Pictures: Pictures/2024/Holiday=1", "Card: Card/2024=1",
+                                              "Card: Card/Only=1", "Card: Card/Pictures=1",
+                                              "Pictures: Pictures/2024=1"}));
+    EXPECT_TRUE(mWarnings.empty()) << mWarnings.front();
+
+    struct Case {
+        const char* what;
+        Selection selection;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"label path, in both collections of that label", select({{"Pictures/2024/", true}}), {"p.jpg", "h.jpg", "a.jpg"}},
+        {"label path of one collection", select({{"Card/2024", true}}), {"c.jpg"}},
+        {"a collection by its label", select({{"Card", true}}), {"c.jpg", "o.jpg", "cp.jpg"}},
+        {"a collection's top alone, anchored", select({{"/Pictures", false}}), {"top.jpg"}},
+        {"bare path one collection holds", select({{"Only", true}}), {"o.jpg"}},
+        {"bare path below a folder", select({{"/2024/Holiday", false}}), {"h.jpg"}},
+        {"every listed path", select({{"/Pictures/2024", false}, {"Card/Pictures", false}}), {"p.jpg", "cp.jpg", "a.jpg"}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        auto photos = listing.value()->openPhotos(test.selection);
+        ASSERT_TRUE(photos) << photos.error().message;
+        EXPECT_EQ(namesOf(*photos.value()), test.names);
+    }
+
+    const std::string where = describe(location());
+    const std::pair<const char*, std::string> refused[] = {
+        {"2024", where + ": \"2024\" is in several collections: \"Pictures/2024\", \"Card/2024\""},
+        {"Pictures", where + ": \"Pictures\" names several albums: \"/Pictures\", \"Card/Pictures\""},
+        {"Card/Holiday", where + ": no album \"Card/Holiday\" in the library"},
+    };
+    for (const auto& [name, message] : refused) {
+        SCOPED_TRACE(name);
+        auto photos = listing.value()->openPhotos(select({{name, true}}));
+        ASSERT_FALSE(photos);
+        EXPECT_EQ(photos.error().kind, LibraryError::Kind::NoSuchAlbum);
+        EXPECT_EQ(photos.error().message, message);
+    }
+}
+
+// A collection digiKam hides is neither listed nor exported, nor are its photos counted under a tag.
+TEST_F(LibrarySource, AHiddenCollectionIsLeftOutWithOneWarning) {
+    std::filesystem::create_directories(mFolder / "shown");
+    std::filesystem::create_directories(mFolder / "secret");
+    const auto shown = library().addRoot("Shown", DigikamTest::pathIdentifier(mFolder / "shown"), "/");
+    const auto hidden = library().addRoot("Secret", DigikamTest::pathIdentifier(mFolder / "secret"), "/", 2);
+    const auto family = library().addTag(0, "Family");
+    for (const auto& [collection, name] : {std::pair{shown, "a.jpg"}, std::pair{hidden, "s.jpg"}}) {
+        DigikamTest::PhotoSpec spec;
+        spec.album = library().addAlbum(collection, "/2024");
+        spec.name = name;
+        library().tagPhoto(library().addPhoto(spec), family);
+    }
+
+    auto listing = Library::open(location(), quiet());
+    ASSERT_TRUE(listing) << listing.error().message;
+    ASSERT_EQ(mWarnings.size(), 1u);
+    EXPECT_EQ(mWarnings[0], describe(location()) + ": collection \"Secret\" is hidden in digiKam and left out");
+    auto albums = listing.value()->albums();
+    ASSERT_TRUE(albums) << albums.error().message;
+    ASSERT_EQ(albums.value().size(), 1u);
+    EXPECT_EQ(albums.value()[0].path, "Shown/2024");
+    auto tags = listing.value()->tags();
+    ASSERT_TRUE(tags) << tags.error().message;
+    ASSERT_EQ(tags.value().size(), 1u);
+    EXPECT_EQ(tags.value()[0].photos, 1u);
+
+    for (const Selection& selection : {Selection{}, select({{"2024", true}}), select({}, {"Family"})}) {
+        auto photos = listing.value()->openPhotos(selection);
+        ASSERT_TRUE(photos) << photos.error().message;
+        EXPECT_EQ(namesOf(*photos.value()), std::vector<std::string>{"a.jpg"});
+    }
+    const auto named = listing.value()->openPhotos(select({{"Secret/2024", true}}));
+    ASSERT_FALSE(named);
+    EXPECT_EQ(named.error().kind, LibraryError::Kind::NoSuchAlbum);
+    EXPECT_EQ(mWarnings.size(), 1u);
+}
+
+// A collection whose folder is gone is told as one whose volume is not attached; its photos keep their paths.
+TEST_F(LibrarySource, ACollectionWhoseFolderIsMissingIsWarnedAboutOnce) {
+    const auto gone = mFolder / "gone";
+    const auto root = library().addRoot("Gone", DigikamTest::pathIdentifier(gone), "/");
+    DigikamTest::PhotoSpec spec;
+    spec.album = library().addAlbum(root, "/Trip");
+    spec.name = "1.jpg";
+    library().addPhoto(spec);
+    auto source = open();
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->imagePathAtIndex(0), (gone / "Trip/1.jpg").string());
+    ASSERT_EQ(mWarnings.size(), 1u);
+    EXPECT_EQ(mWarnings[0], describe(location()) + ": collection \"Gone\" (" + DigikamTest::pathIdentifier(gone) +
+                                "): its folder " + gone.string() + " is missing; its photos' paths start there");
+}
+
+// Tags of one name at the top and further down: the name alone is refused, naming each by a path that
+// names it alone; whole paths and a last level that one tag has still choose.
+TEST_F(LibrarySource, ATagNameSeveralTagsShareIsRefusedNamingThem) {
+    sample();
+    const auto tokyo = library().addTag(0, "東京");
+    DigikamTest::PhotoSpec spec;
+    spec.album = library().addAlbum(1, "/Tokyo");
+    spec.name = "t.jpg";
+    library().tagPhoto(library().addPhoto(spec), tokyo);
+
+    auto listing = Library::open(location(), quiet());
+    ASSERT_TRUE(listing) << listing.error().message;
+    auto tags = listing.value()->tags();
+    ASSERT_TRUE(tags) << tags.error().message;
+    std::vector<std::string> paths;
+    for (const auto& tag : tags.value()) paths.push_back(tag.path);
+    EXPECT_EQ(paths, (std::vector<std::string>{"People", "People/Family", "People/Family/Anna", "Places", "Places/Paris",
+                                               "Places/東京", "/東京"}));
+    const std::pair<std::vector<std::string>, std::vector<std::string>> chosen[] = {
+        {{"Places/東京"}, {"ß.jpg"}},
+        {{"/東京"}, {"t.jpg"}},
+        {{"Paris", "Anna"}, {"b.jpg", "c.heic"}},
+    };
+    for (const auto& [names, photos] : chosen) {
+        SCOPED_TRACE(names.front());
+        auto source = open(select({}, names));
+        ASSERT_TRUE(source);
+        EXPECT_EQ(namesOf(*source), photos);
+    }
+    auto refused = listing.value()->openPhotos(select({}, {"東京"}));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, LibraryError::Kind::NoSuchTag);
+    EXPECT_EQ(refused.error().message,
+              describe(location()) + ": \"東京\" names several tags: \"Places/東京\", \"/東京\"");
 }
 
 TEST_F(LibrarySource, AcceptsTheSchemaVersionsItKnowsAndRefusesOthers) {

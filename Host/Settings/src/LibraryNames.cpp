@@ -1,68 +1,72 @@
-// Album and tag names matched against a library's listings: exactly, else ignoring case, else a miss
-// with the nearest name.
+// Album and tag names matched against a library's listings by the rules every library names them by:
+// as given, else ignoring case, else a miss with the nearest name.
 #include "Settings/LibraryNames.h"
 
-#include <algorithm>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "Foundation/UTF8.h"
+#include "ImageSource/LibraryNaming.h"
 #include "Settings/NearestName.h"
 
 namespace Settings {
 
 namespace {
 
+using ImageSource::HeldName;
 using ImageSource::LibraryError;
+using ImageSource::NameKind;
 
-// A path with its empty steps dropped: "/2024//Holiday/" is "2024/Holiday", "/" is "".
-std::string normalizedPath(std::string_view path) {
-    std::string clean;
-    while (!path.empty()) {
-        const std::size_t slash = path.find('/');
-        const std::string_view step = path.substr(0, slash);
-        if (!step.empty()) clean += (clean.empty() ? "" : "/") + std::string(step);
-        path.remove_prefix(slash == std::string_view::npos ? path.size() : slash + 1);
+// The library's spelling of wanted (wanted itself when the library spells it so), or why it has none
+// or several.
+ImageSource::LibraryResult<std::string> spelled(const std::string& wanted, const std::vector<HeldName>& held,
+                                                const NameKind& kind, const std::string& library) {
+    const auto exact = ImageSource::matchName(held, wanted, kind);
+    if (exact.paths.size() == 1) return wanted;
+    if (exact.paths.empty()) {
+        const auto anyCase = ImageSource::matchName(held, wanted, kind, ImageSource::NameComparison::IgnoringCase);
+        if (anyCase.paths.size() == 1)
+            return ImageSource::soleSpellings(held, kind)[anyCase.paths.front()];
+        if (anyCase.paths.empty()) {
+            std::vector<std::string> every;
+            for (const HeldName& name : held) {
+                every.push_back(name.path);
+                if (!name.shortForm.empty()) every.push_back(name.shortForm);
+            }
+            const auto nearest = nearestName(ImageSource::normalizedName(wanted, kind.separator), every);
+            const LibraryError missing = ImageSource::unsoundName(anyCase, held, wanted, kind, library);
+            return LibraryError{missing.kind, missing.message + (nearest ? " (did you mean \"" + *nearest + "\"?)" : "")};
+        }
+        return ImageSource::unsoundName(anyCase, held, wanted, kind, library);
     }
-    return clean;
+    return ImageSource::unsoundName(exact, held, wanted, kind, library);
 }
 
-// "\"2024\", \"2024/Holiday\""
-std::string quotedList(const std::vector<std::string>& names) {
-    std::string text;
-    for (const std::string& name : names) text += (text.empty() ? "\"" : ", \"") + name + "\"";
-    return text;
-}
-
-// What a name is matched against, by kind: albums by path, tags by path and then by name.
-struct Spellings {
-    const char* kind;  // "album", "tag"
-    LibraryError::Kind missing;
-    std::vector<std::set<std::string>> tiers;  // matched tier by tier; the first tier that matches decides
-};
-
-// The library's spelling of wanted, or the error that it has none or several.
-ImageSource::LibraryResult<std::string> spelled(const std::string& wanted, const Spellings& spellings,
-                                                const std::string& library) {
-    for (const auto& tier : spellings.tiers)
-        if (tier.count(wanted) != 0) return wanted;
-    for (const auto& tier : spellings.tiers) {
-        std::vector<std::string> matches;
-        for (const std::string& name : tier)
-            if (Foundation::UTF8::compareIgnoringCase(name, wanted) == 0) matches.push_back(name);
-        if (matches.size() == 1) return matches.front();
-        if (matches.size() > 1)
-            return LibraryError{spellings.missing, library + ": \"" + wanted + "\" names several " + spellings.kind +
-                                                       "s: " + quotedList(matches) +
-                                                       "; give it as the library spells it"};
+// The names of the listed albums, of their collections and of the folders between, inside their
+// collections ("2024" of "Pictures/2024/Holiday") as well as whole.
+std::vector<HeldName> albumNames(const std::vector<ImageSource::AlbumInfo>& albums) {
+    const char separator = ImageSource::kAlbumNames.separator;
+    std::set<std::pair<std::string, std::string>> names;
+    for (const ImageSource::AlbumInfo& album : albums) {
+        const std::string path = ImageSource::normalizedName(album.path, separator);
+        const std::string top = ImageSource::normalizedName(album.collection, separator);
+        const bool inCollection = !top.empty() && path.starts_with(top) &&
+                                  (path.size() == top.size() || path[top.size()] == separator);
+        const std::size_t below = inCollection ? top.size() : 0;
+        auto add = [&](std::size_t end) {
+            const std::string whole = path.substr(0, end);
+            names.emplace(whole, inCollection && end > below ? whole.substr(below + 1) : std::string());
+        };
+        if (inCollection) add(below);  // the collection, when no album is its top
+        for (std::size_t at = path.find(separator, below + 1); at != std::string::npos; at = path.find(separator, at + 1))
+            add(at);
+        add(path.size());
     }
-    std::vector<std::string> every;
-    for (const auto& tier : spellings.tiers) every.insert(every.end(), tier.begin(), tier.end());
-    const auto nearest = nearestName(wanted, every);
-    return LibraryError{spellings.missing, library + ": no " + spellings.kind + " \"" + wanted + "\" in the library" +
-                                               (nearest ? " (did you mean \"" + *nearest + "\"?)" : "")};
+    std::vector<HeldName> held;
+    for (const auto& [path, shortForm] : names) held.push_back({path, shortForm});
+    return held;
 }
 
 }  // namespace
@@ -72,34 +76,25 @@ ImageSource::LibraryResult<ImageSource::LibrarySelection> spelledAsInLibrary(Ima
     if (!selection.albums.empty()) {
         auto albums = library.albums();
         if (!albums) return albums.error();
-        Spellings paths{"album", LibraryError::Kind::NoSuchAlbum, {{}}};
-        for (const ImageSource::AlbumInfo& album : albums.value()) {
-            // Every folder above an album names the albums below it.
-            const std::string path = normalizedPath(album.path);
-            for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1))
-                paths.tiers[0].insert(path.substr(0, slash));
-            paths.tiers[0].insert(path);
-        }
+        const std::vector<HeldName> held = albumNames(albums.value());
         for (ImageSource::AlbumChoice& choice : selection.albums) {
-            const std::string wanted = normalizedPath(choice.path);
-            auto found = spelled(wanted, paths, library.description());
+            // An empty name is every collection's top.
+            if (ImageSource::normalizedName(choice.path).empty()) continue;
+            auto found = spelled(choice.path, held, ImageSource::kAlbumNames, library.description());
             if (!found) return found.error();
-            if (found.value() != wanted) choice.path = found.value();
+            choice.path = std::move(found.value());
         }
     }
     if (!selection.tags.empty()) {
         auto tags = library.tags();
         if (!tags) return tags.error();
-        Spellings named{"tag", LibraryError::Kind::NoSuchTag, {{}, {}}};
-        for (const ImageSource::TagInfo& tag : tags.value()) {
-            named.tiers[0].insert(tag.path);
-            named.tiers[1].insert(tag.name);
-        }
+        std::vector<HeldName> held;
+        for (const ImageSource::TagInfo& tag : tags.value())
+            held.push_back({ImageSource::normalizedName(tag.path), tag.name});
         for (std::string& tag : selection.tags) {
-            const std::string wanted = normalizedPath(tag);
-            auto found = spelled(wanted, named, library.description());
+            auto found = spelled(tag, held, ImageSource::kTagNames, library.description());
             if (!found) return found.error();
-            if (found.value() != wanted) tag = found.value();
+            tag = std::move(found.value());
         }
     }
     return selection;

@@ -19,12 +19,12 @@ public:
     ImageSource::LibraryResult<std::vector<ImageSource::AlbumInfo>> albums() override {
         ++listings;
         // A path in two collections, and two albums whose paths differ only in case.
-        return std::vector<ImageSource::AlbumInfo>{{"", "/p", "Pictures", 1},
-                                                   {"2024/Holiday", "/p/h", "Pictures", 2},
-                                                   {"2024/Holiday", "/q/h", "Archive", 1},
-                                                   {"Trips/Rome", "/p/r", "Pictures", 1},
-                                                   {"Trips/ROME", "/p/R", "Pictures", 1},
-                                                   {"Été", "/p/e", "Pictures", 1}};
+        return std::vector<ImageSource::AlbumInfo>{{"Pictures", "/p", "Pictures", 1},
+                                                   {"Pictures/2024/Holiday", "/p/h", "Pictures", 2},
+                                                   {"Archive/2024/Holiday", "/q/h", "Archive", 1},
+                                                   {"Pictures/Trips/Rome", "/p/r", "Pictures", 1},
+                                                   {"Pictures/Trips/ROME", "/p/R", "Pictures", 1},
+                                                   {"Pictures/Été", "/p/e", "Pictures", 1}};
     }
     ImageSource::LibraryResult<std::vector<ImageSource::TagInfo>> tags() override {
         ++listings;
@@ -50,17 +50,17 @@ TEST(LibraryNames, NamesTakeTheLibrarysSpellingWhenTheyMatchOneIgnoringCase) {
         std::vector<std::string> spelledAlbums, spelledTags;
     };
     const Case cases[] = {
-        // As the library spells them, names stay as given, slashes and all.
-        {{"/2024/Holiday/", "Trips/ROME"},
-         {"People/Anna", "Anna"},
-         {"/2024/Holiday/", "Trips/ROME"},
-         {"People/Anna", "Anna"}},
-        {{"2024/holiday", "TRIPS", "été", "/"},
-         {"FAMILY", "people/anna", "anna"},
-         {"2024/Holiday", "Trips", "Été", "/"},
-         {"Family", "People/Anna", "Anna"}},
+        // As the library spells them, names stay as given, slashes and all, also inside a collection.
+        {{"/Pictures/2024/Holiday/", "Trips/ROME", "Été", "/"},
+         {"People/Anna", "Places/Paris", "Paris"},
+         {"/Pictures/2024/Holiday/", "Trips/ROME", "Été", "/"},
+         {"People/Anna", "Places/Paris", "Paris"}},
+        {{"pictures/2024/holiday", "TRIPS", "été", "archive"},
+         {"FAMILY", "people/anna", "PEOPLE"},
+         {"Pictures/2024/Holiday", "Pictures/Trips", "Pictures/Été", "Archive"},
+         {"Family", "People/Anna", "People"}},
         // A folder above albums names them, also with its steps doubled.
-        {{"2024", "trips//"}, {}, {"2024", "Trips"}, {}},
+        {{"Pictures/2024", "trips//", "archive/2024"}, {}, {"Pictures/2024", "Pictures/Trips", "Archive/2024"}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.albums) + " " + ::testing::PrintToString(c.tags));
@@ -102,10 +102,18 @@ TEST(LibraryNames, AMissSuggestsTheNearestNameAndSeveralSpellingsAreRefused) {
         {{"trips/rome"},
          {},
          LibraryError::Kind::NoSuchAlbum,
-         library +
-             "\"trips/rome\" names several albums: \"Trips/ROME\", \"Trips/Rome\"; give it as the library spells it"},
+         library + "\"trips/rome\" names several albums: \"Pictures/Trips/ROME\", \"Pictures/Trips/Rome\""},
+        // A path inside several collections, in any case, names none of them.
+        {{"2024/Holiday"},
+         {},
+         LibraryError::Kind::NoSuchAlbum,
+         library + "\"2024/Holiday\" is in several collections: \"Archive/2024/Holiday\", \"Pictures/2024/Holiday\""},
+        {{"2024/holiday"},
+         {},
+         LibraryError::Kind::NoSuchAlbum,
+         library + "\"2024/holiday\" is in several collections: \"Archive/2024/Holiday\", \"Pictures/2024/Holiday\""},
         // Albums are matched first, and the first name that fails is told.
-        {{"2024", "Hol"}, {"Famly"}, LibraryError::Kind::NoSuchAlbum, library + "no album \"Hol\" in the library"},
+        {{"Pictures/2024", "Hol"}, {"Famly"}, LibraryError::Kind::NoSuchAlbum, library + "no album \"Hol\" in the library"},
         {{},
          {"Famly"},
          LibraryError::Kind::NoSuchTag,
@@ -113,7 +121,9 @@ TEST(LibraryNames, AMissSuggestsTheNearestNameAndSeveralSpellingsAreRefused) {
         {{},
          {"PARIS"},
          LibraryError::Kind::NoSuchTag,
-         library + "\"PARIS\" names several tags: \"Paris\", \"paris\"; give it as the library spells it"},
+         library + "\"PARIS\" names several tags: \"Places/Paris\", \"Misc/paris\""},
+        // The last level of two tags names neither.
+        {{}, {"Anna"}, LibraryError::Kind::NoSuchTag, library + "\"Anna\" names several tags: \"People/Anna\", \"Friends/Anna\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);

@@ -7,6 +7,7 @@
 #include "Database.h"
 #include "LibraryTables.h"
 #include "SchemaCheck.h"
+#include "SelectionResolver.h"
 #include "ShotwellLibrary/ShotwellLibrarySource.h"
 
 namespace ShotwellLibrary {
@@ -43,11 +44,15 @@ Result<std::vector<TagInfo>> Library::tags() {
     const auto read = mDatabase->query("SELECT id FROM PhotoTable WHERE (COALESCE(flags, 0) & 4) = 0",
                                        [&](const Row& row) { photos.insert(row.integer(0).value_or(-1)); });
     if (!read) return LibraryError{LibraryError::Kind::ReadFailed, mDescription + ": " + read.error().message};
+    const ImageSource::NameTree names = tagNames(*mTables);
+    const std::vector<std::string> spellings = ImageSource::soleSpellings(names.held(), names.kind());
     std::vector<TagInfo> tags;
-    for (const auto& tag : mTables->tags) {
+    for (std::size_t i = 0; i < mTables->tags.size(); ++i) {
+        const Tag& tag = mTables->tags[i];
         const auto count = std::count_if(tag.photos.begin(), tag.photos.end(),
                                          [&](std::int64_t id) { return photos.contains(id); });
-        tags.push_back({tag.path, tag.name, static_cast<std::uint32_t>(count)});
+        tags.push_back({spellings[names.nodeHolding(static_cast<std::int64_t>(i)).value()], tag.name,
+                        static_cast<std::uint32_t>(count)});
     }
     return tags;
 }

@@ -1,16 +1,22 @@
-// Resolving a selection: events by name, tags by path or by an unambiguous name, and what lies below them.
+// Resolving a selection: events by name, tags by the rules every library names them by, and what lies below them.
 #include "SelectionResolver.h"
 
-namespace ShotwellLibrary {
-namespace {
+#include <unordered_set>
 
-std::string_view trimmedSlashes(std::string_view path) {
-    while (path.starts_with('/')) path.remove_prefix(1);
-    while (path.ends_with('/')) path.remove_suffix(1);
-    return path;
+namespace ShotwellLibrary {
+
+ImageSource::NameTree eventNames(const LibraryTables& tables) {
+    ImageSource::NameTree tree(kEventNames, ImageSource::NameTree::ShortForm::None);
+    for (const Event& event : tables.events) tree.hold(tree.add(ImageSource::NameTree::kTop, event.name), event.id);
+    return tree;
 }
 
-}  // namespace
+ImageSource::NameTree tagNames(const LibraryTables& tables) {
+    ImageSource::NameTree tree(ImageSource::kTagNames, ImageSource::NameTree::ShortForm::LastLevel);
+    for (std::size_t i = 0; i < tables.tags.size(); ++i)
+        tree.hold(tree.childPath(ImageSource::NameTree::kTop, tables.tags[i].path), static_cast<std::int64_t>(i));
+    return tree;
+}
 
 Result<ResolvedSelection> resolveSelection(const LibraryTables& tables, const Selection& selection,
                                            const std::string& where) {
@@ -19,48 +25,24 @@ Result<ResolvedSelection> resolveSelection(const LibraryTables& tables, const Se
 
     if (!selection.albums.empty()) {
         resolved.everyEvent = false;
+        const ImageSource::NameTree events = eventNames(tables);
+        std::unordered_set<std::int64_t> chosen;
         for (const auto& choice : selection.albums) {
-            const std::string_view wanted = trimmedSlashes(choice.path);
-            bool found = false;
-            for (const auto& event : tables.events)
-                if (event.name == wanted) {
-                    resolved.events.push_back(event.id);
-                    found = true;
-                }
-            if (!found)
-                return LibraryError{LibraryError::Kind::NoSuchAlbum,
-                                    where + ": no event \"" + std::string(wanted) + "\" in the library"};
+            auto named = events.idsNamed(choice.path, choice.includeSubAlbums, where);
+            if (!named) return named.error();
+            chosen.insert(named->begin(), named->end());
         }
+        for (const Event& event : tables.events)
+            if (chosen.contains(event.id)) resolved.events.push_back(event.id);
     }
 
     if (!selection.tags.empty()) {
         resolved.anyTag = false;
+        const ImageSource::NameTree tags = tagNames(tables);
         for (const auto& choice : selection.tags) {
-            const std::string_view wanted = trimmedSlashes(choice);
-            const Tag* named = nullptr;
-            for (const auto& tag : tables.tags)
-                if (tag.path == wanted) named = &tag;
-            if (named == nullptr) {
-                std::vector<const Tag*> candidates;
-                for (const auto& tag : tables.tags)
-                    if (tag.name == wanted) candidates.push_back(&tag);
-                if (candidates.empty())
-                    return LibraryError{LibraryError::Kind::NoSuchTag,
-                                        where + ": no tag \"" + std::string(wanted) + "\" in the library"};
-                if (candidates.size() > 1) {
-                    std::string choices;
-                    for (const Tag* tag : candidates) choices += (choices.empty() ? "" : ", ") + tag->path;
-                    return LibraryError{LibraryError::Kind::NoSuchTag,
-                                        where + ": tag \"" + std::string(wanted) + "\" is ambiguous (" + choices +
-                                            "); name it by its path"};
-                }
-                named = candidates.front();
-            }
-            resolved.tagPaths.insert(named->path);
-            if (!selection.includeSubTags) continue;
-            const std::string prefix = named->path + "/";
-            for (const auto& below : tables.tags)
-                if (below.path.starts_with(prefix)) resolved.tagPaths.insert(below.path);
+            auto named = tags.idsNamed(choice, selection.includeSubTags, where);
+            if (!named) return named.error();
+            for (const std::int64_t at : named.value()) resolved.tagPaths.insert(tables.tags[static_cast<std::size_t>(at)].path);
         }
     }
     return resolved;

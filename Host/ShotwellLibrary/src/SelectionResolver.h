@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ImageSource/LibraryNaming.h"
 #include "LibraryTables.h"
 
 namespace ShotwellLibrary {
@@ -18,9 +19,17 @@ struct ResolvedSelection {
     std::int32_t minimumRating = -1;
 };
 
-/// An event by its name as albums() shows it, each of that name; a tag by its path or, when no tag has
-/// that path, by its name when one tag alone has it. NoSuchAlbum or NoSuchTag naming the first name
-/// that matches nothing, NoSuchTag naming the choices for a name that several tags have.
+/// How events are named: by their name alone.
+inline constexpr ImageSource::NameKind kEventNames{"event", LibraryError::Kind::NoSuchAlbum};
+
+/// The events as one level of names; ids are event ids.
+ImageSource::NameTree eventNames(const LibraryTables& tables);
+/// The tags below the levels of their paths; ids are positions in tables.tags.
+ImageSource::NameTree tagNames(const LibraryTables& tables);
+
+/// An event by its name as albums() shows it, each of that name; a tag by the rules every library
+/// names tags by (ImageSource::NameTree::idsNamed). NoSuchAlbum or NoSuchTag naming the first name
+/// that matches nothing or several, with the choices.
 Result<ResolvedSelection> resolveSelection(const LibraryTables& tables, const Selection& selection,
                                            const std::string& where);
 

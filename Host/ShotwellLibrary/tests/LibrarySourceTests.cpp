@@ -162,7 +162,7 @@ TEST_F(LibrarySource, SelectsEventsTagsAndRatings) {
         {"tag by path", select({}, {"places/Europe"}), {"paris.jpg", "zurich.jpg"}},
         {"tag by stored name", select({}, {"/places/Europe/France"}), {"paris.jpg"}},
         {"tag by its only name", select({}, {"France"}), {"paris.jpg"}},
-        {"a path before a name", select({}, {"Zürich"}), {"lake.CR2"}},
+        {"a tag at the top by its anchored path", select({}, {"/Zürich"}), {"lake.CR2"}},
         {"a level lists the photos below it", select({}, {"people"}, -1, false), {"paris.jpg"}},
         {"tag and its sub-tags", select({}, {"teams"}), {"zurich.jpg"}},
         {"a flat and a hierarchical tag of one name", select({}, {"sunset"}), {"lake.CR2", "midnight.heic"}},
@@ -199,7 +199,10 @@ TEST_F(LibrarySource, SelectionNamingWhatIsNotThereOrIsAmbiguousIsAnError) {
         {select({}, {"Nobody"}), LibraryError::Kind::NoSuchTag, "no tag \"Nobody\""},
         {select({}, {"places/Europ"}), LibraryError::Kind::NoSuchTag, "no tag \"places/Europ\""},
         {select({}, {"Europe"}), LibraryError::Kind::NoSuchTag,
-         "tag \"Europe\" is ambiguous (places/Europe, teams/Europe)"},
+         "\"Europe\" names several tags: \"places/Europe\", \"teams/Europe\""},
+        // A tag at the top and another's last level: the name is refused, the choices spelled to name each alone.
+        {select({}, {"Zürich"}), LibraryError::Kind::NoSuchTag,
+         "\"Zürich\" names several tags: \"/Zürich\", \"places/Europe/Zürich\""},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.says);
@@ -233,7 +236,7 @@ TEST_F(LibrarySource, ListsTheEventsShotwellShowsAndEveryTag) {
     std::vector<std::string> listed;
     for (const auto& tag : tags.value()) listed.push_back(tag.path + "|" + tag.name + "=" + std::to_string(tag.photos));
     EXPECT_EQ(listed, (std::vector<std::string>{
-                          "Urlaub|Urlaub=1", "Zürich|Zürich=1", "empty|empty=0", "family|family=1", "legacy|legacy=1",
+                          "Urlaub|Urlaub=1", "/Zürich|Zürich=1", "empty|empty=0", "family|family=1", "legacy|legacy=1",
                           "people|people=1", "people/Anna|Anna=1", "places|places=2", "places/Europe|Europe=2",
                           "places/Europe/France|France=1", "places/Europe/Zürich|Zürich=1", "sunset|sunset=2",
                           "teams|teams=1", "teams/Europe|Europe=1"}));

@@ -179,7 +179,7 @@ TEST_F(LibraryCliTest, AlbumTagAndRatingOptionsChooseThePhotos) {
 TEST_F(LibraryCliTest, AlbumsAndTagsAreListedWithTheirPhotoCounts) {
     const Outcome albums = run({"albums", "--digikam", database().string()});
     ASSERT_EQ(albums.status, 0) << albums.err;
-    EXPECT_EQ(albums.out, "1  /\n1  2023\n1  2024\n2  2024/Holiday\n");
+    EXPECT_EQ(albums.out, "1  Pictures\n1  Pictures/2023\n1  Pictures/2024\n2  Pictures/2024/Holiday\n");
     // digiKam's internal tags are never listed.
     const Outcome tags = run({"tags", "--digikam", database().string()});
     ASSERT_EQ(tags.status, 0) << tags.err;

@@ -95,7 +95,7 @@ TEST_F(LibraryServerCliTest, ListsWithThePasswordFromTheEnvironment) {
     const std::string password = "GLEANERY_DIGIKAM_PASSWORD=" + shellQuoted(kPassword);
     const Outcome albums = run({"albums", "--digikam-server", descriptor()}, password);
     ASSERT_EQ(albums.status, 0) << albums.err;
-    EXPECT_EQ(albums.out, "1  /\n1  2023\n1  2024\n2  2024/Holiday\n");
+    EXPECT_EQ(albums.out, "1  Pictures\n1  Pictures/2023\n1  Pictures/2024\n2  Pictures/2024/Holiday\n");
     const Outcome tags = run({"tags", "--digikam-server", descriptor()}, password);
     ASSERT_EQ(tags.status, 0) << tags.err;
     EXPECT_EQ(tags.out, "1  People\n1  People/Anna\n1  Places\n2  Places/Paris\n");

@@ -81,7 +81,8 @@ protected:
 TEST_F(LibraryChooserTest, ListsAlbumsAndTagsWithTheirPhotoCountsAllUnchecked) {
     const auto chooser = openChooser();
     ASSERT_NE(chooser, nullptr);
-    EXPECT_EQ(texts(*chooser->albumList()), QStringList({"/ (1)", "2024 (1)", "2024/Holiday (2)"}));
+    EXPECT_EQ(texts(*chooser->albumList()),
+              QStringList({"Pictures (1)", "Pictures/2024 (1)", "Pictures/2024/Holiday (2)"}));
     EXPECT_EQ(texts(*chooser->tagList()), QStringList({"People (1)", "People/Anna (1)", "Places (1)"}));
     for (QListWidget* list : {chooser->albumList(), chooser->tagList()})
         for (int row = 0; row < list->count(); ++row) EXPECT_EQ(list->item(row)->checkState(), Qt::Unchecked);
@@ -104,10 +105,10 @@ TEST_F(LibraryChooserTest, TheControlsMakeTheSelectionAndEachChangeHandsOnItsPho
         std::vector<std::string> photos;
     };
     const Step steps[] = {
-        {"album with its sub-albums", [&] { check(*chooser->albumList(), "2024 (1)"); },
+        {"album with its sub-albums", [&] { check(*chooser->albumList(), "Pictures/2024 (1)"); },
          {"year.jpg", "sea.jpg", "sun.jpg"}},
         {"without sub-albums", [&] { chooser->subAlbumsBox()->click(); }, {"year.jpg"}},
-        {"a second album", [&] { check(*chooser->albumList(), "/ (1)"); }, {"top.jpg", "year.jpg"}},
+        {"a second album", [&] { check(*chooser->albumList(), "Pictures (1)"); }, {"top.jpg", "year.jpg"}},
         {"back with sub-albums, so the top holds all", [&] { chooser->subAlbumsBox()->click(); },
          {"top.jpg", "year.jpg", "sea.jpg", "sun.jpg"}},
         {"a tag and those below it", [&] { check(*chooser->tagList(), "People (1)"); }, {"year.jpg", "sun.jpg"}},
@@ -124,8 +125,8 @@ TEST_F(LibraryChooserTest, TheControlsMakeTheSelectionAndEachChangeHandsOnItsPho
     }
     const DigikamLibrary::Selection selection = chooser->selection();
     ASSERT_EQ(selection.albums.size(), 2u);
-    EXPECT_EQ(selection.albums[0].path, "");
-    EXPECT_EQ(selection.albums[1].path, "2024");
+    EXPECT_EQ(selection.albums[0].path, "Pictures");
+    EXPECT_EQ(selection.albums[1].path, "Pictures/2024");
     EXPECT_TRUE(selection.albums[0].includeSubAlbums);
     EXPECT_EQ(selection.tags, std::vector<std::string>{"People"});
     EXPECT_EQ(selection.minimumRating, 3);
@@ -172,7 +173,7 @@ TEST_F(LibraryChooserTest, InTheDialogTheChoiceChangesThePhotoCountAndWhatIsExpo
     EXPECT_EQ(dialog.findChild<QPushButton*>("choosePhotos"), nullptr);
     EXPECT_EQ(dialog.findChild<LibraryChooser*>("libraryChooser"), shown);
 
-    check(*shown->albumList(), "2024/Holiday (2)");
+    check(*shown->albumList(), "Pictures/2024/Holiday (2)");
     QTRY_COMPARE(count->text(), QString("2 photos"));
     ASSERT_NE(photos.photos(), nullptr);
     EXPECT_EQ(names(photos), (std::vector<std::string>{"sea.jpg", "sun.jpg"}));
@@ -181,6 +182,35 @@ TEST_F(LibraryChooserTest, InTheDialogTheChoiceChangesThePhotoCountAndWhatIsExpo
     shown->ratingBox()->setValue(0);
     check(*shown->tagList(), "People/Anna (1)");
     QTRY_COMPARE(count->text(), QString("No photos"));
+}
+
+// Each collection is a top of its own: an album path two collections hold is two items, each choosing
+// the photos of its own collection.
+TEST_F(LibraryChooserTest, EachCollectionListsItsAlbumsUnderItsLabel) {
+    const fs::path file = mFolder / "collections.db";
+    {
+        DigikamTest::LibraryBuilder library(DigikamTest::sqliteWriter(file), DigikamTest::Dialect::Sqlite);
+        for (const std::string label : {"Pictures", "Card"}) {
+            const fs::path folder = mFolder / ("collection " + label);
+            fs::create_directories(folder);
+            DigikamTest::PhotoSpec spec;
+            spec.album = library.addAlbum(library.addRoot(label, "volumeid:?path=" + folder.string(), "/"), "/2024");
+            spec.name = label + ".jpg";
+            library.addPhoto(spec);
+        }
+    }
+    auto opened = LibraryChooser::open(DigikamLibrary::SqliteLocation{file});
+    ASSERT_TRUE(opened) << opened.error().message;
+    const std::unique_ptr<LibraryChooser> chooser = std::move(opened).value();
+    EXPECT_EQ(texts(*chooser->albumList()), QStringList({"Pictures/2024 (1)", "Card/2024 (1)"}));
+    std::vector<std::vector<std::string>> handed;
+    chooser->setPhotosChosen([&handed](std::unique_ptr<ExportHost::ExportImageSource> photos) {
+        ASSERT_NE(photos, nullptr);
+        handed.push_back(names(*photos));
+    });
+    check(*chooser->albumList(), "Card/2024 (1)");
+    QTRY_COMPARE(handed.size(), std::size_t{1});
+    EXPECT_EQ(handed.front(), std::vector<std::string>{"Card.jpg"});
 }
 
 TEST_F(LibraryChooserTest, ASelectionThatCannotBeReadShowsWhyAndHandsOnNoPhotos) {
@@ -194,7 +224,7 @@ TEST_F(LibraryChooserTest, ASelectionThatCannotBeReadShowsWhyAndHandsOnNoPhotos)
     });
     // The file is no library any more behind the open library's back.
     TestSupport::writeFile(database(), "");
-    check(*chooser->albumList(), "2024 (1)");
+    check(*chooser->albumList(), "Pictures/2024 (1)");
     QTRY_COMPARE(handed, 1);
     EXPECT_TRUE(none);
     EXPECT_NE(chooser->problem().toStdString().find(database().string()), std::string::npos)

@@ -49,7 +49,8 @@ public:
     /// How messages name the library.
     const std::string& description() const override { return mDescription; }
 
-    /// Every album, in the library's order (collection, then album path).
+    /// Every album, in the library's order (collection, then album path), named under its collection's
+    /// label; collections hidden in digiKam are left out.
     Result<std::vector<AlbumInfo>> albums() override;
     /// Every tag but digiKam's internal ones, in path order.
     Result<std::vector<TagInfo>> tags() override;

@@ -5,11 +5,12 @@
 
 namespace DigikamLibrary {
 
-/// An album by its path inside its collection as digiKam shows it ("2024/Holiday"; "" is a collection's
-/// top folder). In a library of several collections the path names the album of that path in each of them.
+/// An album by its path under its collection's label as digiKam shows it ("Pictures/2024/Holiday";
+/// "Pictures" is the collection's top folder), or by its path inside the one collection that holds it
+/// ("2024/Holiday"). Collections that share a label are one name: the path names that album in each.
 using AlbumChoice = ImageSource::AlbumChoice;
 
-/// Which photos an export holds; tags by path or by name ("Family": every tag of that name).
+/// Which photos an export holds; tags by path or by a last name that one tag alone has.
 using Selection = ImageSource::LibrarySelection;
 
 }  // namespace DigikamLibrary

@@ -156,10 +156,10 @@ void LibraryBuilder::setSetting(const std::string& keyword, const std::string& v
 }
 
 std::int64_t LibraryBuilder::addRoot(const std::string& label, const std::string& identifier,
-                                     const std::string& specificPath) {
+                                     const std::string& specificPath, std::int64_t status) {
     const std::int64_t id = mNextRoot++;
     mWriter->insert("AlbumRoots", {"id", "label", "status", "type", "identifier", "specificPath"},
-                    {{id, label, std::int64_t{0}, std::int64_t{1}, identifier, specificPath}});
+                    {{id, label, status, std::int64_t{1}, identifier, specificPath}});
     return id;
 }
 

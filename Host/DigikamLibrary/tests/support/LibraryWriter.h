@@ -61,7 +61,9 @@ public:
     DatabaseWriter& writer() { return *mWriter; }
     void setSetting(const std::string& keyword, const std::string& value);
 
-    std::int64_t addRoot(const std::string& label, const std::string& identifier, const std::string& specificPath);
+    /// status as digiKam stores it: 0 shown, 2 hidden.
+    std::int64_t addRoot(const std::string& label, const std::string& identifier, const std::string& specificPath,
+                         std::int64_t status = 0);
     /// relativePath as digiKam stores it: "/" for the top, "/2024/Holiday" below.
     std::int64_t addAlbum(std::int64_t root, const std::string& relativePath);
     std::int64_t addPhoto(const PhotoSpec& photo);

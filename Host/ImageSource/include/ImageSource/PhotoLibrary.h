@@ -14,8 +14,10 @@
 
 namespace ImageSource {
 
-/// One album, named by its path as the library's listing shows it ("2024/Holiday"; "" is a
-/// collection's top folder). Leading and trailing slashes are ignored.
+/// One album, named as the library's listing shows it ("Pictures/2024/Holiday" under a collection's
+/// label) or by the shorter forms ImageSource/LibraryNaming.h allows ("2024/Holiday" inside the one
+/// collection that holds it). Trailing and doubled slashes are ignored; a leading one names a whole
+/// path alone. "" is every collection's top.
 struct AlbumChoice {
     std::string path;
     bool includeSubAlbums = true;
@@ -25,8 +27,8 @@ struct AlbumChoice {
 /// minimumRating. Empty lists do not narrow; the default selection is the whole library.
 struct LibrarySelection {
     std::vector<AlbumChoice> albums;
-    /// Tags by path ("People/Family") or by name ("Family"). A photo counts when it carries the tag
-    /// or, with includeSubTags, a tag below it.
+    /// Tags by path ("People/Family") or by last name when one tag alone has it ("Family"). A photo
+    /// counts when it carries the tag or, with includeSubTags, a tag below it.
     std::vector<std::string> tags;
     bool includeSubTags = true;
     /// -1 to 5; photos without a rating count as 0, rejected ones as -1. The default -1 holds every
@@ -36,7 +38,8 @@ struct LibrarySelection {
 
 /// An album as listing shows it.
 struct AlbumInfo {
-    std::string path;          ///< as LibrarySelection names it ("2024/Holiday", "" for a collection's top)
+    /// The spelling that names it alone ("Pictures/2024/Holiday"; "Pictures" for a collection's top).
+    std::string path;
     std::string folder;        ///< where it is on this machine
     std::string collection;    ///< the label of the collection (digiKam) it belongs to; empty where there is none
     std::uint32_t photos = 0;  ///< photos directly in it
@@ -44,7 +47,9 @@ struct AlbumInfo {
 
 /// A tag as listing shows it; a library's internal tags are never listed.
 struct TagInfo {
-    std::string path;          ///< "People/Family"
+    /// The spelling that names it alone: "People/Family"; "/Family" for a tag at the top whose name is
+    /// another tag's last name too.
+    std::string path;
     std::string name;          ///< "Family"
     std::uint32_t photos = 0;  ///< photos carrying the tag itself
 };
