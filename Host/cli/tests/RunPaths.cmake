@@ -50,12 +50,13 @@ endfunction()
 
 set(checked 0)
 set(faults)
-foreach(root ${BUILD_DIR} ${prefix})
+# The build tree's programs and libraries are in bin/ and lib/; the rest of it holds other tests' work
+# folders, whose files come and go while this runs.
+foreach(root ${BUILD_DIR}/bin ${BUILD_DIR}/lib ${prefix})
   # Links are not followed: the build tree mirrors the installed library folder as a link to its own.
   file(GLOB_RECURSE files LIST_DIRECTORIES false ${root}/*)
   foreach(file IN LISTS files)
-    cmake_path(IS_PREFIX WORK_DIR ${file} in_work_dir)
-    if((root STREQUAL BUILD_DIR AND in_work_dir) OR IS_SYMLINK ${file} OR file MATCHES "/CMakeFiles/"
+    if(IS_SYMLINK ${file} OR file MATCHES "/CMakeFiles/"
        OR file MATCHES "\\.(o|a|cmake|txt|json|ninja)$")
       continue()
     endif()
