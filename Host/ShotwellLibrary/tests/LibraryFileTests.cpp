@@ -158,7 +158,7 @@ TEST(LibraryFile, HoldsNoLockOnceReadSoShotwellCanWrite) {
 TEST(LibraryFile, TheConnectionWritesNothing) {
     TemporaryDirectory dir;
     const auto path = makeSample(dir, dir / "photo.db");
-    auto database = Database::open(path, std::chrono::milliseconds(0));
+    auto database = openDatabase(path, waiting(std::chrono::milliseconds(0)));
     ASSERT_TRUE(database) << database.error().message;
     for (const char* write : {"CREATE TABLE Notes (text TEXT)", "UPDATE PhotoTable SET rating = 1", "PRAGMA user_version = 7"}) {
         SCOPED_TRACE(write);
@@ -171,7 +171,7 @@ TEST(LibraryFile, TheConnectionWritesNothing) {
 TEST(LibraryFile, ASnapshotHoldsItsReadUntilItEndsAndNoLonger) {
     TemporaryDirectory dir;
     const auto path = makeSample(dir, dir / "photo.db");
-    auto database = Database::open(path, std::chrono::milliseconds(0));
+    auto database = openDatabase(path, waiting(std::chrono::milliseconds(0)));
     ASSERT_TRUE(database) << database.error().message;
     auto shotwell = openForWriting(path);
     const auto countPhotos = [&] {
