@@ -67,7 +67,7 @@ std::string lockedMessage(const Options& options, std::chrono::milliseconds wait
 }
 
 std::string waitingNotice(const Options& options) {
-    return "waiting for " + options.application + " to finish writing the library\u2026";
+    return "Waiting for " + options.application + " to finish writing the library\u2026";
 }
 
 class SqliteRow final : public Row {

@@ -27,7 +27,7 @@ struct LibraryOptions {
     /// How long a read waits in all for darktable to finish a write to the library (or to pause between
     /// writes) before it fails naming darktable's writes.
     std::chrono::milliseconds busyTimeout{60000};
-    /// Told, one line ("waiting for darktable to finish writing the library…"), when a read has waited a
+    /// Told, one line ("Waiting for darktable to finish writing the library…"), when a read has waited a
     /// second for darktable; may be empty.
     std::function<void(const std::string&)> waiting;
 };

@@ -25,7 +25,7 @@ struct LibraryOptions {
     /// How long a read waits in all for digiKam to finish a write that holds the SQLite file (a large
     /// scan holds it for many seconds) before it fails naming digiKam's lock.
     std::chrono::milliseconds busyTimeout{60000};
-    /// Told, one line ("waiting for digiKam to finish writing the library…"), when a read has waited a
+    /// Told, one line ("Waiting for digiKam to finish writing the library…"), when a read has waited a
     /// second for digiKam's lock, so that a front end can say why nothing moves; may be empty.
     std::function<void(const std::string&)> waiting;
     /// How long a connection to the server, and each of its reads, may take.

@@ -32,7 +32,7 @@ struct LibraryOptions {
     /// How long a read waits in all for Shotwell to finish a write that holds the file before it fails
     /// naming Shotwell's lock.
     std::chrono::milliseconds busyTimeout{60000};
-    /// Told, one line ("waiting for Shotwell to finish writing the library…"), when a read has waited a
+    /// Told, one line ("Waiting for Shotwell to finish writing the library…"), when a read has waited a
     /// second for Shotwell's lock; may be empty.
     std::function<void(const std::string&)> waiting;
 };

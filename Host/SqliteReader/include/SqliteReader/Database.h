@@ -72,7 +72,7 @@ struct Options {
     /// How long a statement waits in all for the application's lock to go, or a lock-free read for the
     /// application to stop writing, before it fails with Locked.
     std::chrono::milliseconds patience{60000};
-    /// Told once a wait has lasted a second ("waiting for digiKam to finish writing the library"), so
+    /// Told once a wait has lasted a second ("Waiting for digiKam to finish writing the library"), so
     /// that a front end can say why nothing moves.
     std::function<void(const std::string&)> waiting;
     /// Where a warning goes (a library read as it is on disk may lack its newest changes); empty means
