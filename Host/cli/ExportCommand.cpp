@@ -213,14 +213,19 @@ Foundation::Result<PhotoPaths> photoPaths(const ExportOptions& options) {
     return paths;
 }
 
-// The photos of the library, else of the paths, their warnings told through reporter.
+// The photos of the library, else of the paths, their warnings told through reporter; a wait for the
+// library's application is shown on bar.
 Foundation::Result<std::unique_ptr<ImageSource::RecordImageSource>> openPhotos(const ExportOptions& options,
-                                                                               PhotoPaths paths, Reporter& reporter) {
+                                                                               PhotoPaths paths, Reporter& reporter,
+                                                                               TerminalProgress* bar) {
     PhotoFolder::PhotoFolderSource::Options sourceOptions;
     sourceOptions.workers = options.jobs;
     sourceOptions.timeout = options.timeout;
     sourceOptions.warn = [&reporter](const std::string& message) { reporter.warning(message); };
-    if (options.library.named()) return openLibrarySource(options.library, sourceOptions.warn);
+    if (options.library.named())
+        return openLibrarySource(options.library, sourceOptions.warn, [bar](const std::string& notice) {
+            if (bar != nullptr) bar->showStage(notice, 0, 0);
+        });
     auto folders =
         PhotoFolder::PhotoFolderSource::open(std::move(paths.named), std::move(sourceOptions), std::move(paths.listed));
     if (!folders) return folders.error();
@@ -316,7 +321,7 @@ int exportThrough(HostSession& session, const ExportOptions& options, PhotoPaths
             reporter, drawn ? TerminalProgress::attach(*session.plugin, STDERR_FILENO,
                                                        TerminalProgress::styleForTerminal(std::getenv("TERM")))
                             : nullptr);
-        auto photos = openPhotos(options, std::move(paths), reporter);
+        auto photos = openPhotos(options, std::move(paths), reporter, progress.bar());
         if (!photos) {
             reporter.error(photos.error().message);
             return kExitFailure;

@@ -96,6 +96,7 @@ int printCounted(const LibraryChoice& choice, const std::function<Result<Counted
     }
     DigikamLibrary::LibraryOptions options;
     options.warn = [](const std::string& message) { std::cerr << "gleanery: warning: " << message << '\n'; };
+    options.waiting = [](const std::string& notice) { std::cerr << "gleanery: " << notice << '\n'; };
     auto library = DigikamLibrary::Library::open(location.value(), std::move(options));
     if (!library) {
         sayError(library.error().message);
@@ -142,11 +143,13 @@ void addLibraryExportOptions(CLI::App& exportCommand, LibraryChoice& choice) {
 }
 
 Foundation::Result<std::unique_ptr<ImageSource::RecordImageSource>> openLibrarySource(
-    const LibraryChoice& choice, std::function<void(const std::string&)> warn) {
+    const LibraryChoice& choice, std::function<void(const std::string&)> warn,
+    std::function<void(const std::string&)> waiting) {
     const auto location = locationOf(choice);
     if (!location) return Foundation::failure(location.error().message);
     DigikamLibrary::LibraryOptions options;
     options.warn = std::move(warn);
+    options.waiting = std::move(waiting);
     auto library = DigikamLibrary::Library::open(location.value(), std::move(options));
     if (!library) return Foundation::failure(library.error().message);
     const auto selection = Settings::spelledAsInLibrary(*library.value(), selectionOf(choice));

@@ -41,7 +41,8 @@ void addLibraryExportOptions(CLI::App& exportCommand, LibraryChoice& choice);
 /// Settings::spelledAsInLibrary matches them. Warnings (a collection not mounted) go to warn. The
 /// library's message when it cannot be opened or read, or holds no such album or tag.
 Foundation::Result<std::unique_ptr<ImageSource::RecordImageSource>> openLibrarySource(
-    const LibraryChoice& choice, std::function<void(const std::string&)> warn);
+    const LibraryChoice& choice, std::function<void(const std::string&)> warn,
+    std::function<void(const std::string&)> waiting = {});
 
 /// Print the library's albums (by the path --album takes, "/" for a collection's top) or tags (by path),
 /// one a line after the number of photos directly in it; answer the exit status.

@@ -130,7 +130,9 @@ void TerminalProgress::showStage(const std::string& status, std::size_t done, st
     if (begun) mStarted = Clock::now();
     const bool newStatus = begun || mStage->status != status;
     const auto photos = static_cast<double>(done), all = static_cast<double>(total);
-    mStage = Shown{all > 0 ? photos / all : 0.0, std::to_string(done) + " of " + std::to_string(total), photos, all,
+    // A stage of no photos (a wait) counts none.
+    mStage = Shown{all > 0 ? photos / all : 0.0,
+                   total > 0 ? std::to_string(done) + " of " + std::to_string(total) : std::string(), photos, all,
                    status};
     if (newStatus || done == total || Clock::now() - mLastDrawn >= kRedrawInterval) draw();
 }

@@ -47,7 +47,7 @@ public:
     void printLine(std::string_view line);
 
     /// Draws a stage of the host's own (reading the photos to choose from) while the sheet is not
-    /// shown: status, and done of total photos as the bar and the count.
+    /// shown: status, and done of total photos as the bar and the count (none when total is 0: a wait).
     void showStage(const std::string& status, std::size_t done, std::size_t total);
 
 private:

@@ -1,81 +1,35 @@
-// A darktable library's two files, read without ever holding a lock on them: darktable sets no busy
-// handler, so a write of its own that meets a reader's lock fails at once and is lost.
+// A darktable library's two files, read without ever holding a lock on them (SqliteReader's lock-free
+// reading): darktable sets no busy handler, so a write of its own that meets a reader's lock fails at
+// once and is lost.
 #pragma once
 
 #include <chrono>
-#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
-#include <string_view>
 
 #include "DarktableLibrary/Library.h"
-#include "Foundation/Result.h"
-
-struct sqlite3;
-struct sqlite3_stmt;
+#include "SqliteReader/Database.h"
 
 namespace DarktableLibrary {
 
-/// One result row, columns by position from 0; none stands for NULL. Valid during the row's callback.
-class Row {
-public:
-    explicit Row(sqlite3_stmt* statement) : mStatement(statement) {}
-    std::optional<std::int64_t> integer(int column) const;
-    std::optional<std::string_view> text(int column) const;
-
-private:
-    sqlite3_stmt* mStatement;
-};
-
-/// Why a statement or a read failed.
-struct QueryError {
-    enum class Kind {
-        NotADatabase,  ///< the file is no SQLite database
-        NoSuchTable,   ///< the schema lacks a table the statement reads
-        Other,         ///< a broken file, a write that did not end in time
-    };
-    Kind kind = Kind::Other;
-    std::string message;
-};
-
-using QueryResult = Foundation::Result<void, QueryError>;
-
-/// library.db as "main" and, once attached, data.db as "data", opened read-only for one read.
-class Connection {
-public:
-    ~Connection();
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-
-    /// Runs sql with parameters bound to its "?" placeholders in order, calling onRow for every row.
-    QueryResult query(std::string_view sql, std::span<const std::int64_t> parameters,
-                      const std::function<void(const Row&)>& onRow);
-    QueryResult query(std::string_view sql, const std::function<void(const Row&)>& onRow) {
-        return query(sql, {}, onRow);
-    }
-
-private:
-    friend class Database;
-    explicit Connection(sqlite3* db) : mDb(db) {}
-    QueryError lastError() const;
-
-    sqlite3* mDb;
-};
+using Parameter = SqliteReader::Parameter;
+using Row = SqliteReader::Row;
+using QueryError = SqliteReader::QueryError;
+using QueryResult = SqliteReader::QueryResult;
+/// library.db as "main" and, once attached, data.db as "data", for one read.
+using Connection = SqliteReader::Statements;
 
 class Database {
 public:
     /// Makes library (never created when missing) ready to read. Errors: CannotOpen naming the missing or
-    /// unreadable file, NotALibrary for what is not a regular file. A read waits up to patience for a
-    /// write of darktable's to end.
+    /// unreadable file, NotALibrary for what is not a regular file. A read waits up to patience for
+    /// darktable to stop writing, telling waiting once it has waited a second.
     static Result<std::unique_ptr<Database>> open(const std::filesystem::path& library,
-                                                  std::chrono::milliseconds patience);
-    ~Database();
-    Database(const Database&) = delete;
-    Database& operator=(const Database&) = delete;
+                                                  std::chrono::milliseconds patience,
+                                                  std::function<void(const std::string&)> waiting = {});
 
     /// Adds data (darktable's data.db) as "data" to every read. Errors: CannotOpen when it is missing
     /// (naming it, in a message about the library named where), NotALibrary when it is no database or
@@ -84,20 +38,13 @@ public:
 
     /// Runs reads on a connection of their own until they saw one state of the files: a read never
     /// takes a lock, so it is repeated when darktable wrote meanwhile. Answers what reads answered (its
-    /// error too), or Other when darktable kept writing for longer than patience.
-    QueryResult read(const std::function<QueryResult(Connection&)>& reads);
+    /// error too), or Locked when darktable kept writing for longer than patience.
+    QueryResult read(const std::function<QueryResult(Connection&)>& reads) { return mFiles->read(reads); }
 
 private:
-    struct Watched;
-    explicit Database(std::chrono::milliseconds patience);
-    Foundation::Result<std::unique_ptr<Connection>, QueryError> connect() const;
-    // Whether a write transaction holds either file, and the files' change counters.
-    bool writing() const;
-    std::uint64_t changes() const;
+    explicit Database(std::unique_ptr<SqliteReader::Database> files) : mFiles(std::move(files)) {}
 
-    std::chrono::milliseconds mPatience;
-    std::filesystem::path mLibrary, mData;
-    std::unique_ptr<Watched> mWatchedLibrary, mWatchedData;
+    std::unique_ptr<SqliteReader::Database> mFiles;
 };
 
 /// What fn made in one read of database (Database::read): fn's own answer, or ReadFailed naming where when

@@ -60,7 +60,7 @@ Result<std::unique_ptr<Library>> Library::open(const std::filesystem::path& path
     const std::filesystem::path data = library.parent_path() / kDataFile;
     const std::string description = library.string();
 
-    auto database = Database::open(library, options.busyTimeout);
+    auto database = Database::open(library, options.busyTimeout, options.waiting);
     if (!database) return database.error();
     std::unique_ptr<Library> opened(new Library(std::move(database.value()), description));
     Database& files = *opened->mDatabase;

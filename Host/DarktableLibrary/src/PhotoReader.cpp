@@ -69,7 +69,7 @@ Foundation::Result<Rows, QueryError> readRows(Connection& connection, const Reso
     const std::size_t batches = selection.everyRoll ? 1 : (selection.rolls.size() + kRollsPerQuery - 1) / kRollsPerQuery;
     const std::string keys = "m.key IN (" + std::to_string(kTitleKey) + ", " + std::to_string(kDescriptionKey) + ")";
     for (std::size_t batch = 0; batch < batches; ++batch) {
-        std::vector<std::int64_t> parameters;
+        std::vector<Parameter> parameters;
         if (!selection.everyRoll) {
             const std::size_t first = batch * kRollsPerQuery;
             const std::size_t last = std::min(selection.rolls.size(), first + kRollsPerQuery);

@@ -25,6 +25,7 @@ Result<int> versionOf(Connection& connection, const KnownRange& range, const std
                 return LibraryError{LibraryError::Kind::NotALibrary, notOurs + "not a database)"};
             case QueryError::Kind::NoSuchTable:
                 return LibraryError{LibraryError::Kind::NotALibrary, notOurs + "no db_info table)"};
+            case QueryError::Kind::Locked:
             case QueryError::Kind::Other:
                 return LibraryError{LibraryError::Kind::ReadFailed, where + ": " + read.error().message};
         }

@@ -327,10 +327,16 @@ TEST(LibraryFiles, GivesUpWhenDarktableHoldsTheFileLongerThanTheBusyTimeout) {
     const auto library = makeSample(dir.path());
     auto darktable = openForWriting(library);
     ASSERT_EQ(run(darktable.get(), "BEGIN EXCLUSIVE"), SQLITE_OK);
-    auto blocked = DarktableLibrarySource::open(library, {}, waiting(std::chrono::milliseconds(50)));
+    std::vector<std::string> notices;
+    LibraryOptions options = waiting(std::chrono::milliseconds(1200));
+    options.waiting = [&](const std::string& notice) { notices.push_back(notice); };
+    auto blocked = DarktableLibrarySource::open(library, {}, options);
     ASSERT_FALSE(blocked);
     EXPECT_EQ(blocked.error().kind, LibraryError::Kind::ReadFailed);
-    EXPECT_NE(blocked.error().message.find("locked"), std::string::npos) << blocked.error().message;
+    // Every read made again met the write: the message tells whose, and what to do.
+    EXPECT_EQ(blocked.error().message, library.string() + ": the library is locked by darktable (waited 1.2 s); try "
+                                                          "again when darktable has finished writing");
+    EXPECT_EQ(notices, std::vector<std::string>{"Waiting for darktable to finish writing the library\u2026"});
     run(darktable.get(), "COMMIT");
 }
 

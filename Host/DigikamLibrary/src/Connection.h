@@ -1,46 +1,22 @@
 // What the reader asks of a database: run a statement with bound parameters, visit its rows.
 #pragma once
 
-#include <cstdint>
 #include <functional>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "Foundation/Result.h"
 #include "DigikamLibrary/LibraryError.h"
+#include "SqliteReader/Database.h"
 
 namespace DigikamLibrary {
 
-/// A value bound to a statement's "?" placeholder, in order.
-using Parameter = std::variant<std::int64_t, std::string>;
-
-/// One result row, columns by position from 0; none stands for NULL.
-class Row {
-public:
-    virtual std::optional<std::int64_t> integer(int column) const = 0;
-    /// Valid until the next row.
-    virtual std::optional<std::string_view> text(int column) const = 0;
-
-protected:
-    ~Row() = default;
-};
-
-/// Why a statement failed.
-struct QueryError {
-    enum class Kind {
-        NoSuchTable,  ///< the schema lacks a table the statement reads
-        NotADatabase, ///< the file is not a database at all
-        Other,
-    };
-    Kind kind = Kind::Other;
-    std::string message;
-};
-
-/// Whether a statement ran, or why not.
-using QueryResult = Foundation::Result<void, QueryError>;
+// Statements, rows and failures are those of every library's SQLite file, the server's too.
+using Parameter = SqliteReader::Parameter;
+using Row = SqliteReader::Row;
+using QueryError = SqliteReader::QueryError;
+using QueryResult = SqliteReader::QueryResult;
 
 /// The ReadFailed error of a statement that failed during step ("reading the photos"):
 /// "<where>: <step>: <reason>", so that a lost connection tells what was being read.

@@ -1,4 +1,4 @@
-// The connections as the library opens them: through the shared object of the database clients,
+// The server connection as the library opens it: through the shared object of the database clients,
 // loaded on the first call.
 #include "DatabaseClients.h"
 
@@ -18,11 +18,6 @@ LibraryError cannotLoad(const std::string& where) {
 }
 
 }  // namespace
-
-Result<std::unique_ptr<Connection>> openSqlite(const std::filesystem::path& path, std::chrono::milliseconds busyTimeout) {
-    if (!databaseClients()) return cannotLoad(path.string());
-    return static_cast<const DatabaseClients*>(*databaseClients())->sqlite(path, busyTimeout);
-}
 
 Result<std::unique_ptr<Connection>> openMariadb(const ServerLocation& location, std::chrono::milliseconds timeout) {
     if (!databaseClients()) return cannotLoad(describe(LibraryLocation(location)));

@@ -1,15 +1,13 @@
-// SQLite and MariaDB Connector/C behind a shared object of their own, loaded when a library is first
-// opened: a run that reads photo folders never loads them, nor the TLS libraries the connector brings.
+// MariaDB Connector/C behind a shared object of its own, loaded when a server library is first
+// opened: a run that reads photo folders never loads it, nor the TLS libraries it brings.
 #pragma once
 
 #include "MariadbConnection.h"
-#include "SqliteConnection.h"
 
 namespace DigikamLibrary {
 
-/// The shared object's connections, as SqliteConnection.h and MariadbConnection.h declare them.
+/// The shared object's connection, as MariadbConnection.h declares it.
 struct DatabaseClients {
-    decltype(&openSqlite) sqlite;
     decltype(&openMariadb) mariadb;
 };
 

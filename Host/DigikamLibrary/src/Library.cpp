@@ -61,8 +61,9 @@ Result<std::unique_ptr<Library>> Library::open(const LibraryLocation& location, 
     }
     const std::string description = describe(resolved);
     auto connection = std::holds_alternative<SqliteLocation>(resolved)
-                          ? openSqlite(std::get<SqliteLocation>(resolved).path, options.busyTimeout)
-                          : openMariadb(std::get<ServerLocation>(resolved), options.busyTimeout);
+                          ? openSqlite(std::get<SqliteLocation>(resolved).path, options.busyTimeout,
+                                       options.waiting, options.warn)
+                          : openMariadb(std::get<ServerLocation>(resolved), options.serverTimeout);
     if (!connection) return connection.error();
 
     std::unique_ptr<Library> library(new Library(std::move(connection.value()), description, std::move(options)));

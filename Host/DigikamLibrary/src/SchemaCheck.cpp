@@ -74,6 +74,7 @@ Result<int> checkSchema(Connection& connection, const std::string& where) {
             case QueryError::Kind::NoSuchTable:
                 return LibraryError{LibraryError::Kind::NotALibrary,
                                     where + ": not a digiKam library (no Settings table)"};
+            case QueryError::Kind::Locked:
             case QueryError::Kind::Other: return readFailed(where, "reading the schema version", read.error());
         }
     }

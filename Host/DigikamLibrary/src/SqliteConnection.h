@@ -3,15 +3,20 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "Connection.h"
 #include "DigikamLibrary/LibraryError.h"
 
 namespace DigikamLibrary {
 
-/// Opens path read-only (SQLITE_OPEN_READONLY, a "file:" URI with mode=ro): the file is never written,
-/// nor created when missing. A query that meets a writer's lock waits up to busyTimeout.
-Result<std::unique_ptr<Connection>> openSqlite(const std::filesystem::path& path, std::chrono::milliseconds busyTimeout);
+/// Opens path read-only (SqliteReader::open): the file is never written, nor created when missing. A
+/// query that meets digiKam's lock waits up to patience in all, telling waiting once it has waited a
+/// while; warn takes what a read of a WAL library in a folder the user cannot write may lack.
+Result<std::unique_ptr<Connection>> openSqlite(const std::filesystem::path& path, std::chrono::milliseconds patience,
+                                               std::function<void(const std::string&)> waiting = {},
+                                               std::function<void(const std::string&)> warn = {});
 
 }  // namespace DigikamLibrary

@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <optional>
+#include <thread>
 
 #include "Connection.h"
 #include "DigikamLibrary/DigikamLibrarySource.h"
@@ -12,6 +15,7 @@
 #include "PhotoReader.h"
 #include "SelectionResolver.h"
 #include "SqliteConnection.h"
+#include "TestSupport/ChildProcess.h"
 #include "TestSupport/Files.h"
 #include "TestSupport/HeapWatch.h"
 #include "TestSupport/TemporaryDirectory.h"
@@ -154,6 +158,132 @@ TEST(SqliteLibrary, ReadsBesideAPendingWriteAndGivesUpAfterTheBusyTimeout) {
     EXPECT_NE(blocked.error().message.find("locked"), std::string::npos) << blocked.error().message;
     EXPECT_GE(waited, std::chrono::milliseconds(150));
     sqlite3_exec(digikam.get(), "COMMIT", nullptr, nullptr, nullptr);
+}
+
+// Another process that writes the library as digiKam's scan does: it takes the write lock, gives every
+// photo one star and commits after hold, or once the test releases it.
+TestSupport::ChildProcess writingDigikam(const std::filesystem::path& path, std::optional<std::chrono::seconds> hold) {
+    return TestSupport::ChildProcess([path, hold](TestSupport::ChildProcess& self) {
+        auto digikam = openForWriting(path);
+        if (sqlite3_exec(digikam.get(), "BEGIN EXCLUSIVE; UPDATE ImageInformation SET rating = 1", nullptr, nullptr,
+                         nullptr) != SQLITE_OK)
+            return 1;
+        self.ready();
+        if (hold)
+            std::this_thread::sleep_for(*hold);
+        else
+            self.waitForRelease();
+        return sqlite3_exec(digikam.get(), "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : 2;
+    });
+}
+
+TEST(SqliteLibrary, WaitsForAWriteOfDigikamsThatHoldsTheLockForSecondsAndSaysSo) {
+    TemporaryDirectory dir;
+    const auto path = makeSampleFile(dir);
+    auto digikam = writingDigikam(path, std::chrono::seconds(12));
+    ASSERT_TRUE(digikam.waitUntilReady());
+    std::vector<std::string> notices;
+    LibraryOptions options;
+    options.warn = [](const std::string&) {};
+    options.waiting = [&](const std::string& notice) { notices.push_back(notice); };
+    auto source = DigikamLibrarySource::open(SqliteLocation{path}, {}, options);
+    ASSERT_TRUE(source) << source.error().message;
+    // What digiKam wrote is what is read.
+    EXPECT_EQ(source.value()->imageRatingAtIndex(3), 1);
+    EXPECT_EQ(notices, std::vector<std::string>{"Waiting for digiKam to finish writing the library\u2026"});
+    EXPECT_EQ(digikam.wait(), 0);
+}
+
+TEST(SqliteLibrary, ALockHeldLongerThanTheWaitFailsNamingDigikamsLock) {
+    TemporaryDirectory dir;
+    const auto path = makeSampleFile(dir);
+    auto digikam = writingDigikam(path, std::nullopt);
+    ASSERT_TRUE(digikam.waitUntilReady());
+    std::vector<std::string> notices;
+    LibraryOptions options = quietly(std::chrono::milliseconds(1500));
+    options.waiting = [&](const std::string& notice) { notices.push_back(notice); };
+    auto blocked = DigikamLibrarySource::open(SqliteLocation{path}, {}, options);
+    ASSERT_FALSE(blocked);
+    EXPECT_EQ(blocked.error().kind, LibraryError::Kind::ReadFailed);
+    EXPECT_EQ(blocked.error().message, path.string() + ": the library is locked by digiKam (waited 1.5 s); try again "
+                                                       "when digiKam has finished writing");
+    EXPECT_EQ(notices.size(), 1u);
+    EXPECT_EQ(digikam.wait(), 0);
+}
+
+// A WAL library in a folder its reader may not write: what digiKam leaves of its -wal and -shm files
+// when it has closed the library (or stopped), read as a user without write rights.
+TEST(SqliteLibrary, AWalLibraryInAFolderTheUserCannotWriteIsReadAsItIsOnDisk) {
+    struct Case {
+        const char* left;
+        bool wal, shm;
+        std::int32_t rating;  // of the photo digiKam's last write, kept in the -wal file, rated 1
+        bool warned;
+    };
+    const Case cases[] = {
+        {"the -wal and -shm files", true, true, 1, false},
+        {"the -shm file", false, true, 4, false},
+        {"neither", false, false, 4, false},
+        {"the -wal file with a write in it", true, false, 4, true},
+    };
+    TemporaryDirectory dir;
+    const auto made = makeSampleFile(dir);
+    {
+        // Read once beforehand, as the user the test runs as: what libraries the reader loads are loaded.
+        auto plain = DigikamLibrarySource::open(SqliteLocation{made}, {}, quietly());
+        ASSERT_TRUE(plain) << plain.error().message;
+        ASSERT_EQ(plain.value()->imageRatingAtIndex(3), 4);
+    }
+    auto digikam = openForWriting(made);
+    ASSERT_EQ(sqlite3_exec(digikam.get(),
+                           "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; PRAGMA wal_checkpoint(TRUNCATE);"
+                           " UPDATE ImageInformation SET rating = 1",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(digikam.get());
+    namespace fs = std::filesystem;
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    for (const auto& test : cases) {
+        SCOPED_TRACE(std::string("left: ") + test.left);
+        const fs::path folder = dir / (std::string("wal-") + (test.wal ? "w" : "") + (test.shm ? "s" : ""));
+        fs::create_directory(folder);
+        // Copied while digiKam has the library open, as a stopped digiKam leaves it.
+        fs::copy_file(made, folder / "digikam4.db");
+        if (test.wal) fs::copy_file(made.string() + "-wal", folder / "digikam4.db-wal");
+        if (test.shm) fs::copy_file(made.string() + "-shm", folder / "digikam4.db-shm");
+        for (const auto& entry : fs::directory_iterator(folder))
+            fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+
+        TestSupport::ChildProcess reader([&](TestSupport::ChildProcess& self) {
+            if (const std::string dropped = TestSupport::dropRoot(); !dropped.empty()) {
+                self.tell(dropped);
+                return 1;
+            }
+            if (::access(folder.c_str(), W_OK) == 0) {
+                self.tell("the folder is writable");
+                return 1;
+            }
+            int warnings = 0;
+            LibraryOptions options;
+            options.warn = [&](const std::string& warning) { warnings += warning.find("-wal") != std::string::npos; };
+            auto source = DigikamLibrarySource::open(SqliteLocation{folder}, {}, options);
+            if (!source) {
+                self.tell(source.error().message);
+                return 1;
+            }
+            self.tell(std::to_string(source.value()->imageCount()) + " photos, rated " +
+                      std::to_string(source.value()->imageRatingAtIndex(3)) + ", " + std::to_string(warnings) +
+                      " warnings");
+            return 0;
+        });
+        EXPECT_EQ(reader.wait(), 0) << reader.heard();
+        EXPECT_EQ(reader.heard(), "7 photos, rated " + std::to_string(test.rating) + ", " + (test.warned ? "1" : "0") +
+                                      " warnings");
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
+    }
 }
 
 // Counts the statements a read runs.

@@ -21,7 +21,7 @@ int Library::schemaVersion() const { return mTables->schema.version; }
 
 Result<std::unique_ptr<Library>> Library::open(const std::filesystem::path& path, LibraryOptions options) {
     const auto file = libraryFile(path);
-    auto database = Database::open(file, options.busyTimeout);
+    auto database = openDatabase(file, options);
     if (!database) return database.error();
     std::unique_ptr<Library> library(new Library(std::move(database.value()), file.string()));
     auto schema = checkSchema(*library->mDatabase, library->mDescription);

@@ -25,7 +25,7 @@ Result<Schema> checkSchema(Database& database, const std::string& where) {
         if (const auto name = row.text(0)) tables.emplace(*name);
     });
     if (!listed) {
-        if (listed.error().notADatabase) return notALibrary(where, "not a database");
+        if (listed.error().kind == QueryFailure::Kind::NotADatabase) return notALibrary(where, "not a database");
         return LibraryError{LibraryError::Kind::ReadFailed, where + ": " + listed.error().message};
     }
     if (!tables.contains("VersionTable")) return notALibrary(where, "no VersionTable");

@@ -10,6 +10,7 @@
 #include "Database.h"
 #include "LibraryFixture.h"
 #include "ShotwellLibrary/ShotwellLibrarySource.h"
+#include "TestSupport/ChildProcess.h"
 #include "TestSupport/Environment.h"
 #include "TestSupport/Files.h"
 #include "TestSupport/TemporaryDirectory.h"
@@ -158,7 +159,7 @@ TEST(LibraryFile, HoldsNoLockOnceReadSoShotwellCanWrite) {
 TEST(LibraryFile, TheConnectionWritesNothing) {
     TemporaryDirectory dir;
     const auto path = makeSample(dir, dir / "photo.db");
-    auto database = Database::open(path, std::chrono::milliseconds(0));
+    auto database = openDatabase(path, waiting(std::chrono::milliseconds(0)));
     ASSERT_TRUE(database) << database.error().message;
     for (const char* write : {"CREATE TABLE Notes (text TEXT)", "UPDATE PhotoTable SET rating = 1", "PRAGMA user_version = 7"}) {
         SCOPED_TRACE(write);
@@ -171,7 +172,7 @@ TEST(LibraryFile, TheConnectionWritesNothing) {
 TEST(LibraryFile, ASnapshotHoldsItsReadUntilItEndsAndNoLonger) {
     TemporaryDirectory dir;
     const auto path = makeSample(dir, dir / "photo.db");
-    auto database = Database::open(path, std::chrono::milliseconds(0));
+    auto database = openDatabase(path, waiting(std::chrono::milliseconds(0)));
     ASSERT_TRUE(database) << database.error().message;
     auto shotwell = openForWriting(path);
     const auto countPhotos = [&] {
@@ -223,6 +224,33 @@ TEST(LibraryFile, ReadsBesideAPendingWriteAndAfterAShortOne) {
     writer.join();
     ASSERT_TRUE(after) << after.error().message;
     EXPECT_EQ(ratingOf(*after.value(), "paris.jpg"), 2);
+}
+
+// Shotwell in a process of its own holds its write lock until released: the read waits, says so, and
+// fails naming Shotwell's lock.
+TEST(LibraryFile, ALockHeldLongerThanTheWaitFailsNamingShotwellsLock) {
+    TemporaryDirectory dir;
+    const auto path = makeSample(dir, dir / "photo.db");
+    TestSupport::ChildProcess shotwell([&](TestSupport::ChildProcess& self) {
+        auto writer = openForWriting(path);
+        if (sqlite3_exec(writer.get(), "BEGIN EXCLUSIVE; UPDATE PhotoTable SET rating = 1", nullptr, nullptr, nullptr) !=
+            SQLITE_OK)
+            return 1;
+        self.ready();
+        self.waitForRelease();
+        return sqlite3_exec(writer.get(), "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : 2;
+    });
+    ASSERT_TRUE(shotwell.waitUntilReady());
+    std::vector<std::string> notices;
+    LibraryOptions options = waiting(std::chrono::milliseconds(1500));
+    options.waiting = [&](const std::string& notice) { notices.push_back(notice); };
+    auto blocked = ShotwellLibrarySource::open(path, {}, options);
+    ASSERT_FALSE(blocked);
+    EXPECT_EQ(blocked.error().kind, LibraryError::Kind::ReadFailed);
+    EXPECT_EQ(blocked.error().message, path.string() + ": the library is locked by Shotwell (waited 1.5 s); try again "
+                                                       "when Shotwell has finished writing");
+    EXPECT_EQ(notices, std::vector<std::string>{"Waiting for Shotwell to finish writing the library\u2026"});
+    EXPECT_EQ(shotwell.wait(), 0);
 }
 
 TEST(LibraryFile, GivesUpOnALockHeldPastTheBusyTimeout) {

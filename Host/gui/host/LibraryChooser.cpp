@@ -83,9 +83,18 @@ Foundation::Result<std::unique_ptr<LibraryChooser>> LibraryChooser::open(const L
     DigikamLibrary::LibraryOptions options;
     // A collection whose volume is not mounted is no failure of an export.
     options.warn = [](const std::string& message) { std::cerr << "gleanery-gui: warning: " << message << '\n'; };
+    // A wait for digiKam's lock is told where the chooser tells why photos cannot be read, once it is there.
+    const auto shownIn = std::make_shared<LibraryChooser*>(nullptr);
+    options.waiting = [shownIn](const std::string& notice) {
+        if (*shownIn != nullptr)
+            (*shownIn)->showWaiting(notice);
+        else
+            std::cerr << "gleanery-gui: " << notice << '\n';
+    };
     auto library = DigikamLibrary::Library::open(location, std::move(options));
     if (!library) return Foundation::failure(library.error().message);
     std::unique_ptr<LibraryChooser> chooser(new LibraryChooser(std::move(library.value()), parent));
+    *shownIn = chooser.get();
     if (auto filled = chooser->fillLists(); !filled) return filled.error();
     return chooser;
 }
@@ -189,5 +198,12 @@ void LibraryChooser::applySelection() {
 }
 
 QString LibraryChooser::problem() const { return mProblem->text(); }
+
+void LibraryChooser::showWaiting(const std::string& notice) {
+    mProblem->setText(QString::fromStdString(notice));
+    mProblem->show();
+    // The read waits on this thread: the text is painted now, not when the event loop comes round.
+    mProblem->repaint();
+}
 
 }  // namespace GuiHost

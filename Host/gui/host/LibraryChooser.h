@@ -69,6 +69,8 @@ public:
     QSpinBox* ratingBox() const { return mRating; }
     /// Why the last selection could not be read; empty while it could.
     QString problem() const;
+    /// Shows notice (a wait for digiKam's lock) where problem() is shown, until the selection is read.
+    void showWaiting(const std::string& notice);
 
 private:
     LibraryChooser(std::unique_ptr<DigikamLibrary::Library> library, QWidget* parent);

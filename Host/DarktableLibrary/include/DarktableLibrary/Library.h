@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,9 +24,12 @@ struct LibraryTables;
 
 /// How a library is read.
 struct LibraryOptions {
-    /// How long a read waits for darktable to finish a write to the library (or to pause between writes)
-    /// before it fails.
-    std::chrono::milliseconds busyTimeout{5000};
+    /// How long a read waits in all for darktable to finish a write to the library (or to pause between
+    /// writes) before it fails naming darktable's writes.
+    std::chrono::milliseconds busyTimeout{60000};
+    /// Told, one line ("Waiting for darktable to finish writing the library…"), when a read has waited a
+    /// second for darktable; may be empty.
+    std::function<void(const std::string&)> waiting;
 };
 
 /// The library.db versions (db_info's "version") this reader accepts: 35 made datetime_taken a number, and

@@ -22,8 +22,14 @@ struct LibraryOptions {
     /// Where warnings go (a collection whose volume is not mounted), one line each; empty means
     /// Foundation::Log.
     std::function<void(const std::string&)> warn;
-    /// How long a read waits for digiKam to finish a write that holds the SQLite file, or for the server.
-    std::chrono::milliseconds busyTimeout{5000};
+    /// How long a read waits in all for digiKam to finish a write that holds the SQLite file (a large
+    /// scan holds it for many seconds) before it fails naming digiKam's lock.
+    std::chrono::milliseconds busyTimeout{60000};
+    /// Told, one line ("Waiting for digiKam to finish writing the library…"), when a read has waited a
+    /// second for digiKam's lock, so that a front end can say why nothing moves; may be empty.
+    std::function<void(const std::string&)> waiting;
+    /// How long a connection to the server, and each of its reads, may take.
+    std::chrono::milliseconds serverTimeout{5000};
 };
 
 using AlbumInfo = ImageSource::AlbumInfo;

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,9 +11,13 @@
 #include "ImageSource/PhotoLibrary.h"
 #include "ShotwellLibrary/LibraryLocation.h"
 
+namespace SqliteReader {
+class Database;
+}  // namespace SqliteReader
+
 namespace ShotwellLibrary {
 
-class Database;
+using Database = SqliteReader::Database;
 struct LibraryTables;
 
 using LibraryError = ImageSource::LibraryError;
@@ -24,8 +29,12 @@ using TagInfo = ImageSource::TagInfo;
 
 /// How a library is read.
 struct LibraryOptions {
-    /// How long a read waits for Shotwell to finish a write that holds the file.
-    std::chrono::milliseconds busyTimeout{5000};
+    /// How long a read waits in all for Shotwell to finish a write that holds the file before it fails
+    /// naming Shotwell's lock.
+    std::chrono::milliseconds busyTimeout{60000};
+    /// Told, one line ("Waiting for Shotwell to finish writing the library…"), when a read has waited a
+    /// second for Shotwell's lock; may be empty.
+    std::function<void(const std::string&)> waiting;
 };
 
 /// The schema versions (VersionTable.schema_version) this reader accepts: 17 gave PhotoTable its

@@ -1,0 +1,85 @@
+// The reader's own answers, for a locking and a lock-free database alike: statements with parameters,
+// attached files, what fails and how, and how waits are told.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "SqliteReader/Database.h"
+#include "TestSupport/Files.h"
+#include "TestSupport/TemporaryDirectory.h"
+
+namespace {
+
+using namespace SqliteReader;
+using TestSupport::TemporaryDirectory;
+
+void make(const std::filesystem::path& path, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+Options readingAs(bool lockFree) {
+    Options options;
+    options.application = "the test";
+    options.patience = std::chrono::milliseconds(0);
+    options.lockFree = lockFree;
+    return options;
+}
+
+TEST(SqliteReader, BothWaysReadTheFileAndItsAttachedOnesWithParameters) {
+    TemporaryDirectory dir;
+    make(dir / "main.db", "CREATE TABLE t (id INTEGER, name TEXT); INSERT INTO t VALUES (1, 'one'), (2, NULL)");
+    make(dir / "other.db", "CREATE TABLE u (id INTEGER, note TEXT); INSERT INTO u VALUES (2, 'two''s note')");
+    TestSupport::writeFile(dir / "bytes.db", "these bytes are no database, as the header tells at once........");
+    for (const bool lockFree : {false, true}) {
+        SCOPED_TRACE(lockFree ? "lock-free" : "locking");
+        auto database = open(dir / "main.db", readingAs(lockFree));
+        ASSERT_TRUE(database) << database.error().message;
+        ASSERT_TRUE(database.value()->attach(dir / "other.db", "other"));
+        const auto notOne = database.value()->attach(dir / "bytes.db", "bytes");
+        ASSERT_FALSE(notOne);
+        EXPECT_EQ(notOne.error().kind, QueryError::Kind::NotADatabase) << notOne.error().message;
+
+        std::vector<std::string> seen;
+        const Parameter parameters[] = {std::int64_t{2}, std::string("two's note")};
+        const auto read = database.value()->read([&](Statements& statements) {
+            return statements.query("SELECT t.id, t.name, u.note FROM main.t JOIN other.u USING (id)"
+                                    " WHERE t.id = ? AND u.note = ?",
+                                    parameters, [&](const Row& row) {
+                                        seen.push_back(std::to_string(row.integer(0).value_or(-1)) + " " +
+                                                       std::string(row.text(1).value_or("NULL")) + " " +
+                                                       std::string(row.text(2).value_or("NULL")));
+                                    });
+        });
+        ASSERT_TRUE(read) << read.error().message;
+        EXPECT_EQ(seen, std::vector<std::string>{"2 NULL two's note"});
+
+        const auto missing = database.value()->query("SELECT * FROM nowhere", [](const Row&) {});
+        ASSERT_FALSE(missing);
+        EXPECT_EQ(missing.error().kind, QueryError::Kind::NoSuchTable);
+        const auto written = database.value()->query("INSERT INTO t VALUES (3, 'three')", [](const Row&) {});
+        EXPECT_FALSE(written) << "the file must never be written";
+    }
+}
+
+TEST(SqliteReader, OnlyALockingDatabaseHoldsASnapshotOfItsOwn) {
+    TemporaryDirectory dir;
+    make(dir / "main.db", "CREATE TABLE t (id INTEGER)");
+    for (const bool lockFree : {false, true}) {
+        SCOPED_TRACE(lockFree ? "lock-free" : "locking");
+        auto database = open(dir / "main.db", readingAs(lockFree));
+        ASSERT_TRUE(database) << database.error().message;
+        Database::Snapshot snapshot(*database.value());
+        EXPECT_EQ(snapshot.begin().ok(), !lockFree);
+    }
+}
+
+TEST(SqliteReader, WaitsAreToldToATenthOfASecond) {
+    const std::pair<int, const char*> cases[] = {
+        {0, "waited 0 s"}, {60000, "waited 60 s"}, {1500, "waited 1.5 s"}, {1249, "waited 1.2 s"}, {1950, "waited 2 s"}};
+    for (const auto& [milliseconds, text] : cases)
+        EXPECT_EQ(waitedText(std::chrono::milliseconds(milliseconds)), text) << milliseconds;
+}
+
+}  // namespace
