@@ -1182,6 +1182,12 @@ TEST_F(CliTest, ShellCompletionsAskTheProgramForCommandsOptionsFieldsAndFormats)
         {{"gleanery", "export", "-o", "x.csv", "--fields", "c"}, {"comments", "created"}},
         // A date is no file name.
         {{"gleanery", "export", "--since", ""}, {}},
+        // The libraries' options, and an option after one whose library path is optional.
+        {{"gleanery", "export", "--sh"}, {"--shotwell"}},
+        {{"gleanery", "albums", "--d"}, {"--darktable", "--digikam", "--digikam-server"}},
+        {{"gleanery", "tags", "--shotwell", "--da"}, {"--darktable"}},
+        {{"gleanery", "export", "--shotwell", "--min-r"}, {"--min-rating"}},
+        {{"gleanery", "tags", "--digikam-server", ""}, {}},
     };
     for (const Case& c : cases) {
         std::string words;
