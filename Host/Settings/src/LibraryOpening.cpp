@@ -1,10 +1,11 @@
-// The chosen library opened through its application's room; the usual places looked up here, so
-// that a missing one is told as such rather than as a missing file.
+// The chosen library opened through its application's room (Shotwell's and darktable's in the shared
+// object of LibraryReaders.h); the usual places looked up here, so that a missing one is told as such
+// rather than as a missing file.
 #include "Settings/LibraryOpening.h"
 
-#include "DarktableLibrary/Library.h"
 #include "DigikamLibrary/Library.h"
-#include "ShotwellLibrary/Library.h"
+#include "Foundation/SharedObject.h"
+#include "LibraryReaders.h"
 
 namespace Settings {
 
@@ -14,10 +15,12 @@ using ImageSource::LibraryError;
 using ImageSource::LibraryResult;
 using ImageSource::PhotoLibrary;
 
-template <class Opened>
-LibraryResult<std::unique_ptr<PhotoLibrary>> asPhotoLibrary(Opened opened) {
-    if (!opened) return opened.error();
-    return std::unique_ptr<PhotoLibrary>(std::move(opened.value()));
+// The readers, loaded on the first call; an error naming what was being done when they cannot be.
+LibraryResult<const LibraryReaders*> readers(const std::string& where) {
+    static const Foundation::Result<void*> entry =
+        Foundation::sharedObjectEntry(GLEANERY_LIBRARY_READERS, kLibraryReadersEntry);
+    if (!entry) return LibraryError{LibraryError::Kind::CannotOpen, where + ": " + entry.error().message};
+    return static_cast<const LibraryReaders*>(*entry);
 }
 
 LibraryResult<DigikamLibrary::LibraryLocation> digikamLocation(const ChosenLibrary& chosen) {
@@ -55,15 +58,16 @@ std::string_view applicationName(LibraryApplication application) {
 }
 
 LibraryResult<std::filesystem::path> usualLibraryPath(LibraryApplication application) {
-    switch (application) {
-        case LibraryApplication::Shotwell: return ShotwellLibrary::defaultLibraryPath();
-        case LibraryApplication::Darktable:
-            if (auto usual = DarktableLibrary::defaultLibraryPath()) return *usual;
-            return LibraryError{LibraryError::Kind::CannotOpen,
-                                "darktable's usual place is unknown: neither XDG_CONFIG_HOME nor HOME is set"};
-        case LibraryApplication::Digikam: break;
-    }
-    return LibraryError{LibraryError::Kind::CannotOpen, "digiKam has no usual place: name its digikam4.db"};
+    if (application == LibraryApplication::Digikam)
+        return LibraryError{LibraryError::Kind::CannotOpen, "digiKam has no usual place: name its digikam4.db"};
+    const std::string name(applicationName(application));
+    const auto loaded = readers(name + "'s usual place");
+    if (!loaded) return loaded.error();
+    const bool shotwell = application == LibraryApplication::Shotwell;
+    if (auto usual = (shotwell ? loaded.value()->shotwellUsualPath : loaded.value()->darktableUsualPath)())
+        return *usual;
+    return LibraryError{LibraryError::Kind::CannotOpen,
+                        name + "'s usual place is unknown: neither XDG_CONFIG_HOME nor HOME is set"};
 }
 
 LibraryResult<std::unique_ptr<PhotoLibrary>> openLibrary(const ChosenLibrary& chosen,
@@ -73,7 +77,9 @@ LibraryResult<std::unique_ptr<PhotoLibrary>> openLibrary(const ChosenLibrary& ch
         if (!location) return location.error();
         DigikamLibrary::LibraryOptions options;
         options.warn = std::move(warn);
-        return asPhotoLibrary(DigikamLibrary::Library::open(location.value(), std::move(options)));
+        auto library = DigikamLibrary::Library::open(location.value(), std::move(options));
+        if (!library) return library.error();
+        return std::unique_ptr<PhotoLibrary>(std::move(library.value()));
     }
     std::filesystem::path path = chosen.path;
     if (chosen.atUsualPlace()) {
@@ -81,8 +87,10 @@ LibraryResult<std::unique_ptr<PhotoLibrary>> openLibrary(const ChosenLibrary& ch
         if (!usual) return usual.error();
         path = std::move(usual.value());
     }
-    if (chosen.application == LibraryApplication::Shotwell) return asPhotoLibrary(ShotwellLibrary::Library::open(path));
-    return asPhotoLibrary(DarktableLibrary::Library::open(path));
+    const auto loaded = readers(path.string());
+    if (!loaded) return loaded.error();
+    if (chosen.application == LibraryApplication::Shotwell) return loaded.value()->openShotwell(path);
+    return loaded.value()->openDarktable(path);
 }
 
 }  // namespace Settings
