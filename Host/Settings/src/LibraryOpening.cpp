@@ -15,6 +15,8 @@ using ImageSource::LibraryError;
 using ImageSource::LibraryResult;
 using ImageSource::PhotoLibrary;
 
+constexpr const char* kNoDigikamUsualPlace = "digiKam has no usual place: name its digikam4.db";
+
 // The readers, loaded on the first call; an error naming what was being done when they cannot be.
 LibraryResult<const LibraryReaders*> readers(const std::string& where) {
     static const Foundation::Result<void*> entry =
@@ -25,8 +27,7 @@ LibraryResult<const LibraryReaders*> readers(const std::string& where) {
 
 LibraryResult<DigikamLibrary::LibraryLocation> digikamLocation(const ChosenLibrary& chosen) {
     if (!chosen.server) {
-        if (chosen.path.empty())
-            return LibraryError{LibraryError::Kind::CannotOpen, "digiKam has no usual place: name its digikam4.db"};
+        if (chosen.path.empty()) return LibraryError{LibraryError::Kind::CannotOpen, kNoDigikamUsualPlace};
         return DigikamLibrary::LibraryLocation(DigikamLibrary::SqliteLocation{chosen.path});
     }
     auto server = DigikamLibrary::parseServerDescriptor(*chosen.server);
@@ -59,7 +60,7 @@ std::string_view applicationName(LibraryApplication application) {
 
 LibraryResult<std::filesystem::path> usualLibraryPath(LibraryApplication application) {
     if (application == LibraryApplication::Digikam)
-        return LibraryError{LibraryError::Kind::CannotOpen, "digiKam has no usual place: name its digikam4.db"};
+        return LibraryError{LibraryError::Kind::CannotOpen, kNoDigikamUsualPlace};
     const std::string name(applicationName(application));
     const auto loaded = readers(name + "'s usual place");
     if (!loaded) return loaded.error();

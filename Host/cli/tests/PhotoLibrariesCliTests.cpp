@@ -374,6 +374,19 @@ TEST_F(PhotoLibrariesCliTest, RecordedOnlyLeavesOutTheFileNameAsTitleAndTheFileT
             EXPECT_EQ(recorded[i]["RatingKey"], filled["RatingKey"]);
         }
     }
+    // The same through a filter that chooses the photos: the answers reach the library's own source.
+    for (const TestLibrary* library : libraries()) {
+        SCOPED_TRACE(library->option + " --since");
+        std::vector<std::string> filled, recorded;
+        for (const json& photo : exportAll(*library, {"--since", "2024-05-02"})) filled.push_back(photo["TitleKey"]);
+        for (const json& photo : exportAll(*library, {"--since", "2024-05-02", "--recorded-only"}))
+            recorded.push_back(photo["TitleKey"]);
+        using Titles = std::vector<std::string>;
+        const bool shotwell = library->option == "--shotwell";
+        const Titles darktable = {"Paris «soir»", "Paris, second take"};
+        EXPECT_EQ(filled, shotwell ? Titles({"Paris «soir»", "rejected"}) : darktable);
+        EXPECT_EQ(recorded, shotwell ? Titles({"Paris «soir»", ""}) : darktable);
+    }
     // Shotwell's photo without an exposure time has a date only from its file.
     const std::vector<json> shotwell = exportAll(*sShotwell, {"--recorded-only"});
     ASSERT_EQ(shotwell.size(), 4u);

@@ -45,6 +45,8 @@ ImageSource::LibraryResult<std::filesystem::path> usualLibraryPath(LibraryApplic
 /// application's Library::open (a bad descriptor or password file, a missing file, not such a library,
 /// a schema too old or too new), and CannotOpen naming where it looked when the usual place holds no
 /// library ("no Shotwell library at its usual place, /home/me/.local/share/shotwell/data/photo.db").
+/// Shotwell's and darktable's readers are loaded on the first call that needs them (CannotOpen with the
+/// loader's reason when they cannot be), so that a program that reads no such library never loads SQLite.
 ImageSource::LibraryResult<std::unique_ptr<ImageSource::PhotoLibrary>> openLibrary(
     const ChosenLibrary& chosen, std::function<void(const std::string&)> warn = {});
 
