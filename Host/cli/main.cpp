@@ -111,9 +111,9 @@ int main(int argc, char** argv) {
     fieldsCommand->add_flag("-l,--long", fieldSources, "Tell where each field's value comes from");
     CLI::App* formatsCommand = app.add_subcommand("formats", "List the formats: description and extension");
     Cli::LibraryChoice listed;
-    CLI::App* albumsCommand = app.add_subcommand("albums", "List a digiKam library's albums with their photo counts");
+    CLI::App* albumsCommand = app.add_subcommand("albums", "List a library's albums with their photo counts");
     Cli::addLibraryOptions(*albumsCommand, listed);
-    CLI::App* tagsCommand = app.add_subcommand("tags", "List a digiKam library's tags with their photo counts");
+    CLI::App* tagsCommand = app.add_subcommand("tags", "List a library's tags with their photo counts");
     Cli::addLibraryOptions(*tagsCommand, listed);
     std::string helpTopic;
     CLI::App* helpCommand = app.add_subcommand("help", "Show the help of gleanery or of COMMAND");
@@ -129,7 +129,8 @@ int main(int argc, char** argv) {
     try {
         app.parse(argc, argv);
         if (exportCommand->parsed() && options.paths.empty() && !options.filesFrom && !options.library.named())
-            return Cli::reportUsageError("export needs a PATH, --files-from or a library (--digikam)", "export");
+            return Cli::reportUsageError(
+                "export needs a PATH, --files-from or a library (--digikam, --shotwell, --darktable)", "export");
         options.timeout = std::chrono::milliseconds(std::llround(timeoutSeconds * 1000));
         if (exportCommand->parsed() && options.output == "-" && closed.output) {
             std::cerr << "gleanery: error: standard output is closed; -o - has nowhere to write the export\n";

@@ -111,11 +111,6 @@ Foundation::Result<Rows, QueryError> readRows(Connection& connection, const Reso
     return rows;
 }
 
-std::string withoutExtension(std::string_view name) {
-    const auto dot = name.rfind('.');
-    return std::string(dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot));
-}
-
 struct PhotoState {
     ImageSource::PhotoRecord photo;
     const ImageRow* row = nullptr;
@@ -196,7 +191,6 @@ Result<std::vector<ImageSource::PhotoRecord>> readPhotos(Database& database, con
     photos.reserve(ordered.size());
     for (PhotoState* state : ordered) {
         ImageSource::PhotoRecord& photo = state->photo;
-        if (photo.title.empty()) photo.title = withoutExtension(state->row->filename);
         // darktable lists a photo's tags by name; two tags may end in the same level, which counts once.
         std::sort(state->tags.begin(), state->tags.end(), [](const TagNode* a, const TagNode* b) { return a->path < b->path; });
         for (const TagNode* tag : state->tags)

@@ -122,6 +122,9 @@ TEST_F(LibrarySource, PhotosWithoutValuesGetTheFileNameAsTitleAndNothingElse) {
     EXPECT_EQ(source->imageSizeAtIndex(street).width, 0.0f);
     EXPECT_EQ(source->imageRotationAtIndex(street), 0.0);
     EXPECT_EQ(source->getExtensionForImageFormat(source->imageFormatAtIndex(street)), "jpg");
+    source->setAnswers({.recordedOnly = true});
+    EXPECT_EQ(source->imageTitleAtIndex(street), "") << "recorded values only: darktable holds no title";
+    EXPECT_EQ(source->imageTitleAtIndex(titled(*source, "Lake at dawn")), "Lake at dawn");
 }
 
 TEST_F(LibrarySource, RejectedPhotosAreRatedMinusOneAndInternalTagsAreNoKeywords) {

@@ -18,12 +18,6 @@ constexpr std::string_view kPhotoColumns =
     " file_format, title, comment, time_created FROM PhotoTable WHERE (COALESCE(flags, 0) & 4) = 0";
 constexpr std::string_view kInEvents = " AND event_id IN (SELECT value FROM json_each(?))";
 
-std::string withoutExtension(std::string_view path) {
-    const auto name = path.substr(path.rfind('/') + 1);
-    const auto dot = name.rfind('.');
-    return std::string(dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot));
-}
-
 std::string jsonArray(const std::vector<std::int64_t>& ids) {
     std::string array = "[";
     for (const auto id : ids) array += (array.size() > 1 ? "," : "") + std::to_string(id);
@@ -69,7 +63,8 @@ Result<std::vector<ImageSource::PhotoRecord>> readPhotos(Database& database, con
         photo.height = static_cast<float>(std::max<std::int64_t>(0, row.integer(3).value_or(0)));
         const auto modified = storedTime(row.integer(4), true);
         const auto exposed = storedTime(row.integer(5), zeroIsUnset);
-        photo.created = ImageSource::RecordedDate::of(exposed ? exposed : modified);
+        photo.created = ImageSource::RecordedDate::of(exposed);
+        photo.fileModified = modified;
         photo.hasTiffProperties = true;  // the library keeps the file's times for every photo
         photo.modified = ImageSource::RecordedDate::of(modified);
         const auto imported = storedTime(row.integer(7), true);
@@ -77,8 +72,7 @@ Result<std::vector<ImageSource::PhotoRecord>> readPhotos(Database& database, con
         photo.rotation = ImageSource::rotationForOrientation(row.integer(6).value_or(1));
         photo.rating = rating;
         photo.format = formatForCode(row.integer(10), photo.path);
-        const std::string_view title = row.text(11).value_or("");
-        photo.title = title.empty() ? withoutExtension(photo.path) : std::string(title);
+        photo.title = std::string(row.text(11).value_or(""));
         photo.comments = std::string(withoutCharsetPrefix(row.text(12).value_or("")));
 
         const auto event = tables.eventAt.find(row.integer(8).value_or(-1));

@@ -139,6 +139,28 @@ TEST_F(LibrarySource, AnswersEveryFieldOfEveryPhoto) {
     EXPECT_FALSE(source->imagePathAtIndex(static_cast<std::uint32_t>(std::size(expected))));
 }
 
+TEST_F(LibrarySource, RecordedOnlyAnswersNeitherTheFileNameAsTitleNorTheFileTimeAsDate) {
+    sample();
+    auto source = open();
+    ASSERT_TRUE(source);
+    std::vector<Answers> filled;
+    for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(source->imageCount()); ++i)
+        filled.push_back(answersAt(*source, i));
+    source->setAnswers({.recordedOnly = true});
+    ASSERT_EQ(filled.size(), 8u);
+    for (std::uint32_t i = 0; i < filled.size(); ++i) {
+        SCOPED_TRACE(filled[i].path);
+        const Answers recorded = answersAt(*source, i);
+        const bool titled = filled[i].title == "Paris";
+        const bool exposed = !filled[i].path.ends_with("undated.png");
+        EXPECT_EQ(recorded.title, titled ? filled[i].title : "");
+        EXPECT_EQ(recorded.created, exposed ? filled[i].created : std::nullopt);
+        EXPECT_EQ(recorded.modified, filled[i].modified) << "the file's time as the library records it";
+        EXPECT_EQ(recorded.keywords, filled[i].keywords);
+        EXPECT_EQ(recorded.rating, filled[i].rating);
+    }
+}
+
 TEST_F(LibrarySource, SelectsEventsTagsAndRatings) {
     sample();
     struct Case {

@@ -17,6 +17,16 @@ _gleanery() {
         return ;;
     export) ;;
     *)
+        # A library's file, unless an option follows the optional one; a server descriptor is typed.
+        case $prev in
+        --digikam | --shotwell | --darktable | --password-file)
+            if [[ $cur != -* ]]; then
+                compopt -o filenames 2>/dev/null
+                COMPREPLY=($(compgen -f -- "$cur"))
+                return
+            fi ;;
+        --digikam-server) return ;;
+        esac
         COMPREPLY=($(compgen -W "$("$program" __complete options "$command" 2>/dev/null)" -- "$cur"))
         return ;;
     esac

@@ -35,3 +35,9 @@ complete -c gleanery -n '__fish_seen_subcommand_from export; and __gleanery_afte
 complete -c gleanery -n '__fish_seen_subcommand_from export; and __gleanery_typing_option' \
     -a '(__gleanery_names options export)'
 complete -c gleanery -n '__fish_seen_subcommand_from export; and not __gleanery_typing_option; and not __gleanery_after --fields --format --keyword-separator -j --jobs --timeout --min-rating --since --until -o --output --files-from' -F
+# The listings: their options, and a library's file after the options that take one.
+for listing in albums tags
+    complete -c gleanery -n "__fish_seen_subcommand_from $listing; and __gleanery_typing_option" \
+        -a "(__gleanery_names options $listing)"
+end
+complete -c gleanery -n '__fish_seen_subcommand_from albums tags; and not __gleanery_typing_option; and __gleanery_after --digikam --shotwell --darktable --password-file' -F

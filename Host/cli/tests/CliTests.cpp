@@ -892,7 +892,7 @@ TEST_F(CliTest, EveryUsageErrorIsOneLineInTheHouseStyleWithTheNearestNameAndWher
         {{"export", "--timeout", "9e-4", from},
          "--timeout: \"9e-4\" is shorter than a millisecond, the shortest timeout (0 means no limit)", "export"},
         {{"export", "-0", from}, "--null requires --files-from", "export"},
-        {{"export", "-o", file}, "export needs a PATH, --files-from or a library (--digikam)", "export"},
+        {{"export", "-o", file}, "export needs a PATH, --files-from or a library (--digikam, --shotwell, --darktable)", "export"},
         {{"export", "--since", "2024-02-30", from},
          "--since: \"2024-02-30\" is no date (YYYY-MM-DD) or date and time (YYYY-MM-DDThh:mm[:ss][±hh:mm])", "export"},
         {{"export", "--until", "yesterday", from},
@@ -1182,6 +1182,12 @@ TEST_F(CliTest, ShellCompletionsAskTheProgramForCommandsOptionsFieldsAndFormats)
         {{"gleanery", "export", "-o", "x.csv", "--fields", "c"}, {"comments", "created"}},
         // A date is no file name.
         {{"gleanery", "export", "--since", ""}, {}},
+        // The libraries' options, and an option after one whose library path is optional.
+        {{"gleanery", "export", "--sh"}, {"--shotwell"}},
+        {{"gleanery", "albums", "--d"}, {"--darktable", "--digikam", "--digikam-server"}},
+        {{"gleanery", "tags", "--shotwell", "--da"}, {"--darktable"}},
+        {{"gleanery", "export", "--shotwell", "--min-r"}, {"--min-rating"}},
+        {{"gleanery", "tags", "--digikam-server", ""}, {}},
     };
     for (const Case& c : cases) {
         std::string words;

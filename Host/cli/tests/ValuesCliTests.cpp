@@ -295,6 +295,8 @@ TEST_F(ValuesCliTest, FieldsLongTellsEachFieldsSourcesAsTheManualPageDoes) {
         SCOPED_TRACE(field);
         EXPECT_TRUE(told(field, "Folders: "));
         EXPECT_TRUE(told(field, "digiKam: "));
+        EXPECT_TRUE(told(field, "Shotwell: "));
+        EXPECT_TRUE(told(field, "darktable: "));
     }
     EXPECT_TRUE(told("TitleKey", "else the file name without its extension"));
     EXPECT_TRUE(told("TitleKey", "With --recorded-only: empty"));

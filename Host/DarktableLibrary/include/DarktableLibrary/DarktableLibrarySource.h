@@ -17,8 +17,8 @@ namespace DarktableLibrary {
 ///
 /// Every image row is a photo: a duplicate (version 1 and on) has the same path as its original and its
 /// own title, comments, rating and keywords. The path is the film roll's folder and the file name; the
-/// title and comments are darktable's title and description, the title else the file name without its
-/// extension; keywords are the last level of each tag the photo carries, darktable's internal tags left
+/// title and comments are darktable's title and description, as stored (RecordImageSource answers the
+/// file name for a missing title); keywords are the last level of each tag the photo carries, darktable's internal tags left
 /// out, in tag-name order, each once; the rating is the stars (darktable gives one on import unless told
 /// otherwise), -1 for a rejected photo; the date is when it was taken, the wall-clock time darktable
 /// keeps read in the local time zone; the TIFF properties map holds "ImportedDate" (when darktable

@@ -15,12 +15,12 @@ namespace ShotwellLibrary {
 /// library whatever the number of photos. Videos are not photos, and photos in Shotwell's trash are
 /// left out; rejected photos, which Shotwell hides from its own view, are in with the rating -1.
 ///
-/// What each answer holds: the path as stored; the title, else the file name without its extension;
-/// the comment, without the "charset=…" prefix that Exif user comments leave (Shotwell drops it too),
-/// else empty text; the keywords are the names (last path elements) of every tag listing the photo,
+/// What each record holds (RecordImageSource fills in the rest): the path and the title as stored;
+/// the comment, without the "charset=…" prefix that Exif user comments leave (Shotwell drops it
+/// too), else empty text; the keywords are the names (last path elements) of every tag listing the photo,
 /// each once, in byte order, as Shotwell writes them into files; the rating from -1 (rejected) to 5,
-/// 0 where none; the date is the exposure time, else the file's modification time as the library
-/// records it, as for a folder; the TIFF properties map holds "ModifiedDate" (the file's modification
+/// 0 where none; the date is the exposure time, and the file's time is its modification time as
+/// the library records it; the TIFF properties map holds "ModifiedDate" (the file's modification
 /// time as recorded) and "ImportedDate" (the import's time), each where known; the size is the stored
 /// picture's, before rotation; the rotation is the current orientation (after the user's turns in
 /// Shotwell) in clockwise degrees; the format comes from the library's format code, raw files by their
