@@ -164,14 +164,6 @@ std::vector<std::vector<std::uint32_t>> splitIntoShares(std::size_t fileCount, u
     return shares;
 }
 
-// Held shared while a thread of this process reads with Exiv2, and exclusively while forking: a
-// worker forked in the middle of another reader's XMP decoding would inherit the XMP toolkit's lock
-// held, and wait for it for ever.
-std::shared_mutex& forkGuard() {
-    static std::shared_mutex guard;
-    return guard;
-}
-
 bool isPhotoHere(const WalkedFile& file) {
     std::shared_lock reading(forkGuard());
     return classify(file);
@@ -209,6 +201,11 @@ std::string describeDuration(std::chrono::milliseconds duration) {
 }
 
 }  // namespace
+
+std::shared_mutex& forkGuard() {
+    static std::shared_mutex guard;
+    return guard;
+}
 
 MetadataReader::MetadataReader(const std::vector<WalkedFile>& files, unsigned workers, ReadHook beforeRead,
                                std::chrono::milliseconds timeout)

@@ -10,6 +10,7 @@
 #include <functional>
 #include <list>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +22,11 @@ namespace PhotoFolder {
 
 /// Runs in a worker process before each photo is read there (tests make a worker die or stall with it).
 using ReadHook = std::function<void(const std::string& path)>;
+
+/// Held shared while a thread of this process reads with Exiv2 or loads code, and exclusively while
+/// forking: a worker forked in the middle of another thread's XMP decoding or dlopen would inherit
+/// that lock held (the XMP toolkit's, the loader's), and wait for it for ever.
+std::shared_mutex& forkGuard();
 
 class MetadataReader {
 public:
