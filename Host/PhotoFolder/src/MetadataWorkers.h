@@ -1,6 +1,7 @@
 // Reading ahead in forked worker processes into a table that answers per photo.
 #pragma once
 
+#include <sched.h>
 #include <sys/types.h>
 
 #include <atomic>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 #include <thread>
@@ -63,6 +65,7 @@ private:
         std::size_t next = 0;              // in share, once all are classified: the first photo not yet answered
         std::string pending;               // bytes of a frame not yet complete
         Clock::time_point lastHeard;       // the start, or the last bytes received
+        bool sentAway = false;             // kept off the processor it was forked on until it answers
     };
     enum class End { Finished, Failed, TimedOut };
 
@@ -82,6 +85,7 @@ private:
     std::list<Worker> mWorkers;  // stable addresses: fresh workers join while others are polled
     std::atomic<std::size_t> mStarted{0};
     std::vector<std::uint32_t> mUnread;  // what no process could be started for: read on mThread at the end
+    std::optional<cpu_set_t> mProcessors;  // those the workers may run on, when there is a choice
     int mWakeFd = -1;
     std::atomic<bool> mStop{false};
     std::thread mThread;
