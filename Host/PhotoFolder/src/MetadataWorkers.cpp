@@ -240,7 +240,8 @@ MetadataReader::MetadataReader(const std::vector<WalkedFile>& files, unsigned wo
       mUnknownKinds(files.size()),
       mInfos(files.size()),
       mReady(files.size(), 0) {
-    initializeMetadataReading();
+    // The XMP toolkit is started where photos are read (readPhotoInfo): in each worker, so that the
+    // host forks them without waiting for it.
     if (files.empty()) return;
     mProcessors = processorsToSpreadOver();
     std::vector<std::uint32_t> unstarted;
