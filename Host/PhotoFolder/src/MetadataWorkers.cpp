@@ -152,7 +152,8 @@ bool sendAway(pid_t pid, const cpu_set_t& allowed) {
         // which ends the prefetching wherever it is. A single file has nothing after it to fetch.
         std::optional<StartPrefetcher> prefetcher;
         if (share.size() > 1)
-            prefetcher.emplace(std::move(paths), [](const std::string& path) { prefetchStart(path, kMetadataHeadLength); });
+            prefetcher.emplace(std::move(paths),
+                               [](const std::string& path) { prefetchStart(path, kMetadataHeadLength); });
         for (std::size_t i = 0; i < share.size(); ++i) {
             if (prefetcher) prefetcher->lookAt(i);
             photo[i] = classify(files[share[i]]);
