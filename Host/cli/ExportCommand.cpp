@@ -213,15 +213,16 @@ Foundation::Result<PhotoPaths> photoPaths(const ExportOptions& options) {
     return paths;
 }
 
-// The photos of the library, else of the paths, their warnings told through reporter; a wait for the
+using OpenedPhotos = Foundation::Result<std::unique_ptr<ImageSource::RecordImageSource>>;
+using Warn = std::function<void(const std::string&)>;
+
+// The photos of the library, else of the paths, their warnings told through warn; a wait for the
 // library's application is shown on bar.
-Foundation::Result<std::unique_ptr<ImageSource::RecordImageSource>> openPhotos(const ExportOptions& options,
-                                                                               PhotoPaths paths, Reporter& reporter,
-                                                                               TerminalProgress* bar) {
+OpenedPhotos openPhotos(const ExportOptions& options, PhotoPaths paths, Warn warn, TerminalProgress* bar = nullptr) {
     PhotoFolder::PhotoFolderSource::Options sourceOptions;
     sourceOptions.workers = options.jobs;
     sourceOptions.timeout = options.timeout;
-    sourceOptions.warn = [&reporter](const std::string& message) { reporter.warning(message); };
+    sourceOptions.warn = std::move(warn);
     if (options.library.named())
         return openLibrarySource(options.library, sourceOptions.warn, [bar](const std::string& notice) {
             if (bar != nullptr) bar->showStage(notice, 0, 0);
@@ -231,6 +232,41 @@ Foundation::Result<std::unique_ptr<ImageSource::RecordImageSource>> openPhotos(c
     if (!folders) return folders.error();
     return std::unique_ptr<ImageSource::RecordImageSource>(std::move(*folders));
 }
+
+// Whether the photos can be opened before the plug-in: the folders' workers then read while its code
+// is loaded and its settings worked. Only when -o names a file that can take the export, so that
+// one that cannot still fails before a photo is read; else the plug-in's checks come first.
+bool opensPhotosFirst(const ExportOptions& options) {
+    if (options.library.named()) return false;
+    const std::optional<std::string> file = outputFile(options);
+    return file && Foundation::DestinationFile::check(*file, nullptr);
+}
+
+// The warnings of photos opened before the plug-in, held until they are handed over, where they
+// would have been opened otherwise: what the user reads keeps its order.
+class HeldWarnings {
+public:
+    explicit HeldWarnings(Reporter& reporter) : mReporter(reporter) {}
+    HeldWarnings(const HeldWarnings&) = delete;
+    HeldWarnings& operator=(const HeldWarnings&) = delete;
+
+    void warn(const std::string& message) {
+        if (mHolding)
+            mHeld.push_back(message);
+        else
+            mReporter.warning(message);
+    }
+    void release() {
+        mHolding = false;
+        for (const std::string& message : mHeld) mReporter.warning(message);
+        mHeld.clear();
+    }
+
+private:
+    Reporter& mReporter;
+    bool mHolding = true;
+    std::vector<std::string> mHeld;
+};
 
 // "--min-rating, --since and --until", as far as they are given.
 std::string filterOptionNames(const PhotoFilterChoice& choice) {
@@ -268,9 +304,10 @@ void handOver(HostSession& session, std::unique_ptr<ImageSource::RecordImageSour
                                        bounds);
 }
 
-// Works the settings, answers the prompt, checks the destination, reads the photos, runs the export
-// and tells how it went.
-int exportThrough(HostSession& session, const ExportOptions& options, PhotoPaths paths,
+// Works the settings, answers the prompt, checks the destination, opens the photos (photosNow), runs
+// the export and tells how it went.
+int exportThrough(HostSession& session, const ExportOptions& options,
+                  const std::function<OpenedPhotos(TerminalProgress*)>& photosNow,
                   const ImageSource::PhotoFilter& filter, Settings::ExportLog& log, const Settings::RunReport& report,
                   Reporter& reporter) {
     ExportHost::ExportPluginProtocol& plugin = session.plugin->plugin();
@@ -321,7 +358,7 @@ int exportThrough(HostSession& session, const ExportOptions& options, PhotoPaths
             reporter, drawn ? TerminalProgress::attach(*session.plugin, STDERR_FILENO,
                                                        TerminalProgress::styleForTerminal(std::getenv("TERM")))
                             : nullptr);
-        auto photos = openPhotos(options, std::move(paths), reporter, progress.bar());
+        auto photos = photosNow(progress.bar());
         if (!photos) {
             reporter.error(photos.error().message);
             return kExitFailure;
@@ -371,9 +408,25 @@ int runExport(const ExportOptions& options) {
         reporter.error(paths.error().message);
         return kExitFailure;
     }
+    HeldWarnings held(reporter);
+    std::optional<OpenedPhotos> early;
+    if (opensPhotosFirst(options))
+        early = openPhotos(options, std::move(*paths), [&held](const std::string& message) { held.warn(message); });
+    const auto photosNow = [&](TerminalProgress* bar) -> OpenedPhotos {
+        if (!early)
+            return openPhotos(
+                options, std::move(*paths), [&reporter](const std::string& m) { reporter.warning(m); }, bar);
+        held.release();
+        return std::move(*early);
+    };
     // The export controller the plug-in hands the run's outcome to; it outlives the session.
     Settings::RunReport report;
-    auto session = HostSession::open();
+    auto session = [&early] {
+        // With workers reading already, none is forked afresh in the middle of the plug-in's dlopen.
+        std::optional<PhotoFolder::ForkPause> pause;
+        if (early) pause.emplace();
+        return HostSession::open();
+    }();
     if (!session) {
         reporter.error(session.error().message);
         return kExitFailure;
@@ -381,7 +434,7 @@ int runExport(const ExportOptions& options) {
     session->photos->setExportController(&report);
     // The plug-in's own checks raise; they stay on this side of main, after what it logged.
     try {
-        return exportThrough(*session, options, std::move(paths).value(), filter.value(), log, report, reporter);
+        return exportThrough(*session, options, photosNow, filter.value(), log, report, reporter);
     } catch (const std::exception& raised) {
         for (const std::string& failure : log.recorded()) reporter.error(failure);
         reporter.error(std::string("the plug-in failed: ") + raised.what());

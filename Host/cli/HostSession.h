@@ -15,8 +15,8 @@ struct HostSession {
     std::unique_ptr<PluginLoader::BundledPlugin> plugin;
 
     /// Opens the plug-in (from where PluginLoader finds it) over no photos yet; an error when it
-    /// cannot be opened. The plug-in comes first: its libraries are loaded before any worker holds a
-    /// descriptor, and the destination can be checked before a photo is read.
+    /// cannot be opened. Photos opened before it keep reading meanwhile; hold a PhotoFolder::ForkPause
+    /// around the call then, so that no worker is forked during its dlopen.
     static Foundation::Result<HostSession> open();
 };
 

@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/prctl.h>
@@ -24,6 +25,7 @@
 #include <shared_mutex>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include "ImageFormats.h"
 #include "PhotoFile.h"
@@ -105,8 +107,27 @@ PhotoInfo readGuarded(const WalkedFile& file, const ReadHook& beforeRead) {
     }
 }
 
+// The processors a process may run on, when there is more than one to choose from.
+std::optional<cpu_set_t> processorsToSpreadOver() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) < 2) return std::nullopt;
+    return allowed;
+}
+
+// A forked process starts on its parent's processor and waits there until the parent gives way (on
+// a busy machine about a millisecond, all the time a one-photo export sets up its plug-in): it is
+// sent to the others allowed, and given them all back once it has answered.
+bool sendAway(pid_t pid, const cpu_set_t& allowed) {
+    cpu_set_t others = allowed;
+    const int here = ::sched_getcpu();
+    if (here < 0 || !CPU_ISSET(here, &others)) return false;
+    CPU_CLR(here, &others);
+    return ::sched_setaffinity(pid, sizeof others, &others) == 0;
+}
+
 [[noreturn]] void runWorker(const std::vector<WalkedFile>& files, const std::vector<std::uint32_t>& share, int fd,
-                            const ReadHook& beforeRead, pid_t parent) {
+                            const ReadHook& beforeRead, pid_t parent, const std::optional<cpu_set_t>& processors) {
     // Dies with the host however it ends; a host already gone before this call is caught by the check.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent) ::_exit(1);
@@ -118,6 +139,8 @@ PhotoInfo readGuarded(const WalkedFile& file, const ReadHook& beforeRead) {
     // With TZ unset, mktime checks /etc/localtime anew on every call (a stat a date read); named, the
     // same zone is read once.
     if (::getenv("TZ") == nullptr && ::access("/etc/localtime", R_OK) == 0) ::setenv("TZ", ":/etc/localtime", 1);
+    // Sent away from the host's processor or not yet, the threads it starts may run on all of them.
+    if (processors) ::sched_setaffinity(0, sizeof *processors, &*processors);
 
     try {
         std::string frame;
@@ -126,11 +149,13 @@ PhotoInfo readGuarded(const WalkedFile& file, const ReadHook& beforeRead) {
         paths.reserve(share.size());
         for (const std::uint32_t position : share) paths.push_back(files[position].path);
         // Storage works on the next files' starts while one is looked at; the worker ends with _exit,
-        // which ends the prefetching wherever it is.
-        StartPrefetcher prefetcher(std::move(paths),
-                                   [](const std::string& path) { prefetchStart(path, kMetadataHeadLength); });
+        // which ends the prefetching wherever it is. A single file has nothing after it to fetch.
+        std::optional<StartPrefetcher> prefetcher;
+        if (share.size() > 1)
+            prefetcher.emplace(std::move(paths),
+                               [](const std::string& path) { prefetchStart(path, kMetadataHeadLength); });
         for (std::size_t i = 0; i < share.size(); ++i) {
-            prefetcher.lookAt(i);
+            if (prefetcher) prefetcher->lookAt(i);
             photo[i] = classify(files[share[i]]);
             beginFrame(frame, kClassifiedFrame);
             frame.push_back(photo[i] ? 1 : 0);
@@ -162,14 +187,6 @@ std::vector<std::vector<std::uint32_t>> splitIntoShares(std::size_t fileCount, u
             share.push_back(static_cast<std::uint32_t>(at));
     }
     return shares;
-}
-
-// Held shared while a thread of this process reads with Exiv2, and exclusively while forking: a
-// worker forked in the middle of another reader's XMP decoding would inherit the XMP toolkit's lock
-// held, and wait for it for ever.
-std::shared_mutex& forkGuard() {
-    static std::shared_mutex guard;
-    return guard;
 }
 
 bool isPhotoHere(const WalkedFile& file) {
@@ -210,6 +227,11 @@ std::string describeDuration(std::chrono::milliseconds duration) {
 
 }  // namespace
 
+std::shared_mutex& forkGuard() {
+    static std::shared_mutex guard;
+    return guard;
+}
+
 MetadataReader::MetadataReader(const std::vector<WalkedFile>& files, unsigned workers, ReadHook beforeRead,
                                std::chrono::milliseconds timeout)
     : mFiles(files),
@@ -219,8 +241,10 @@ MetadataReader::MetadataReader(const std::vector<WalkedFile>& files, unsigned wo
       mUnknownKinds(files.size()),
       mInfos(files.size()),
       mReady(files.size(), 0) {
-    initializeMetadataReading();
+    // The XMP toolkit is started where photos are read (readPhotoInfo): in each worker, so that the
+    // host forks them without waiting for it.
     if (files.empty()) return;
+    mProcessors = processorsToSpreadOver();
     std::vector<std::uint32_t> unstarted;
     mWakeFd = ::eventfd(0, EFD_CLOEXEC);
     for (auto& share : splitIntoShares(files.size(), std::max(1u, workers))) {
@@ -258,7 +282,7 @@ bool MetadataReader::startWorker(std::vector<std::uint32_t> share) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(ends[0]);
-        runWorker(mFiles, share, ends[1], mBeforeRead, parent);
+        runWorker(mFiles, share, ends[1], mBeforeRead, parent, mProcessors);
     }
     ::close(ends[1]);
     if (pid < 0) {
@@ -267,6 +291,7 @@ bool MetadataReader::startWorker(std::vector<std::uint32_t> share) {
     }
     ::setpgid(pid, pid);  // here too, so that no kill of its group can come before the worker's own call
     Worker worker;
+    worker.sentAway = mProcessors && sendAway(pid, *mProcessors);
     worker.pid = pid;
     worker.fd = ends[0];
     worker.share = std::move(share);
@@ -468,6 +493,8 @@ void MetadataReader::collect() {
             const ssize_t n = ::read(worker.fd, chunk.data(), chunk.size());
             if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
             if (n > 0) {
+                if (std::exchange(worker.sentAway, false))
+                    ::sched_setaffinity(worker.pid, sizeof *mProcessors, &*mProcessors);
                 worker.lastHeard = now;
                 worker.pending.append(chunk.data(), static_cast<std::size_t>(n));
                 const bool good = takeFrames(worker, done);

@@ -1,6 +1,7 @@
 // Reading ahead in forked worker processes into a table that answers per photo.
 #pragma once
 
+#include <sched.h>
 #include <sys/types.h>
 
 #include <atomic>
@@ -10,6 +11,8 @@
 #include <functional>
 #include <list>
 #include <mutex>
+#include <optional>
+#include <shared_mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +24,11 @@ namespace PhotoFolder {
 
 /// Runs in a worker process before each photo is read there (tests make a worker die or stall with it).
 using ReadHook = std::function<void(const std::string& path)>;
+
+/// Held shared while a thread of this process reads with Exiv2 or loads code, and exclusively while
+/// forking: a worker forked in the middle of another thread's XMP decoding or dlopen would inherit
+/// that lock held (the XMP toolkit's, the loader's), and wait for it for ever.
+std::shared_mutex& forkGuard();
 
 class MetadataReader {
 public:
@@ -57,6 +65,7 @@ private:
         std::size_t next = 0;              // in share, once all are classified: the first photo not yet answered
         std::string pending;               // bytes of a frame not yet complete
         Clock::time_point lastHeard;       // the start, or the last bytes received
+        bool sentAway = false;             // kept off the processor it was forked on until it answers
     };
     enum class End { Finished, Failed, TimedOut };
 
@@ -76,6 +85,7 @@ private:
     std::list<Worker> mWorkers;  // stable addresses: fresh workers join while others are polled
     std::atomic<std::size_t> mStarted{0};
     std::vector<std::uint32_t> mUnread;  // what no process could be started for: read on mThread at the end
+    std::optional<cpu_set_t> mProcessors;  // those the workers may run on, when there is a choice
     int mWakeFd = -1;
     std::atomic<bool> mStop{false};
     std::thread mThread;

@@ -14,6 +14,10 @@
 
 namespace PhotoFolder {
 
+ForkPause::ForkPause() { forkGuard().lock_shared(); }
+
+ForkPause::~ForkPause() { forkGuard().unlock_shared(); }
+
 unsigned PhotoFolderSourceOptions::defaultWorkers() { return usableCores(); }
 
 unsigned PhotoFolderSourceOptions::workerLimit() {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -16,6 +17,7 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -619,6 +621,37 @@ TEST(PhotoSourceWorkers, TheDefaultWorkersAreTheCoresTheProcessMayRunOn) {
         ASSERT_TRUE(WIFEXITED(status));
         const unsigned expected = std::min<unsigned>(static_cast<unsigned>(pinned), limit.value_or(99));
         EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(expected));
+    }
+}
+
+// A worker starts away from the processor it was forked on, but reads on all of them the host may
+// run on: one kept on fewer would leave cores idle for the rest of its share.
+TEST(PhotoSourceWorkers, WorkersReadOnEveryProcessorTheHostMayRunOn) {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    if (CPU_COUNT(&allowed) < 2) GTEST_SKIP() << "one processor: there is nowhere else to start a worker";
+    TemporaryDirectory dir;
+    makePhoto(dir / "p0.jpg", Kind::Jpeg);
+    const auto photo = readFile(dir / "p0.jpg");
+    ASSERT_TRUE(photo);
+    for (int i = 1; i < 6; ++i) writeFile(dir / ("p" + std::to_string(i) + ".jpg"), *photo);
+    for (const unsigned workers : {1u, 3u}) {
+        SCOPED_TRACE(std::to_string(workers) + " workers");
+        // The hook runs in the worker; the mask may come back a little after the worker's first answer.
+        auto opened = openSource({dir.path()}, workers, [allowed](const std::string&) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            for (;;) {
+                cpu_set_t mine;
+                CPU_ZERO(&mine);
+                if (::sched_getaffinity(0, sizeof mine, &mine) == 0 && CPU_EQUAL(&mine, &allowed)) return;
+                if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("kept off some processors");
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        ASSERT_TRUE(opened);
+        EXPECT_EQ(opened->readAll().size(), 6u);
+        EXPECT_EQ(opened->warnings, std::vector<std::string>{});
     }
 }
 

@@ -1089,6 +1089,42 @@ TEST_F(CliTest, AnUnwritableDestinationFailsBeforeAnyPhotoIsRead) {
     EXPECT_EQ(exported.status, 0) << exported.err;
 }
 
+TEST_F(CliTest, WhatThePhotosTellComesAfterWhatTheSettingsTell) {
+    // Photos may be read while the plug-in is set up; what they tell still comes after the settings'
+    // warnings, and not at all when the settings end the export.
+    const std::string gone = (mDir / "gone.jpg").string();
+    writeFile(mDir / "list", photoPaths()[0] + "\n" + gone + "\n");
+    const std::string list = (mDir / "list").string();
+    const std::string goneWarning = "gleanery: warning: " + gone + ": ";
+    struct Case {
+        std::string label;
+        std::vector<std::string> args;
+        int status;
+        std::string firstWarning;  // empty: nothing about the photos may be said
+    };
+    const std::string unknown = (mDir / "photos.xlsx").string();
+    const Case cases[] = {
+        {"extension", {"export", "-q", "-o", unknown, "--files-from", list}, 0,
+         "gleanery: warning: " + unknown + ": no format has the extension xlsx; writing CSV\n"},
+        {"header", {"export", "-q", "--header", "-o", (mDir / "photos.json").string(), "--files-from", list}, 0,
+         "gleanery: warning: --header: JSON has no row of labels; the export holds the photos only\n"},
+        {"field", {"export", "-q", "--fields", "nosuch", "-o", (mDir / "photos.csv").string(), "--files-from", list}, 2,
+         ""},
+        {"missing", {"export", "-q", "--fields", "nosuch", "-o", (mDir / "photos.csv").string(), gone}, 2, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const Outcome result = run(c.args);
+        EXPECT_EQ(result.status, c.status) << result.err;
+        if (c.firstWarning.empty()) {
+            EXPECT_EQ(result.err.find(gone), std::string::npos) << result.err;
+        } else {
+            EXPECT_EQ(result.err.rfind(c.firstWarning, 0), 0u) << result.err;
+            EXPECT_NE(result.err.find(goneWarning, c.firstWarning.size()), std::string::npos) << result.err;
+        }
+    }
+}
+
 TEST_F(CliTest, ManyJobsUnderALowDescriptorLimitStillLoadThePluginAndExport) {
     const fs::path reference = mDir / "reference.csv";
     ASSERT_EQ(run({"export", "--all-fields", "-o", reference.string(), photos().string()}).status, 0);

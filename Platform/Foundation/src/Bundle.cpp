@@ -46,6 +46,17 @@ fs::path canonicalOrSame(const fs::path& path) {
     return ec ? path.lexically_normal() : canonical;
 }
 
+// The canonical file of a loaded image by the name the loader gives it, worked out once: canonical()
+// reads every folder of the path as a link, and classes and string tables ask for it again and again.
+fs::path canonicalImageFile(const fs::path& file) {
+    static std::mutex mutex;
+    static auto* known = new std::map<fs::path, fs::path>;  // never destroyed, as the registry
+    std::lock_guard lock(mutex);
+    auto found = known->find(file);
+    if (found == known->end()) found = known->emplace(file, canonicalOrSame(file)).first;
+    return found->second;
+}
+
 // The file of the shared object (or program) that holds address, or none.
 std::optional<fs::path> imageFile(const void* address) {
     Dl_info info{};
@@ -61,7 +72,7 @@ std::optional<fs::path> imageFile(const void* address) {
     } else {
         return std::nullopt;
     }
-    return canonicalOrSame(file);
+    return canonicalImageFile(file);
 }
 
 bool isLoaded(const Registry& r, const Bundle* bundle) {

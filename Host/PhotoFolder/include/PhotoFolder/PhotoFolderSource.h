@@ -38,6 +38,17 @@ struct PhotoFolderSourceOptions {
     static unsigned workerLimit();
 };
 
+/// While one is held, no worker process is forked (a fresh worker for a failed one waits for it): held
+/// around what a worker must not inherit half done, such as code loaded with dlopen while photos are
+/// read, whose loader lock a worker forked meanwhile would wait for in its own next dlopen.
+class ForkPause {
+public:
+    ForkPause();
+    ~ForkPause();
+    ForkPause(const ForkPause&) = delete;
+    ForkPause& operator=(const ForkPause&) = delete;
+};
+
 /// The photos of the given paths, in the order walked, answered from metadata read ahead in parallel.
 /// Each per-photo answer waits until that photo is read, so a caller's progress follows the reading.
 /// Warnings about a photo go out, in index order, when a photo at or past it is first asked for.
