@@ -14,6 +14,8 @@ namespace {
 const QString kFieldsKey = QStringLiteral("Export/Fields");
 const QString kHeaderKey = QStringLiteral("Export/Header");
 const QString kFormatKey = QStringLiteral("Export/Format");
+const QString kSourceKey = QStringLiteral("Source/Kind");
+const QString kSourcePlaceKey = QStringLiteral("Source/Place");
 
 QSettings store() {
     return QSettings(QSettings::NativeFormat, QSettings::UserScope, QString::fromLatin1(kSettingsOrganization),
@@ -53,6 +55,18 @@ void replayChoice(Settings::SettingsDriver& settings, const Settings::FormatList
             settings.chooseFormat(*format);
         }
     }
+}
+
+void rememberSource(const RememberedSource& source) {
+    QSettings kept = store();
+    kept.setValue(kSourceKey, source.kind);
+    kept.setValue(kSourcePlaceKey, source.place);
+}
+
+std::optional<RememberedSource> rememberedSource() {
+    const QSettings kept = store();
+    if (!kept.contains(kSourceKey)) return std::nullopt;
+    return RememberedSource{kept.value(kSourceKey).toString(), kept.value(kSourcePlaceKey).toString()};
 }
 
 }  // namespace GuiHost

@@ -1,5 +1,9 @@
-// The choice the dialog remembers from one start to the next: fields in their order, header row, format.
+// The choice the dialog remembers from one start to the next: fields in their order, header row, format,
+// and where the photos came from.
 #pragma once
+
+#include <QString>
+#include <optional>
 
 #include "Settings/FieldNames.h"
 
@@ -23,5 +27,17 @@ void rememberChoice(Settings::SettingsDriver& settings, const Settings::FormatLi
 /// their order, ticks or clears the header box and picks the format. A field or format the plug-in
 /// no longer offers is left out without a word; what was never remembered stays as the plug-in has it.
 void replayChoice(Settings::SettingsDriver& settings, const Settings::FormatList& formats);
+
+/// Where the photos came from: "folders", or a library's application ("digikam", "shotwell",
+/// "darktable") and its file, empty for the application's usual place.
+struct RememberedSource {
+    QString kind;
+    QString place;
+};
+
+/// Remembers where the photos came from, for the next start to open again.
+void rememberSource(const RememberedSource& source);
+/// The source last remembered; none when none was.
+std::optional<RememberedSource> rememberedSource();
 
 }  // namespace GuiHost

@@ -21,6 +21,7 @@
 #include "mirror/Mirror.h"
 
 class QCheckBox;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 
@@ -80,6 +81,14 @@ public:
     void setPhotos(std::unique_ptr<ExportHost::ExportImageSource> photos);
     /// Shows a host-side chooser of photos (a library's albums and tags) above the settings.
     void addPhotoChooser(QWidget* chooser);
+    /// Shows the choice of where photos come from (folders or a library) beside the photo count, before
+    /// the folder button.
+    void addSourceChoice(QWidget* choice);
+    /// The button that chooses a folder; none when the photos cannot be changed.
+    QPushButton* folderButton() const { return mChooseFolder; }
+    /// What the folder button does: asks for a folder and makes its photos the photos to export; false
+    /// when none was chosen or it could not be opened (after saying why).
+    bool chooseFolder();
     /// Replaces what "Show in Folder" does (QDesktopServices::openUrl, false without a file manager).
     void setFolderOpener(FolderOpener opener) { mOpenFolder = std::move(opener); }
 
@@ -106,7 +115,6 @@ private:
     void runExport(const std::string& destination);
     void showFailures(const std::string& destination);
     void showOutcome(const ExportOutcome& outcome);
-    void chooseFolder();
     void showPhotoCount();
     void showWhetherExportable();
 
@@ -126,6 +134,8 @@ private:
     QWidget* mContent = nullptr;
     QWidget* mSettings = nullptr;
     QLabel* mPhotoCount = nullptr;
+    QHBoxLayout* mPhotosRow = nullptr;
+    QPushButton* mChooseFolder = nullptr;
     QPushButton* mExportButton = nullptr;
     // The host's own choice beside the plug-in's: only what the photos record.
     QCheckBox* mRecordedOnly = nullptr;
