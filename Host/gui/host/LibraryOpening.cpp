@@ -4,10 +4,9 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "DarktableLibrary/Library.h"
 #include "DigikamLibrary/Library.h"
-#include "ShotwellLibrary/Library.h"
-#include "ShotwellLibrary/LibraryLocation.h"
+#include "Foundation/SharedObject.h"
+#include "host/LibraryReaders.h"
 
 namespace GuiHost {
 
@@ -16,6 +15,16 @@ namespace {
 using ImageSource::LibraryError;
 using ImageSource::LibraryResult;
 using ImageSource::PhotoLibrary;
+
+const Foundation::Result<void*>& libraryReaders() {
+    static const Foundation::Result<void*> entry =
+        Foundation::sharedObjectEntry(GLEANERY_GUI_LIBRARY_READERS, kLibraryReadersEntry);
+    return entry;
+}
+
+const LibraryReaders* readers() {
+    return libraryReaders() ? static_cast<const LibraryReaders*>(*libraryReaders()) : nullptr;
+}
 
 template <class Library>
 LibraryResult<std::unique_ptr<PhotoLibrary>> opened(LibraryResult<std::unique_ptr<Library>> library) {
@@ -48,15 +57,15 @@ LibraryResult<std::unique_ptr<PhotoLibrary>> openLibrary(const LibraryName& name
         case LibraryKind::DigikamServer:
             return openDigikam(name);
         case LibraryKind::Shotwell:
-            return opened(ShotwellLibrary::Library::open(name.place.empty() ? ShotwellLibrary::defaultLibraryPath()
-                                                                            : std::filesystem::path(name.place)));
         case LibraryKind::Darktable: {
+            const LibraryReaders* reader = readers();
+            if (reader == nullptr) return LibraryError(LibraryError::Kind::CannotOpen, libraryReaders().error().message);
             const auto path = name.place.empty() ? usualLibraryPlace(name.kind)
                                                  : std::optional<std::filesystem::path>(name.place);
             if (!path)
                 return LibraryError(LibraryError::Kind::CannotOpen,
                                     "darktable's usual library cannot be found: neither XDG_CONFIG_HOME nor HOME is set");
-            return opened(DarktableLibrary::Library::open(*path));
+            return (name.kind == LibraryKind::Shotwell ? reader->shotwell : reader->darktable)(*path);
         }
     }
     return LibraryError(LibraryError::Kind::CannotOpen, "no such kind of library");
@@ -65,9 +74,11 @@ LibraryResult<std::unique_ptr<PhotoLibrary>> openLibrary(const LibraryName& name
 std::optional<std::filesystem::path> usualLibraryPlace(LibraryKind kind) {
     switch (kind) {
         case LibraryKind::Shotwell:
-            return ShotwellLibrary::defaultLibraryPath();
+            if (const LibraryReaders* reader = readers()) return reader->shotwellPlace();
+            return std::nullopt;
         case LibraryKind::Darktable:
-            return DarktableLibrary::defaultLibraryPath();
+            if (const LibraryReaders* reader = readers()) return reader->darktablePlace();
+            return std::nullopt;
         case LibraryKind::Digikam:
             if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home) / "Pictures";
             return std::nullopt;

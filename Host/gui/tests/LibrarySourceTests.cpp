@@ -12,9 +12,7 @@
 #include "host/LibraryChooser.h"
 #include "host/SourceChoice.h"
 
-// Every room's test libraries name their writer LibraryWriter.h: each is reached by its path.
-#include "../../DarktableLibrary/tests/support/LibraryWriter.h"
-#include "../../ShotwellLibrary/tests/support/LibraryWriter.h"
+#include "LibraryFixtures.h"
 
 namespace {
 
@@ -22,6 +20,8 @@ namespace fs = std::filesystem;
 using namespace GuiTests;
 using GuiHost::LibraryKind;
 using GuiHost::SourceChoice;
+using GuiTests::makeDarktable;
+using GuiTests::makeShotwell;
 
 // The pop-up's sources, by index.
 constexpr int kFoldersSource = 0, kShotwellSource = 2, kDarktableSource = 3;
@@ -52,8 +52,7 @@ protected:
     }
 };
 
-// One library of each application, with the same photos: titled by their file name's stem, in two
-// albums, with tags; the rejected cat alone is tagged pets.
+// One library of each application, with the same photos (LibraryFixtures.h).
 struct LibraryCase {
     const char* name;
     LibraryKind kind;
@@ -66,62 +65,6 @@ struct LibraryCase {
     // The album checked: Home.
     std::function<std::string(const fs::path& pictures)> album;
 };
-
-fs::path makeShotwell(const fs::path& folder, const fs::path& pictures) {
-    const fs::path path = folder / "photo.db";
-    ShotwellTest::LibraryWriter library(path);
-    const auto holiday = library.addEvent(std::string("Holiday"));
-    const auto home = library.addEvent(std::string("Home"));
-    struct Photo {
-        const char* name;
-        std::int64_t event;
-        std::int64_t rating;
-    };
-    std::vector<std::int64_t> ids;
-    std::int64_t exposure = 1704100000;  // January 2024, in the order listed
-    for (const Photo& photo : {Photo{"sea.jpg", holiday, 5}, Photo{"sun.jpg", holiday, 2},
-                               Photo{"cat.jpg", home, -1}, Photo{"dog.jpg", home, 3}}) {
-        ShotwellTest::PhotoSpec spec;
-        spec.filename = (pictures / photo.name).string();
-        spec.eventId = photo.event;
-        spec.rating = photo.rating;
-        spec.exposureTime = exposure += 3600;
-        spec.title = fs::path(photo.name).stem().string();
-        ids.push_back(library.addPhoto(spec));
-    }
-    // Shotwell lists a photo at every level of its tag: sea and cat are in places, sea in Europe too.
-    library.addTag("/places", ShotwellTest::LibraryWriter::photoIdList({ids[0], ids[2]}));
-    library.addTag("/places/Europe", ShotwellTest::LibraryWriter::photoIdList({ids[0]}));
-    library.addTag("pets", ShotwellTest::LibraryWriter::photoIdList({ids[2]}));
-    return path;
-}
-
-fs::path makeDarktable(const fs::path& folder, const fs::path& pictures) {
-    DarktableTest::LibraryBuilder library(folder);
-    const auto holiday = library.addFilmRoll((pictures / "Holiday").string());
-    const auto home = library.addFilmRoll((pictures / "Home").string());
-    constexpr std::int64_t kLdr = 1024 | 32, kRejected = 8, kTitle = 2;
-    const auto europe = library.addTag("places|Europe");
-    const auto pets = library.addTag("pets");
-    library.addTag("darktable|format|jpg");
-    struct Photo {
-        const char* name;
-        std::int64_t roll;
-        std::int64_t flags;
-        std::vector<std::int64_t> tags;
-    };
-    for (const Photo& photo : {Photo{"sea.jpg", holiday, kLdr | 5, {europe}}, Photo{"sun.jpg", holiday, kLdr | 2, {}},
-                               Photo{"cat.jpg", home, kLdr | kRejected | 1, {pets}}, Photo{"dog.jpg", home, kLdr | 3, {}}}) {
-        DarktableTest::ImageSpec spec;
-        spec.filmRoll = photo.roll;
-        spec.filename = photo.name;
-        spec.flags = photo.flags;
-        const auto id = library.addImage(spec);
-        library.setMetadata(id, kTitle, fs::path(photo.name).stem().string());
-        for (const auto tag : photo.tags) library.tagImage(id, tag);
-    }
-    return library.libraryPath();
-}
 
 const LibraryCase kLibraries[] = {
     {"Shotwell", LibraryKind::Shotwell, kShotwellSource, makeShotwell,
