@@ -12,6 +12,7 @@
 #include <map>
 
 #include "DigikamLibrary/LibraryLocation.h"
+#include "host/HostTexts.h"
 
 namespace GuiHost {
 
@@ -101,8 +102,8 @@ LibraryChooser::LibraryChooser(std::unique_ptr<ImageSource::PhotoLibrary> librar
     setObjectName(QStringLiteral("libraryChooser"));
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* albumsLabel = new QLabel(tr("Albums (none checked: all)"), this);
-    auto* tagsLabel = new QLabel(tr("Tags (none checked: any)"), this);
+    auto* albumsLabel = new QLabel(hostText("AlbumsKey"), this);
+    auto* tagsLabel = new QLabel(hostText("TagsKey"), this);
     mAlbums = new QListWidget(this);
     mAlbums->setObjectName(QStringLiteral("albums"));
     mTags = new QListWidget(this);
@@ -113,17 +114,17 @@ LibraryChooser::LibraryChooser(std::unique_ptr<ImageSource::PhotoLibrary> librar
     }
     albumsLabel->setBuddy(mAlbums);
     tagsLabel->setBuddy(mTags);
-    mSubAlbums = new QCheckBox(tr("With sub-albums"), this);
+    mSubAlbums = new QCheckBox(hostText("SubAlbumsKey"), this);
     mSubAlbums->setObjectName(QStringLiteral("subAlbums"));
     mSubAlbums->setChecked(true);
     connect(mSubAlbums, &QCheckBox::toggled, this, [this] { selectionChanged(); });
-    auto* ratingLabel = new QLabel(tr("Minimum rating:"), this);
+    auto* ratingLabel = new QLabel(hostText("MinimumRatingKey"), this);
     mRating = new QSpinBox(this);
     mRating->setObjectName(QStringLiteral("minimumRating"));
     // As on the command line, every photo until a rating is asked for; 0 leaves the rejected ones out.
     mRating->setRange(-1, 5);
     mRating->setValue(-1);
-    mRating->setSpecialValueText(tr("Any, rejected too"));
+    mRating->setSpecialValueText(hostText("AnyRatingKey"));
     ratingLabel->setBuddy(mRating);
     connect(mRating, &QSpinBox::valueChanged, this, [this] { selectionChanged(); });
     mProblem = new QLabel(this);
