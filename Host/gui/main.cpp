@@ -23,8 +23,10 @@
 #include "host/ExportDialog.h"
 #include "host/ChosenPhotos.h"
 #include "host/LibraryChooser.h"
+#include "host/LibraryOpening.h"
 #include "host/HostTexts.h"
 #include "host/Screenshot.h"
+#include "host/SourceChoice.h"
 #include "host/StartupError.h"
 
 namespace {
@@ -42,6 +44,8 @@ export, remembered in gleanery/gleanery-gui.conf in your configuration folder (~
 names are those `gleanery fields` lists, in any case. Formats: csv, txt, html, plist, json, or their
 descriptions; see `gleanery formats`. The extension of the file name typed in the save dialog chooses
 the format (.csv, .txt or .tsv, .html, .plist, .json); for a name with another one the dialog asks.
+Started without PATH or a library, the dialog offers photo folders or a digiKam, Shotwell or darktable
+library as the source of its photos, and opens the one chosen last again.
 Errors that keep the dialog from opening are shown in a message box too when standard error is not a
 terminal, as when a desktop menu starts the program.
 
@@ -170,10 +174,10 @@ int main(int argc, char** argv) {
 
     // A library's photos are there before the dialog, which then offers no folder to choose.
     std::unique_ptr<GuiHost::LibraryChooser> chooser;
-    if (library.named()) {
-        const auto location = library.location();
-        if (!location) return startup.fail(location.error().message);
-        auto made = GuiHost::LibraryChooser::open(location.value());
+    if (const auto named = library.named()) {
+        auto read = GuiHost::openLibrary(*named);
+        if (!read) return startup.fail(read.error().message);
+        auto made = GuiHost::LibraryChooser::open(std::move(read).value());
         if (!made) return startup.fail(made.error().message);
         chooser = std::move(made).value();
         auto initial = chooser->openSelection();
@@ -192,6 +196,9 @@ int main(int argc, char** argv) {
     if (chooser) {
         chooser->setPhotosChosen([&dialog](auto chosen) { dialog.setPhotos(std::move(chosen)); });
         dialog.addPhotoChooser(chooser.release());
+    } else if (paths.empty()) {
+        // Started without photos: the user chooses where they come from, as last time.
+        (new GuiHost::SourceChoice(dialog))->reopenRemembered();
     }
     // What the options name wins over what the dialog remembered.
     if (const auto chosen = chooseNamed(*loaded, fields, format); !chosen) {

@@ -64,7 +64,8 @@ struct Rows {
 Foundation::Result<Rows, QueryError> readRows(Connection& connection, const ResolvedSelection& selection) {
     Rows rows;
 
-    const bool byRating = selection.minimumRating > 0;
+    // 0 asks for every photo but the rejected ones.
+    const bool byRating = selection.minimumRating >= 0;
     const bool filtered = byRating || !selection.everyRoll;
     const std::size_t batches = selection.everyRoll ? 1 : (selection.rolls.size() + kRollsPerQuery - 1) / kRollsPerQuery;
     const std::string keys = "m.key IN (" + std::to_string(kTitleKey) + ", " + std::to_string(kDescriptionKey) + ")";

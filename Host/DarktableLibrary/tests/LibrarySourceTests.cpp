@@ -22,7 +22,7 @@ using DarktableTest::namesOf;
 using DarktableTest::utc;
 
 Selection select(std::vector<ImageSource::AlbumChoice> albums, std::vector<std::string> tags = {},
-                 bool includeSubTags = true, std::int32_t minimumRating = 0) {
+                 bool includeSubTags = true, std::int32_t minimumRating = -1) {
     Selection selection;
     selection.albums = std::move(albums);
     selection.tags = std::move(tags);
@@ -185,6 +185,7 @@ TEST_F(LibrarySource, SelectsFilmRollsTagsAndRatings) {
         {"level above tags without those below", select({}, {"Places"}, false), {}},
         {"tag without those below", select({}, {"People|Family"}, false), {"lake.jpg", "d.cr3"}},
         {"minimum rating", select({}, {}, true, 3), {"lake.jpg", "d.cr3", "ß.CR2"}},
+        {"no minimum but not rejected", select({}, {}, true, 0), {"lake.jpg", "lake.jpg", "street.JPG", "d.cr3", "ß.CR2"}},
         {"one star leaves out only the rejected", select({}, {}, true, 1),
          {"lake.jpg", "lake.jpg", "street.JPG", "d.cr3", "ß.CR2"}},
         {"all together", select({{folder("2024"), true}}, {"Places"}, true, 3), {"lake.jpg"}},

@@ -16,6 +16,8 @@ const QString kFieldsKey = QStringLiteral("Export/Fields");
 const QString kHeaderKey = QStringLiteral("Export/Header");
 const QString kFormatKey = QStringLiteral("Export/Format");
 const QString kKeywordSeparatorKey = QStringLiteral("Export/KeywordSeparator");
+const QString kSourceKey = QStringLiteral("Source/Kind");
+const QString kSourcePlaceKey = QStringLiteral("Source/Place");
 
 QSettings store() {
     return QSettings(QSettings::NativeFormat, QSettings::UserScope, QString::fromLatin1(kSettingsOrganization),
@@ -68,6 +70,18 @@ std::optional<std::string> rememberedKeywordSeparator() {
     // The file is the user's to edit: what could break an export is not taken.
     if (Settings::keywordSeparatorProblem(separator)) return std::nullopt;
     return separator;
+}
+
+void rememberSource(const RememberedSource& source) {
+    QSettings kept = store();
+    kept.setValue(kSourceKey, source.kind);
+    kept.setValue(kSourcePlaceKey, source.place);
+}
+
+std::optional<RememberedSource> rememberedSource() {
+    const QSettings kept = store();
+    if (!kept.contains(kSourceKey)) return std::nullopt;
+    return RememberedSource{kept.value(kSourceKey).toString(), kept.value(kSourcePlaceKey).toString()};
 }
 
 }  // namespace GuiHost

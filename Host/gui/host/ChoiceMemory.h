@@ -1,7 +1,8 @@
 // The choice the dialog remembers from one start to the next: fields in their order, header row,
-// format, and the dialog's own keyword separator.
+// format, the dialog's own keyword separator, and where the photos came from.
 #pragma once
 
+#include <QString>
 #include <optional>
 #include <string>
 
@@ -34,5 +35,17 @@ void rememberKeywordSeparator(const std::string& separator);
 /// The remembered keyword separator; none when none was remembered or the one kept cannot stand
 /// between keywords (see Settings::keywordSeparatorProblem).
 std::optional<std::string> rememberedKeywordSeparator();
+
+/// Where the photos came from: "folders", or a library's application ("digikam", "shotwell",
+/// "darktable") and its file, empty for the application's usual place.
+struct RememberedSource {
+    QString kind;
+    QString place;
+};
+
+/// Remembers where the photos came from, for the next start to open again.
+void rememberSource(const RememberedSource& source);
+/// The source last remembered; none when none was.
+std::optional<RememberedSource> rememberedSource();
 
 }  // namespace GuiHost

@@ -138,17 +138,17 @@ ExportDialog::ExportDialog(PluginLoader::BundledPlugin& plugin, ChosenPhotos& ph
     layout->setContentsMargins(0, 0, 0, 0);
 
     QMargins rowInset;
-    auto* photosRow = new QHBoxLayout;
+    auto* photosRow = mPhotosRow = new QHBoxLayout;
     mPhotoCount = new QLabel(mContent);
     mPhotoCount->setObjectName(QStringLiteral("photoCount"));
     photosRow->addWidget(mPhotoCount);
     photosRow->addStretch();
     if (mPhotos.photos() == nullptr && mOpener) {
-        auto* choose = new QPushButton(hostText("ChooseFolderKey"), mContent);
-        choose->setObjectName(QStringLiteral("choosePhotos"));
-        choose->setAutoDefault(false);
-        connect(choose, &QPushButton::clicked, this, [this] { chooseFolder(); });
-        photosRow->addWidget(choose);
+        mChooseFolder = new QPushButton(hostText("ChooseFolderKey"), mContent);
+        mChooseFolder->setObjectName(QStringLiteral("choosePhotos"));
+        mChooseFolder->setAutoDefault(false);
+        connect(mChooseFolder, &QPushButton::clicked, this, [this] { chooseFolder(); });
+        photosRow->addWidget(mChooseFolder);
     }
     layout->addLayout(photosRow);
 
@@ -250,9 +250,13 @@ void ExportDialog::addPhotoChooser(QWidget* chooser) {
     static_cast<QVBoxLayout*>(mContent->layout())->insertWidget(0, chooser);
 }
 
-void ExportDialog::chooseFolder() {
+void ExportDialog::addSourceChoice(QWidget* choice) {
+    mPhotosRow->insertWidget(mChooseFolder != nullptr ? mPhotosRow->indexOf(mChooseFolder) : mPhotosRow->count(), choice);
+}
+
+bool ExportDialog::chooseFolder() {
     const QString folder = QFileDialog::getExistingDirectory(this, hostText("ChoosePhotosKey"));
-    if (!folder.isEmpty()) choosePhotos({std::filesystem::path(localPath(folder))});
+    return !folder.isEmpty() && choosePhotos({std::filesystem::path(localPath(folder))});
 }
 
 void ExportDialog::exportPhotos() {

@@ -22,6 +22,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 
@@ -81,6 +82,14 @@ public:
     void setPhotos(std::unique_ptr<ExportHost::ExportImageSource> photos);
     /// Shows a host-side chooser of photos (a library's albums and tags) above the settings.
     void addPhotoChooser(QWidget* chooser);
+    /// Shows the choice of where photos come from (folders or a library) beside the photo count, before
+    /// the folder button.
+    void addSourceChoice(QWidget* choice);
+    /// The button that chooses a folder; none when the photos cannot be changed.
+    QPushButton* folderButton() const { return mChooseFolder; }
+    /// What the folder button does: asks for a folder and makes its photos the photos to export; false
+    /// when none was chosen or it could not be opened (after saying why).
+    bool chooseFolder();
     /// Replaces what "Show in Folder" does (QDesktopServices::openUrl, false without a file manager).
     void setFolderOpener(FolderOpener opener) { mOpenFolder = std::move(opener); }
 
@@ -107,7 +116,6 @@ private:
     void runExport(const std::string& destination);
     void showFailures(const std::string& destination);
     void showOutcome(const ExportOutcome& outcome);
-    void chooseFolder();
     void showPhotoCount();
     void showWhetherExportable();
     std::string keywordSeparator() const;
@@ -128,6 +136,8 @@ private:
     QWidget* mContent = nullptr;
     QWidget* mSettings = nullptr;
     QLabel* mPhotoCount = nullptr;
+    QHBoxLayout* mPhotosRow = nullptr;
+    QPushButton* mChooseFolder = nullptr;
     QPushButton* mExportButton = nullptr;
     // The host's own choices beside the plug-in's: only what the photos record, and what goes
     // between a photo's keywords (each item's data is its separator).

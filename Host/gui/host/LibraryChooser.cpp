@@ -9,17 +9,14 @@
 #include <QListWidget>
 #include <QSpinBox>
 #include <QTimer>
-#include <iostream>
 #include <map>
 
-#include "DigikamLibrary/DigikamLibrarySource.h"
+#include "DigikamLibrary/LibraryLocation.h"
+#include "host/HostTexts.h"
 
 namespace GuiHost {
 
 namespace {
-
-using DigikamLibrary::LibraryLocation;
-using DigikamLibrary::Result;
 
 // The path an item stands for, as the selection names it.
 constexpr int kPathRole = Qt::UserRole;
@@ -43,15 +40,12 @@ std::vector<std::string> checkedPaths(const QListWidget& list) {
 
 }  // namespace
 
-Result<LibraryLocation> LibraryArguments::location() const {
-    if (file) return LibraryLocation(DigikamLibrary::SqliteLocation{*file});
-    auto parsed = DigikamLibrary::parseServerDescriptor(server.value_or(""));
-    if (!parsed) return parsed.error();
-    std::optional<std::filesystem::path> passwordIn;
-    if (passwordFile) passwordIn = *passwordFile;
-    auto withPassword = DigikamLibrary::withPassword(std::move(parsed.value()), passwordIn);
-    if (!withPassword) return withPassword.error();
-    return LibraryLocation(std::move(withPassword.value()));
+std::optional<LibraryName> LibraryArguments::named() const {
+    if (file) return LibraryName{LibraryKind::Digikam, *file, {}};
+    if (server) return LibraryName{LibraryKind::DigikamServer, *server, passwordFile};
+    if (shotwell) return LibraryName{LibraryKind::Shotwell, *shotwell, {}};
+    if (darktable) return LibraryName{LibraryKind::Darktable, *darktable, {}};
+    return std::nullopt;
 }
 
 void addLibraryOptions(CLI::App& app, LibraryArguments& arguments, const std::string& paths) {
@@ -76,36 +70,42 @@ void addLibraryOptions(CLI::App& app, LibraryArguments& arguments, const std::st
                        DigikamLibrary::kPasswordVariable + ")")
         ->type_name("FILE")
         ->needs(server);
+    // Given without a path, each takes its application's usual library.
+    CLI::Option* shotwell = app.add_option("--shotwell", arguments.shotwell,
+                                           "A Shotwell library (photo.db; without PATH "
+                                           "~/.local/share/shotwell/data/photo.db) instead of paths")
+                                ->type_name("[PATH]")
+                                ->expected(0, 1)
+                                ->excludes(file)
+                                ->excludes(server)
+                                ->excludes(paths);
+    app.add_option("--darktable", arguments.darktable,
+                   "A darktable library (library.db with data.db beside it; without PATH "
+                   "~/.config/darktable/library.db) instead of paths")
+        ->type_name("[PATH]")
+        ->expected(0, 1)
+        ->excludes(file)
+        ->excludes(server)
+        ->excludes(shotwell)
+        ->excludes(paths);
 }
 
-Foundation::Result<std::unique_ptr<LibraryChooser>> LibraryChooser::open(const LibraryLocation& location,
+Foundation::Result<std::unique_ptr<LibraryChooser>> LibraryChooser::open(std::unique_ptr<ImageSource::PhotoLibrary> library,
                                                                          QWidget* parent) {
-    DigikamLibrary::LibraryOptions options;
-    // A collection whose volume is not mounted is no failure of an export.
-    options.warn = [](const std::string& message) { std::cerr << "gleanery-gui: warning: " << message << '\n'; };
-    // A wait for digiKam's lock is told where the chooser tells why photos cannot be read, once it is there.
-    const auto shownIn = std::make_shared<LibraryChooser*>(nullptr);
-    options.waiting = [shownIn](const std::string& notice) {
-        if (*shownIn != nullptr)
-            (*shownIn)->showWaiting(notice);
-        else
-            std::cerr << "gleanery-gui: " << notice << '\n';
-    };
-    auto library = DigikamLibrary::Library::open(location, std::move(options));
-    if (!library) return Foundation::failure(library.error().message);
-    std::unique_ptr<LibraryChooser> chooser(new LibraryChooser(std::move(library.value()), parent));
-    *shownIn = chooser.get();
+    std::unique_ptr<LibraryChooser> chooser(new LibraryChooser(std::move(library), parent));
     if (auto filled = chooser->fillLists(); !filled) return filled.error();
     return chooser;
 }
 
-LibraryChooser::LibraryChooser(std::unique_ptr<DigikamLibrary::Library> library, QWidget* parent)
-    : QWidget(parent), mLibrary(std::move(library)) {
+LibraryChooser::LibraryChooser(std::unique_ptr<ImageSource::PhotoLibrary> library, QWidget* parent)
+    : QWidget(parent),
+      mLibrary(std::move(library)),
+      mWaitingShown([this](const std::string& notice) { showWaiting(notice); }) {
     setObjectName(QStringLiteral("libraryChooser"));
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* albumsLabel = new QLabel(tr("Albums (none checked: all)"), this);
-    auto* tagsLabel = new QLabel(tr("Tags (none checked: any)"), this);
+    auto* albumsLabel = new QLabel(hostText("AlbumsKey"), this);
+    auto* tagsLabel = new QLabel(hostText("TagsKey"), this);
     mAlbums = new QListWidget(this);
     mAlbums->setObjectName(QStringLiteral("albums"));
     mTags = new QListWidget(this);
@@ -116,14 +116,17 @@ LibraryChooser::LibraryChooser(std::unique_ptr<DigikamLibrary::Library> library,
     }
     albumsLabel->setBuddy(mAlbums);
     tagsLabel->setBuddy(mTags);
-    mSubAlbums = new QCheckBox(tr("With sub-albums"), this);
+    mSubAlbums = new QCheckBox(hostText("SubAlbumsKey"), this);
     mSubAlbums->setObjectName(QStringLiteral("subAlbums"));
     mSubAlbums->setChecked(true);
     connect(mSubAlbums, &QCheckBox::toggled, this, [this] { selectionChanged(); });
-    auto* ratingLabel = new QLabel(tr("Minimum rating:"), this);
+    auto* ratingLabel = new QLabel(hostText("MinimumRatingKey"), this);
     mRating = new QSpinBox(this);
     mRating->setObjectName(QStringLiteral("minimumRating"));
-    mRating->setRange(0, 5);
+    // As on the command line, every photo until a rating is asked for; 0 leaves the rejected ones out.
+    mRating->setRange(-1, 5);
+    mRating->setValue(-1);
+    mRating->setSpecialValueText(hostText("AnyRatingKey"));
     ratingLabel->setBuddy(mRating);
     connect(mRating, &QSpinBox::valueChanged, this, [this] { selectionChanged(); });
     mProblem = new QLabel(this);
@@ -159,22 +162,23 @@ Foundation::Result<void> LibraryChooser::fillLists() {
     if (!tags) return Foundation::failure(tags.error().message);
     const QSignalBlocker albumsQuiet(mAlbums);
     const QSignalBlocker tagsQuiet(mTags);
-    // A path names that album in every collection: one item for each path, its counts added.
+    // A path names every album listed with it (a name that several events share): one item for each
+    // path, its counts added.
     std::map<std::string, std::pair<QListWidgetItem*, std::uint32_t>> byPath;
-    for (const DigikamLibrary::AlbumInfo& album : albums.value()) {
+    for (const ImageSource::AlbumInfo& album : albums.value()) {
         auto [at, added] = byPath.try_emplace(album.path, nullptr, 0);
         at->second.second += album.photos;
         const QString shown = album.path.empty() ? QStringLiteral("/") : QString::fromStdString(album.path);
         if (added) at->second.first = checkableItem(*mAlbums, album.path, shown, 0);
         at->second.first->setText(QStringLiteral("%1 (%2)").arg(shown).arg(at->second.second));
     }
-    for (const DigikamLibrary::TagInfo& tag : tags.value())
+    for (const ImageSource::TagInfo& tag : tags.value())
         checkableItem(*mTags, tag.path, QString::fromStdString(tag.path), tag.photos);
     return {};
 }
 
-DigikamLibrary::Selection LibraryChooser::selection() const {
-    DigikamLibrary::Selection selection;
+ImageSource::LibrarySelection LibraryChooser::selection() const {
+    ImageSource::LibrarySelection selection;
     for (std::string& path : checkedPaths(*mAlbums)) selection.albums.push_back({std::move(path), mSubAlbums->isChecked()});
     selection.tags = checkedPaths(*mTags);
     selection.minimumRating = mRating->value();
@@ -182,7 +186,7 @@ DigikamLibrary::Selection LibraryChooser::selection() const {
 }
 
 Foundation::Result<std::unique_ptr<ExportHost::ExportImageSource>> LibraryChooser::openSelection() {
-    auto source = DigikamLibrary::DigikamLibrarySource::open(*mLibrary, selection());
+    auto source = mLibrary->openPhotos(selection());
     if (!source) return Foundation::failure(source.error().message);
     return std::unique_ptr<ExportHost::ExportImageSource>(std::move(source.value()));
 }

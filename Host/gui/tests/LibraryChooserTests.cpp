@@ -18,6 +18,7 @@
 #include "host/ChosenPhotos.h"
 #include "host/ExportDialog.h"
 #include "host/LibraryChooser.h"
+#include "host/LibraryOpening.h"
 
 namespace {
 
@@ -54,7 +55,10 @@ protected:
 
     fs::path database() const { return mFolder / "digikam4.db"; }
     std::unique_ptr<LibraryChooser> openChooser() {
-        auto chooser = LibraryChooser::open(DigikamLibrary::SqliteLocation{database()});
+        auto library = GuiHost::openLibrary({GuiHost::LibraryKind::Digikam, database().string(), {}});
+        EXPECT_TRUE(library) << library.error().message;
+        if (!library) return nullptr;
+        auto chooser = LibraryChooser::open(std::move(library).value());
         EXPECT_TRUE(chooser) << chooser.error().message;
         return chooser ? std::move(chooser).value() : nullptr;
     }
@@ -87,7 +91,8 @@ TEST_F(LibraryChooserTest, ListsAlbumsAndTagsWithTheirPhotoCountsAllUnchecked) {
     for (QListWidget* list : {chooser->albumList(), chooser->tagList()})
         for (int row = 0; row < list->count(); ++row) EXPECT_EQ(list->item(row)->checkState(), Qt::Unchecked);
     EXPECT_TRUE(chooser->subAlbumsBox()->isChecked());
-    EXPECT_EQ(chooser->ratingBox()->value(), 0);
+    // Every photo until a rating is asked for.
+    EXPECT_EQ(chooser->ratingBox()->value(), -1);
 }
 
 TEST_F(LibraryChooserTest, TheControlsMakeTheSelectionAndEachChangeHandsOnItsPhotosOnce) {
@@ -123,7 +128,7 @@ TEST_F(LibraryChooserTest, TheControlsMakeTheSelectionAndEachChangeHandsOnItsPho
         QTRY_COMPARE(handed.size(), std::size_t{1});
         EXPECT_EQ(handed.front(), step.photos);
     }
-    const DigikamLibrary::Selection selection = chooser->selection();
+    const ImageSource::LibrarySelection selection = chooser->selection();
     ASSERT_EQ(selection.albums.size(), 2u);
     EXPECT_EQ(selection.albums[0].path, "Pictures");
     EXPECT_EQ(selection.albums[1].path, "Pictures/2024");
@@ -144,9 +149,9 @@ TEST_F(LibraryChooserTest, TheControlsMakeTheSelectionAndEachChangeHandsOnItsPho
 
 TEST_F(LibraryChooserTest, ALibraryThatCannotBeOpenedIsRefusedWithItsMessage) {
     const fs::path missing = mFolder / "none.db";
-    const auto chooser = LibraryChooser::open(DigikamLibrary::SqliteLocation{missing});
-    ASSERT_FALSE(chooser);
-    EXPECT_NE(chooser.error().message.find(missing.string()), std::string::npos) << chooser.error().message;
+    const auto library = GuiHost::openLibrary({GuiHost::LibraryKind::Digikam, missing.string(), {}});
+    ASSERT_FALSE(library);
+    EXPECT_NE(library.error().message.find(missing.string()), std::string::npos) << library.error().message;
 }
 
 TEST_F(LibraryChooserTest, InTheDialogTheChoiceChangesThePhotoCountAndWhatIsExported) {
