@@ -224,8 +224,12 @@ OpenedPhotos openPhotos(const ExportOptions& options, PhotoPaths paths, Warn war
     sourceOptions.timeout = options.timeout;
     sourceOptions.warn = std::move(warn);
     if (options.library.named())
-        return openLibrarySource(options.library, sourceOptions.warn, [bar](const std::string& notice) {
-            if (bar != nullptr) bar->showStage(notice, 0, 0);
+        return openLibrarySource(options.library, sourceOptions.warn, [bar, &options](const std::string& notice) {
+            // Without a progress line the wait is told once, as the listings tell it.
+            if (bar != nullptr)
+                bar->showStage(notice, 0, 0);
+            else if (!options.quiet)
+                std::cerr << "gleanery: " << notice << '\n' << std::flush;
         });
     auto folders =
         PhotoFolder::PhotoFolderSource::open(std::move(paths.named), std::move(sourceOptions), std::move(paths.listed));

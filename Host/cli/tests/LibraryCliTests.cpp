@@ -176,6 +176,35 @@ TEST_F(LibraryCliTest, AlbumTagAndRatingOptionsChooseThePhotos) {
     }
 }
 
+// digiKam writing the library for seconds, as a scan does: each command waits for it and says so on its
+// standard error, where no progress line is drawn; --quiet waits without a word.
+TEST_F(LibraryCliTest, EachCommandWaitsForDigikamsWriteAndSaysSo) {
+    const fs::path copy = mDir / "digikam4.db";
+    fs::copy_file(database(), copy);
+    const std::string notice = "gleanery: Waiting for digiKam to finish writing the library\u2026\n";
+    const std::vector<std::vector<std::string>> commands = {
+        {"export", "--digikam", copy.string(), "-o", (mDir / "out.csv").string()},
+        {"export", "--quiet", "--digikam", copy.string(), "-o", (mDir / "quiet.csv").string()},
+        {"albums", "--digikam", copy.string()},
+        {"tags", "--digikam", copy.string()},
+    };
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command[0] + " " + command[1]);
+        fs::remove(mDir / "ready");
+        // Python's own SQLite takes the write lock, tells it holds it, and commits 2.5 s later.
+        const Outcome result = shell(
+            "python3 -c 'import sqlite3, sys, time\n"
+            "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+            "c.execute(\"BEGIN EXCLUSIVE\"); c.execute(\"UPDATE ImageInformation SET rating = rating\")\n"
+            "open(\"ready\", \"w\").close(); time.sleep(2.5); c.execute(\"COMMIT\")' " +
+            copy.string() + " & writer=$!; while [ ! -e ready ]; do sleep 0.05; done; " +
+            LibraryCli::gleanery(command, mDir / "home") + "; status=$?; wait $writer || exit 99; exit $status");
+        EXPECT_EQ(result.status, 0) << result.err;
+        const bool quiet = command[1] == "--quiet";
+        EXPECT_EQ(result.err.find(notice) != std::string::npos, !quiet) << result.err;
+    }
+}
+
 TEST_F(LibraryCliTest, AlbumsAndTagsAreListedWithTheirPhotoCounts) {
     const Outcome albums = run({"albums", "--digikam", database().string()});
     ASSERT_EQ(albums.status, 0) << albums.err;

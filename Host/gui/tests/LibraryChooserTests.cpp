@@ -204,7 +204,9 @@ TEST_F(LibraryChooserTest, EachCollectionListsItsAlbumsUnderItsLabel) {
             library.addPhoto(spec);
         }
     }
-    auto opened = LibraryChooser::open(DigikamLibrary::SqliteLocation{file});
+    auto library = GuiHost::openLibrary({GuiHost::LibraryKind::Digikam, file.string(), {}});
+    ASSERT_TRUE(library) << library.error().message;
+    auto opened = LibraryChooser::open(std::move(library).value());
     ASSERT_TRUE(opened) << opened.error().message;
     const std::unique_ptr<LibraryChooser> chooser = std::move(opened).value();
     EXPECT_EQ(texts(*chooser->albumList()), QStringList({"Pictures/2024 (1)", "Card/2024 (1)"}));
