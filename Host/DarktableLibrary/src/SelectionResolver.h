@@ -15,7 +15,7 @@ struct ResolvedSelection {
     std::vector<std::int64_t> rolls;  ///< when not everyRoll, in folder order
     bool anyTag = true;
     std::unordered_set<std::int64_t> tags;  ///< when not anyTag: the named tags and, if asked, those below
-    std::int32_t minimumRating = 0;
+    std::int32_t minimumRating = -1;
 };
 
 /// Albums by folder, slashes at either end ignored, with the film rolls in folders below unless asked
