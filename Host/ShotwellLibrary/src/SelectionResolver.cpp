@@ -1,6 +1,8 @@
 // Resolving a selection: events by name, tags by path or by an unambiguous name, and what lies below them.
 #include "SelectionResolver.h"
 
+#include <algorithm>
+
 namespace ShotwellLibrary {
 namespace {
 
@@ -20,7 +22,10 @@ Result<ResolvedSelection> resolveSelection(const LibraryTables& tables, const Se
     if (!selection.albums.empty()) {
         resolved.everyEvent = false;
         for (const auto& choice : selection.albums) {
-            const std::string_view wanted = trimmedSlashes(choice.path);
+            // A name as listed first, so that one beginning or ending with "/" is found too.
+            const bool listed = std::any_of(tables.events.begin(), tables.events.end(),
+                                            [&](const Event& event) { return event.name == choice.path; });
+            const std::string_view wanted = listed ? std::string_view(choice.path) : trimmedSlashes(choice.path);
             bool found = false;
             for (const auto& event : tables.events)
                 if (event.name == wanted) {
@@ -39,7 +44,7 @@ Result<ResolvedSelection> resolveSelection(const LibraryTables& tables, const Se
             const std::string_view wanted = trimmedSlashes(choice);
             const Tag* named = nullptr;
             for (const auto& tag : tables.tags)
-                if (tag.path == wanted) named = &tag;
+                if (tag.path == choice || (named == nullptr && tag.path == wanted)) named = &tag;
             if (named == nullptr) {
                 std::vector<const Tag*> candidates;
                 for (const auto& tag : tables.tags)
