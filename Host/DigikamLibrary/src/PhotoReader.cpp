@@ -140,7 +140,8 @@ Result<std::vector<ImageSource::PhotoRecord>> readPhotos(Connection& connection,
             const auto tag = tables.tagAt.find(*tagId);
             if (tag == tables.tagAt.end() || tables.tags[tag->second].internal) return;
             PhotoState& state = states[photo->second];
-            state.photo.keywords.push_back(tables.tags[tag->second].name);
+            // A tag without a name is no keyword.
+            if (!tables.tags[tag->second].name.empty()) state.photo.keywords.push_back(tables.tags[tag->second].name);
             if (!selection.anyTags && selection.tags.contains(*tagId)) state.tagged = true;
         });
         if (!tagsRead) return failed("reading the photos' tags", tagsRead.error());
@@ -176,11 +177,12 @@ Result<std::vector<ImageSource::PhotoRecord>> readPhotos(Connection& connection,
     photos.reserve(ordered.size());
     for (PhotoState* state : ordered) {
         ImageSource::PhotoRecord& photo = state->photo;
-        std::sort(photo.keywords.begin(), photo.keywords.end());
-        photo.keywords.erase(std::unique(photo.keywords.begin(), photo.keywords.end()), photo.keywords.end());
         // digiKam stores what it was given: a caption with a control character, a title that is no UTF-8.
+        // Cleaned first, as two tags may differ only in what is replaced.
         if (const std::string changed = ImageSource::makeTextsXmlSafe(photo); !changed.empty())
             warn(photo.path + ": " + changed);
+        std::sort(photo.keywords.begin(), photo.keywords.end());
+        photo.keywords.erase(std::unique(photo.keywords.begin(), photo.keywords.end()), photo.keywords.end());
         photos.push_back(std::move(photo));
     }
     return photos;
