@@ -2,12 +2,12 @@
 // what every library source promises of its listing and its photos.
 //
 // A value starts with a byte k. Below 192 it is of the column's own kind: an id k % 8, a number
-// k % 16 - 3, a time (the library's own unit) near a day of 2024, a list of k % 4 ids in the
-// library's own form, or a text of k % 64 bytes. From 192 on, whatever the column, (k - 192) % 8
-// picks NULL, a 64-bit integer (8 bytes follow, little-endian), a text of up to 255 bytes (a length
-// byte first), a text of up to 65535 bytes (two length bytes), such a short text stored as REAL or
-// as BLOB, a 32-bit integer, or an id of up to 65535 (two bytes). Past the input's end every byte
-// reads as 0.
+// k % 16 - 3, a time (in the library's own unit) in the first two days of 2024, a list of k % 4 ids (a
+// byte each) in the library's own form, or a text of k % 64 bytes. From 192 on, whatever the column,
+// (k - 192) % 8 picks NULL, a 64-bit integer (8 bytes follow, little-endian), a text of up to 255
+// bytes (a length byte first), a text of up to 65535 bytes (two length bytes), such a short text
+// stored as REAL or as BLOB, a 32-bit integer, or an id of up to 65535 (two bytes). Past the input's
+// end every byte reads as 0.
 #pragma once
 
 #include <cstddef>

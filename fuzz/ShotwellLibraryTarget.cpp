@@ -54,7 +54,8 @@ FuzzTargets::LibraryForm shotwellForm() {
     return form;
 }
 
-void writeVersion(TestSupport::SqliteWriter& writer, FuzzTargets::LibraryInput& input, bool withVideos) {
+// Shotwell's tables as the version read from the input leaves them, and that version.
+void writeSchema(TestSupport::SqliteWriter& writer, FuzzTargets::LibraryInput& input, bool withVideos) {
     const std::uint8_t version = input.byte();
     const int known = ShotwellLibrary::kOldestSchemaVersion +
                       version % (ShotwellLibrary::kNewestSchemaVersion - ShotwellLibrary::kOldestSchemaVersion + 1);
@@ -81,7 +82,7 @@ int FuzzTargets::shotwellLibrary(const std::uint8_t* data, std::size_t size) {
         TestSupport::SqliteWriter writer(path, true);
         writer.begin();
         const bool withVideos = (input.byte() & 1) == 0;
-        writeVersion(writer, input, withVideos);
+        writeSchema(writer, input, withVideos);
         for (std::uint8_t length = input.byte(); length > 0; --length) selectionBytes.push_back(input.byte());
         while (!input.atEnd()) {
             const auto [sql, values] = rowOf(kTables[input.byte() % std::size(kTables)], input);
