@@ -1,18 +1,15 @@
 // Reading a digiKam library through DigikamLibrarySource as an export does: open, then every operation
 // for every photo. Libraries of 10,000 and 100,000 photos are made once per run from digiKam's shipped
 // schema, as an SQLite file and on a private MariaDB server.
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <benchmark/benchmark.h>
 
-#include "AskEverything.h"
 #include "DigikamLibrary/DigikamLibrarySource.h"
+#include "LibraryBench.h"
 #include "LibraryWriter.h"
 #include "TestServer.h"
 
@@ -54,26 +51,20 @@ void fill(DigikamTest::DatabaseWriter& writer, int photos) {
 }
 
 struct BenchLibraries {
-    // This run's own: two runs at once must not share, or remove, each other's libraries.
-    std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("gleanery-digikam-bench-" + std::to_string(::getpid()));
+    LibraryBench::MadeLibraries<std::pair<bool, int>, LibraryLocation> made{"gleanery-digikam-bench"};
     std::unique_ptr<DigikamTest::TestServer> server;
     std::string serverProblem;
-    std::map<std::pair<bool, int>, LibraryLocation> made;
-
-    ~BenchLibraries() { std::filesystem::remove_all(folder); }
 
     // The library of that many photos, made on first use; none (with problem set) when no server runs.
     const LibraryLocation* library(bool onServer, int photos, std::string* problem) {
-        const auto key = std::make_pair(onServer, photos);
-        if (const auto found = made.find(key); found != made.end()) return &found->second;
         const std::string name = "bench" + std::to_string(photos);
         if (!onServer) {
-            std::filesystem::create_directories(folder);
-            const auto path = folder / (name + ".db");
-            DigikamTest::LibraryBuilder builder(DigikamTest::sqliteWriter(path), DigikamTest::Dialect::Sqlite);
-            fill(builder.writer(), photos);
-            return &made.emplace(key, SqliteLocation{path}).first->second;
+            return &made.get({false, photos}, [&](const std::filesystem::path& folder) -> LibraryLocation {
+                const auto path = folder / (name + ".db");
+                DigikamTest::LibraryBuilder builder(DigikamTest::sqliteWriter(path), DigikamTest::Dialect::Sqlite);
+                fill(builder.writer(), photos);
+                return SqliteLocation{path};
+            });
         }
         if (!server && serverProblem.empty()) {
             if (auto missing = DigikamTest::TestServer::missingPrograms())
@@ -85,25 +76,22 @@ struct BenchLibraries {
             *problem = serverProblem;
             return nullptr;
         }
-        DigikamTest::LibraryBuilder builder(DigikamTest::serverWriter(server->socket(), name), DigikamTest::Dialect::Mariadb);
-        fill(builder.writer(), photos);
-        ServerLocation location;
-        location.user = "root";
-        location.socket = server->socket();
-        location.database = name;
-        return &made.emplace(key, location).first->second;
+        return &made.get({true, photos}, [&](const std::filesystem::path&) -> LibraryLocation {
+            DigikamTest::LibraryBuilder builder(DigikamTest::serverWriter(server->socket(), name),
+                                                DigikamTest::Dialect::Mariadb);
+            fill(builder.writer(), photos);
+            ServerLocation location;
+            location.user = "root";
+            location.socket = server->socket();
+            location.database = name;
+            return location;
+        });
     }
 };
 
 BenchLibraries& libraries() {
     static BenchLibraries theLibraries;
     return theLibraries;
-}
-
-double peakMegabytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
 }
 
 // asking false: only open, which runs every query; true: then every answer for every photo, as an export.
@@ -117,23 +105,7 @@ void readLibrary(benchmark::State& state, bool onServer, bool asking) {
     // The collection's folder is not there; its warning is not what is measured.
     LibraryOptions quiet;
     quiet.warn = [](const std::string&) {};
-    std::int64_t photos = 0;
-    for (auto _ : state) {
-        auto source = DigikamLibrarySource::open(*location, {}, quiet);
-        if (!source) {
-            state.SkipWithError(source.error().message.c_str());
-            return;
-        }
-        const std::int32_t count = source.value()->imageCount();
-        std::size_t bytes = 0;
-        if (asking)
-            for (std::int32_t i = 0; i < count; ++i) bytes += askEverything(*source.value(), static_cast<std::uint32_t>(i));
-        benchmark::DoNotOptimize(bytes);
-        photos += count;
-    }
-    state.SetItemsProcessed(photos);
-    state.counters["photos"] = static_cast<double>(photos) / static_cast<double>(state.iterations());
-    state.counters["peak_MB"] = peakMegabytes();
+    LibraryBench::readLibrary(state, [&] { return DigikamLibrarySource::open(*location, {}, quiet); }, asking);
 }
 
 void BM_OpenSqliteLibrary(benchmark::State& state) { readLibrary(state, false, false); }

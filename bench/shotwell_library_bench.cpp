@@ -1,15 +1,12 @@
 // Reading a Shotwell library through ShotwellLibrarySource as an export does: open, then every
 // operation for every photo. Libraries of 10,000 and 100,000 photos are made once per run with
 // Shotwell's own table statements.
-#include <sys/resource.h>
-
 #include <filesystem>
-#include <map>
 #include <string>
 
 #include <benchmark/benchmark.h>
 
-#include "AskEverything.h"
+#include "LibraryBench.h"
 #include "LibraryWriter.h"
 #include "ShotwellLibrary/ShotwellLibrarySource.h"
 
@@ -66,54 +63,21 @@ void fill(ShotwellTest::LibraryWriter& writer, int photos) {
     writer.commit();
 }
 
-struct BenchLibraries {
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / "gleanery-shotwell-bench";
-    std::map<int, std::filesystem::path> made;
-
-    ~BenchLibraries() { std::filesystem::remove_all(folder); }
-
-    // The library of that many photos, made on first use.
-    const std::filesystem::path& library(int photos) {
-        if (const auto found = made.find(photos); found != made.end()) return found->second;
-        std::filesystem::create_directories(folder);
+// photo.db of a library of that many photos, made on first use.
+const std::filesystem::path& library(int photos) {
+    static LibraryBench::MadeLibraries<int, std::filesystem::path> made("gleanery-shotwell-bench");
+    return made.get(photos, [&](const std::filesystem::path& folder) {
         const auto path = folder / ("photo" + std::to_string(photos) + ".db");
         ShotwellTest::LibraryWriter writer(path);
         fill(writer, photos);
-        return made.emplace(photos, path).first->second;
-    }
-};
-
-BenchLibraries& libraries() {
-    static BenchLibraries theLibraries;
-    return theLibraries;
-}
-
-double peakMegabytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
+        return path;
+    });
 }
 
 // asking false: only open, which runs every query; true: then every answer for every photo, as an export.
 void readLibrary(benchmark::State& state, bool asking) {
-    const auto& path = libraries().library(static_cast<int>(state.range(0)));
-    std::int64_t photos = 0;
-    for (auto _ : state) {
-        auto source = ShotwellLibrarySource::open(path);
-        if (!source) {
-            state.SkipWithError(source.error().message.c_str());
-            return;
-        }
-        const std::int32_t count = source.value()->imageCount();
-        std::size_t bytes = 0;
-        if (asking)
-            for (std::int32_t i = 0; i < count; ++i) bytes += askEverything(*source.value(), static_cast<std::uint32_t>(i));
-        benchmark::DoNotOptimize(bytes);
-        photos += count;
-    }
-    state.SetItemsProcessed(photos);
-    state.counters["photos"] = static_cast<double>(photos) / static_cast<double>(state.iterations());
-    state.counters["peak_MB"] = peakMegabytes();
+    const auto& path = library(static_cast<int>(state.range(0)));
+    LibraryBench::readLibrary(state, [&] { return ShotwellLibrarySource::open(path); }, asking);
 }
 
 void BM_OpenShotwellLibrary(benchmark::State& state) { readLibrary(state, false); }

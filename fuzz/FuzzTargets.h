@@ -24,6 +24,10 @@ int pasteboardDrop(const std::uint8_t* data, std::size_t size);
 
 /// A digiKam library built from rows (see DigikamLibraryTarget.cpp) and read through its source.
 int digikamLibrary(const std::uint8_t* data, std::size_t size);
+/// A Shotwell library built from rows (see ShotwellLibraryTarget.cpp) and read through Library::openPhotos.
+int shotwellLibrary(const std::uint8_t* data, std::size_t size);
+/// A darktable library built from rows (see DarktableLibraryTarget.cpp) and read through Library::openPhotos.
+int darktableLibrary(const std::uint8_t* data, std::size_t size);
 
 /// Reports a broken promise: the fuzz programs print it and abort; the regression tests fail the case.
 void expect(bool holds, const std::string& what);

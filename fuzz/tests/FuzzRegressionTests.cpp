@@ -35,6 +35,8 @@ const Target kTargets[] = {
     {"interface", FuzzTargets::interfaceDescription},
     {"pasteboard-drop", FuzzTargets::pasteboardDrop},
     {"digikam-library", FuzzTargets::digikamLibrary},
+    {"shotwell-library", FuzzTargets::shotwellLibrary},
+    {"darktable-library", FuzzTargets::darktableLibrary},
 };
 
 // Names rather than bytes in the test names and failure messages.

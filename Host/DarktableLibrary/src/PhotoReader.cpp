@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "Foundation/Log.h"
+#include "Foundation/UTF8.h"
 #include "ImageSource/ImageFormats.h"
+#include "ImageSource/RecordTexts.h"
 #include "StoredValues.h"
 
 namespace DarktableLibrary {
@@ -64,7 +67,7 @@ struct Rows {
 Foundation::Result<Rows, QueryError> readRows(Connection& connection, const ResolvedSelection& selection) {
     Rows rows;
 
-    // 0 asks for every photo but the rejected ones.
+    // From 0 on, a rejected photo is left out whatever its stars.
     const bool byRating = selection.minimumRating >= 0;
     const bool filtered = byRating || !selection.everyRoll;
     const std::size_t batches = selection.everyRoll ? 1 : (selection.rolls.size() + kRollsPerQuery - 1) / kRollsPerQuery;
@@ -197,6 +200,16 @@ Result<std::vector<ImageSource::PhotoRecord>> readPhotos(Database& database, con
         for (const TagNode* tag : state->tags)
             if (!tag->name.empty() && std::find(photo.keywords.begin(), photo.keywords.end(), tag->name) == photo.keywords.end())
                 photo.keywords.push_back(tag->name);
+        // darktable stores what it was given: a title with a control character, a tag that is no UTF-8.
+        // Two tags may differ only in what is replaced; the first of them counts.
+        if (const std::string changed = ImageSource::makeTextsXmlSafe(photo); !changed.empty()) {
+            Foundation::Log(Foundation::UTF8::onOneLine(photo.path + ": " + changed));
+            std::vector<std::string> keywords;
+            for (auto& keyword : photo.keywords)
+                if (std::find(keywords.begin(), keywords.end(), keyword) == keywords.end())
+                    keywords.push_back(std::move(keyword));
+            photo.keywords = std::move(keywords);
+        }
         photos.push_back(std::move(photo));
     }
     return photos;

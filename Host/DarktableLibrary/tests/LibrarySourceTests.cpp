@@ -163,6 +163,23 @@ TEST_F(LibrarySource, NonAsciiNamesAndTextsComeBackAsStored) {
     EXPECT_EQ(source->getExtensionForImageFormat(source->imageFormatAtIndex(at)), "cr2");
 }
 
+TEST_F(LibrarySource, TextsXmlCannotCarryBecomeReplacementCharacters) {
+    DarktableTest::ImageSpec spec;
+    spec.filmRoll = mBuilder.addFilmRoll(folder("Odd"));
+    spec.filename = "odd.jpg";
+    const auto image = mBuilder.addImage(spec);
+    mBuilder.setMetadata(image, 2, std::string("Pic\x01t"));
+    mBuilder.setMetadata(image, 3, std::string("caf\xE9"));
+    mBuilder.tagImage(image, mBuilder.addTag("Gr\x02n"));
+    mBuilder.tagImage(image, mBuilder.addTag("Gr\x03n"));
+    auto source = open(select({{folder("Odd"), false}}));
+    ASSERT_TRUE(source);
+    ASSERT_EQ(source->imageCount(), 1);
+    EXPECT_EQ(source->imageTitleAtIndex(0), "Pic\uFFFDt");
+    EXPECT_EQ(source->imageCommentsAtIndex(0), "caf\uFFFD");
+    EXPECT_EQ(source->imageKeywordsAtIndex(0), std::vector<std::string>{"Gr\uFFFDn"}) << "the two tags read alike";
+}
+
 TEST_F(LibrarySource, SelectsFilmRollsTagsAndRatings) {
     const std::vector<std::string> year{"lake.jpg", "lake.jpg", "street.JPG"};
     struct Case {
@@ -187,6 +204,8 @@ TEST_F(LibrarySource, SelectsFilmRollsTagsAndRatings) {
         {"minimum rating", select({}, {}, true, 3), {"lake.jpg", "d.cr3", "ß.CR2"}},
         {"no minimum but not rejected", select({}, {}, true, 0), {"lake.jpg", "lake.jpg", "street.JPG", "d.cr3", "ß.CR2"}},
         {"one star leaves out only the rejected", select({}, {}, true, 1),
+         {"lake.jpg", "lake.jpg", "street.JPG", "d.cr3", "ß.CR2"}},
+        {"no stars leaves out only the rejected", select({}, {}, true, 0),
          {"lake.jpg", "lake.jpg", "street.JPG", "d.cr3", "ß.CR2"}},
         {"all together", select({{folder("2024"), true}}, {"Places"}, true, 3), {"lake.jpg"}},
     };

@@ -148,7 +148,8 @@ Result<std::vector<ImageSource::PhotoRecord>> readPhotos(Connection& connection,
                 if (assigned.path == kRejectedTagPath) state.rejected = true;
                 return;
             }
-            state.photo.keywords.push_back(assigned.name);
+            // A tag without a name is no keyword.
+            if (!assigned.name.empty()) state.photo.keywords.push_back(assigned.name);
             if (!selection.anyTags && selection.tags.contains(*tagId)) state.tagged = true;
         });
         if (!tagsRead) return failed("reading the photos' tags", tagsRead.error());
@@ -188,11 +189,12 @@ Result<std::vector<ImageSource::PhotoRecord>> readPhotos(Connection& connection,
     photos.reserve(ordered.size());
     for (PhotoState* state : ordered) {
         ImageSource::PhotoRecord& photo = state->photo;
-        std::sort(photo.keywords.begin(), photo.keywords.end());
-        photo.keywords.erase(std::unique(photo.keywords.begin(), photo.keywords.end()), photo.keywords.end());
         // digiKam stores what it was given: a caption with a control character, a title that is no UTF-8.
+        // Cleaned first, as two tags may differ only in what is replaced.
         if (const std::string changed = ImageSource::makeTextsXmlSafe(photo); !changed.empty())
             warn(photo.path + ": " + changed);
+        std::sort(photo.keywords.begin(), photo.keywords.end());
+        photo.keywords.erase(std::unique(photo.keywords.begin(), photo.keywords.end()), photo.keywords.end());
         photos.push_back(std::move(photo));
     }
     return photos;

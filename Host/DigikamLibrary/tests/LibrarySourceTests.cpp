@@ -719,7 +719,10 @@ TEST_F(LibrarySource, TextsThatXmlCannotCarryAreReplacedWithOneWarningAPhoto) {
     const auto root = library().addRoot("Pictures", DigikamTest::pathIdentifier(mFolder.path()), "/");
     const auto album = library().addAlbum(root, "/");
     const auto escape = library().addTag(0, "Red\x1B[0m");
+    // Reads as the tag above once cleaned, so it counts once; a tag without a name is no keyword.
+    const auto likeEscape = library().addTag(0, "Red\x01[0m");
     const auto plain = library().addTag(0, "Plain");
+    const auto nameless = library().addTag(plain, "");
     auto add = [&](const std::string& name) {
         DigikamTest::PhotoSpec spec;
         spec.album = album;
@@ -731,7 +734,9 @@ TEST_F(LibrarySource, TextsThatXmlCannotCarryAreReplacedWithOneWarningAPhoto) {
     library().addComment(control, 3, "x-default", "Fine title");
     const auto tagged = add("tagged.jpg");
     library().tagPhoto(tagged, escape);
+    library().tagPhoto(tagged, likeEscape);
     library().tagPhoto(tagged, plain);
+    library().tagPhoto(tagged, nameless);
     const auto clean = add("clean.jpg");
     library().addComment(clean, 1, "x-default", "Tab\tand line\nbreak stay");
     library().tagPhoto(clean, plain);

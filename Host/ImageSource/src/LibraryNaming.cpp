@@ -157,7 +157,8 @@ std::size_t NameTree::childPath(std::size_t parent, std::string_view path) {
         if (!level.empty()) node = child(node, level);
         path.remove_prefix(at == std::string_view::npos ? path.size() : at + 1);
     }
-    return node;
+    // A path of separators alone ("/", a film roll of the root folder) is a node of its own, named "".
+    return node == parent ? child(parent, "") : node;
 }
 
 LibraryResult<std::vector<std::int64_t>> NameTree::idsNamed(std::string_view wanted, bool withBelow,

@@ -43,7 +43,7 @@ std::optional<std::string> RecordImageSource::imagePathAtIndex(std::uint32_t ind
     if (!answers().pathsAsText || Foundation::UTF8::isValid(photo->path)) return photo->path;
     std::string text = Foundation::UTF8::withStrayBytesAsLatin1(photo->path);
     if (mPathsWarned.insert(index).second)
-        warn(text + ": the path is not UTF-8; it is written with those bytes read as Latin-1");
+        warn(Foundation::UTF8::onOneLine(text) + ": the path is not UTF-8; it is written with those bytes read as Latin-1");
     return text;
 }
 

@@ -158,4 +158,18 @@ TEST(LibraryNaming, TagLevelsSplitAtTheLibrarysSeparator) {
     EXPECT_EQ(paris.error().message, "lib: \"Paris\" names several tags: \"Places|France|Paris\", \"Places|Texas|Paris\"");
 }
 
+// A film roll of the root folder, or a tag of separators alone, has no level: it is a node of its own.
+TEST(LibraryNaming, APathWithoutLevelsIsANodeOfItsOwn) {
+    NameTree tree(ImageSource::kAlbumNames, NameTree::ShortForm::None);
+    const auto root = tree.childPath(NameTree::kTop, "/");
+    EXPECT_EQ(tree.childPath(NameTree::kTop, ""), root);
+    tree.hold(root, 1);
+    tree.hold(tree.childPath(NameTree::kTop, "/home"), 2);
+    EXPECT_NE(tree.childPath(NameTree::kTop, "/home"), root);
+    EXPECT_EQ(tree.nodeHolding(1), root);
+    const auto home = tree.idsNamed("/home", true, "lib");
+    ASSERT_TRUE(home) << home.error().message;
+    EXPECT_EQ(home.value(), std::vector<std::int64_t>{2});
+}
+
 }  // namespace

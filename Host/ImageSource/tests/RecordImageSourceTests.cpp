@@ -183,6 +183,17 @@ TEST(RecordImageSource, APathThatIsNotUtf8IsAnsweredAsTextWithOneWarningAPhotoWh
     EXPECT_EQ(warnings.size(), 1u);
 }
 
+TEST(RecordImageSource, TheWarningOfAPathHoldingALineBreakIsOneLine) {
+    PhotoRecord broken = fullRecord();
+    broken.path = "/Bilder/caf\xE9\nTag.jpg";
+    HeldRecords source({broken});
+    std::vector<std::string> warnings;
+    source.setAnswers({.pathsAsText = true, .warn = [&](const std::string& warning) { warnings.push_back(warning); }});
+    EXPECT_EQ(source.imagePathAtIndex(0), "/Bilder/café\nTag.jpg") << "the answer keeps its line break";
+    EXPECT_EQ(warnings, (std::vector<std::string>{
+                            "/Bilder/café\\nTag.jpg: the path is not UTF-8; it is written with those bytes read as Latin-1"}));
+}
+
 TEST(RecordImageSource, AForwarderHandsItsAnswersToThePhotosSetBeforeAndAfter) {
     PhotoRecord untitled = fullRecord();
     untitled.title.clear();

@@ -5,7 +5,10 @@
 #include <limits>
 #include <unordered_map>
 
+#include "Foundation/Log.h"
+#include "Foundation/UTF8.h"
 #include "ImageSource/Orientation.h"
+#include "ImageSource/RecordTexts.h"
 #include "StoredValues.h"
 
 namespace ShotwellLibrary {
@@ -51,7 +54,7 @@ Result<std::vector<ImageSource::PhotoRecord>> readPhotos(Database& database, con
     const auto photosRead = database.query(sql, parameters, [&](const Row& row) {
         const auto id = row.integer(0);
         const auto path = row.text(1);
-        if (!id || !path) return;
+        if (!id || !path || path->empty()) return;
         const auto rating = static_cast<std::int32_t>(std::clamp<std::int64_t>(row.integer(9).value_or(0), -1, 5));
         if (rating < selection.minimumRating) return;
 
@@ -92,7 +95,8 @@ Result<std::vector<ImageSource::PhotoRecord>> readPhotos(Database& database, con
         for (const auto id : tag.photos) {
             const auto state = stateAt.find(id);
             if (state == stateAt.end()) continue;
-            states[state->second].photo.keywords.push_back(tag.name);
+            // A name ending in "/" leaves an empty last level, which is no keyword.
+            if (!tag.name.empty()) states[state->second].photo.keywords.push_back(tag.name);
             if (chosen) states[state->second].tagged = true;
         }
     }
@@ -110,6 +114,10 @@ Result<std::vector<ImageSource::PhotoRecord>> readPhotos(Database& database, con
     std::vector<ImageSource::PhotoRecord> photos;
     photos.reserve(ordered.size());
     for (PhotoState* state : ordered) {
+        // Shotwell stores what it was given: a title with a control character, a comment that is no UTF-8.
+        // Cleaned first, as two tags may differ only in what is replaced.
+        if (const std::string changed = ImageSource::makeTextsXmlSafe(state->photo); !changed.empty())
+            Foundation::Log(Foundation::UTF8::onOneLine(state->photo.path + ": " + changed));
         auto& keywords = state->photo.keywords;
         std::sort(keywords.begin(), keywords.end());
         keywords.erase(std::unique(keywords.begin(), keywords.end()), keywords.end());

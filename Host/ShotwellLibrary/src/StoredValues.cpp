@@ -31,6 +31,10 @@ bool zeroExposureIsUnset(int schemaVersion) { return schemaVersion < 24; }
 
 std::optional<Foundation::Date> storedTime(std::optional<std::int64_t> seconds, bool zeroIsUnset) {
     if (!seconds || (zeroIsUnset && *seconds == 0)) return std::nullopt;
+    // Years 1 to 9999 only: every date left has four-digit years, and no count of seconds overflows
+    // the microseconds of a date.
+    constexpr std::int64_t kFirst = -62'135'596'800, kEnd = 253'402'300'800;
+    if (*seconds < kFirst || *seconds >= kEnd) return std::nullopt;
     return Foundation::Date(std::chrono::seconds(*seconds));
 }
 

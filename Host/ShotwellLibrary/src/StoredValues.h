@@ -16,7 +16,7 @@ namespace ShotwellLibrary {
 /// where 0 is the first second of 1970).
 bool zeroExposureIsUnset(int schemaVersion);
 
-/// A time stored as Unix seconds; none for NULL, and for 0 when zeroIsUnset.
+/// A time stored as Unix seconds; none for NULL, for 0 when zeroIsUnset, and outside the years 1 to 9999.
 std::optional<Foundation::Date> storedTime(std::optional<std::int64_t> seconds, bool zeroIsUnset);
 
 /// The local day of date, "2024-05-01", as an unnamed event is named.

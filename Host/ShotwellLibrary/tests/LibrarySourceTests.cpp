@@ -385,4 +385,52 @@ TEST_F(LibrarySource, ReadsLongTextsAndNamesWhole) {
     EXPECT_EQ(source->imagePathAtIndex(0), path);
 }
 
+TEST_F(LibrarySource, TextsXmlCannotCarryBecomeReplacementCharacters) {
+    ShotwellTest::PhotoSpec spec;
+    spec.filename = (pictures() / "a.jpg").string();
+    spec.title = std::string("Pic\x01t");
+    spec.comment = std::string("caf\xE9");
+    const auto photo = library().addPhoto(spec);
+    library().addTag("/Gr\x02n", ShotwellTest::LibraryWriter::photoIdList({photo}));
+    library().addTag("/Gr\x03n", ShotwellTest::LibraryWriter::photoIdList({photo}));
+    auto source = open();
+    ASSERT_TRUE(source);
+    ASSERT_EQ(source->imageCount(), 1);
+    EXPECT_EQ(source->imageTitleAtIndex(0), "Pic\uFFFDt");
+    EXPECT_EQ(source->imageCommentsAtIndex(0), "caf\uFFFD");
+    EXPECT_EQ(source->imageKeywordsAtIndex(0), std::vector<std::string>{"Gr\uFFFDn"}) << "the two tags read alike";
+}
+
+TEST_F(LibrarySource, NamesEndingInASlashAreListedAndChosenAsStored) {
+    ShotwellTest::PhotoSpec spec;
+    spec.filename = (pictures() / "a.jpg").string();
+    spec.eventId = library().addEvent(std::string("/Trip/"));
+    const auto photo = library().addPhoto(spec);
+    ShotwellTest::PhotoSpec nameless;
+    nameless.filename = "";
+    library().addPhoto(nameless);
+    library().addTag("/places/", ShotwellTest::LibraryWriter::photoIdList({photo}));
+
+    auto whole = open();
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(namesOf(*whole), std::vector<std::string>{"a.jpg"}) << "a photo without a file name is none";
+    EXPECT_EQ(whole->imageKeywordsAtIndex(0), std::vector<std::string>{}) << "an empty last level is no keyword";
+    auto library = Library::open(file());
+    ASSERT_TRUE(library) << library.error().message;
+    const auto albums = library.value()->albums();
+    ASSERT_TRUE(albums);
+    ASSERT_EQ(albums->size(), 1u);
+    EXPECT_EQ(albums->front().path, "/Trip/");
+    const auto tags = library.value()->tags();
+    ASSERT_TRUE(tags);
+    ASSERT_EQ(tags->size(), 1u);
+    // A tag's path is listed as every library lists one, without the slashes at its ends.
+    EXPECT_EQ(tags->front().path, "places");
+    for (const auto& selection : {select({"/Trip/"}), select({}, {"places/"}), select({}, {tags->front().path})}) {
+        auto chosen = library.value()->openPhotos(selection);
+        ASSERT_TRUE(chosen) << chosen.error().message;
+        EXPECT_EQ(namesOf(*chosen.value()), std::vector<std::string>{"a.jpg"});
+    }
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 // Values as Shotwell stores them: tag lists, format codes, comments, times, path order.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "ImageSource/ImageFormats.h"
 #include "ImageSource/PhotoLibrary.h"
 #include "LibraryFixture.h"
@@ -63,11 +65,16 @@ TEST(StoredValues, CommentsLoseTheCharsetPrefixOfExifUserComments) {
     for (const auto& test : cases) EXPECT_EQ(withoutCharsetPrefix(test.stored), test.comment) << test.stored;
 }
 
-TEST(StoredValues, TimesAreUnixSecondsAndZeroIsUnsetUntilVersion24) {
+TEST(StoredValues, TimesAreUnixSecondsOfFourDigitYearsAndZeroIsUnsetUntilVersion24) {
     EXPECT_FALSE(storedTime(std::nullopt, false));
     EXPECT_FALSE(storedTime(0, true));
     EXPECT_EQ(storedTime(0, false), ShotwellTest::utc(1970, 1, 1, 0, 0, 0));
     EXPECT_EQ(storedTime(1714546800, true), ShotwellTest::utc(2024, 5, 1, 7, 0, 0));
+    EXPECT_EQ(storedTime(-62'135'596'800, true), ShotwellTest::utc(1, 1, 1, 0, 0, 0));
+    EXPECT_EQ(storedTime(253'402'300'799, true), ShotwellTest::utc(9999, 12, 31, 23, 59, 59));
+    for (const std::int64_t outside : {std::int64_t{-62'135'596'801}, std::int64_t{253'402'300'800},
+                                       std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min()})
+        EXPECT_FALSE(storedTime(outside, true)) << outside;
     EXPECT_TRUE(zeroExposureIsUnset(23));
     EXPECT_FALSE(zeroExposureIsUnset(24));
 }

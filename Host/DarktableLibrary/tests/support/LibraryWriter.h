@@ -4,18 +4,17 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "DarktableSchema.h"
-
-struct sqlite3;
+#include "TestSupport/SqliteWriter.h"
 
 namespace DarktableTest {
 
 /// A value to store; monostate is NULL.
-using Stored = std::variant<std::monostate, std::int64_t, std::string>;
+using Stored = TestSupport::Stored;
 
 /// Which of the two files.
 enum class File { Library, Data };
@@ -71,11 +70,10 @@ public:
     void setMetadata(std::int64_t image, std::int64_t key, const std::string& value);
 
 private:
-    sqlite3* handle(File file) const { return file == File::Library ? mLibrary : mData; }
+    TestSupport::SqliteWriter& writerOf(File which) const { return which == File::Library ? *mLibrary : *mData; }
 
     std::filesystem::path mFolder;
-    sqlite3* mLibrary = nullptr;
-    sqlite3* mData = nullptr;
+    std::unique_ptr<TestSupport::SqliteWriter> mLibrary, mData;
     std::int64_t mNextRoll = 1, mNextImage = 1, mNextTag = 1;
 };
 

@@ -1,63 +1,25 @@
-// Library writers: SQLite through libsqlite3, the server through Connector/C's prepared statements.
+// Library writers: SQLite through the tests' SQLite writer, the server through Connector/C's prepared statements.
 #include "LibraryWriter.h"
 
 #include <mysql.h>
-#include <sqlite3.h>
 
 #include <stdexcept>
 
 namespace DigikamTest {
 namespace {
 
-// Rows per INSERT: enough to keep a 100,000-photo library quick to write, within both databases' limits
-// on placeholders.
-constexpr std::size_t kRowsPerStatement = 400;
-
-std::string insertStatement(const std::string& table, const std::vector<std::string>& columns, std::size_t rows) {
-    std::string sql = "INSERT INTO " + table + " (";
-    for (std::size_t i = 0; i < columns.size(); ++i) sql += (i ? ", " : "") + columns[i];
-    sql += ") VALUES ";
-    std::string group = "(";
-    for (std::size_t i = 0; i < columns.size(); ++i) group += i ? ", ?" : "?";
-    group += ")";
-    for (std::size_t row = 0; row < rows; ++row) sql += (row ? ", " : "") + group;
-    return sql;
-}
-
 class SqliteWriter final : public DatabaseWriter {
 public:
-    explicit SqliteWriter(const std::filesystem::path& path) {
-        std::filesystem::remove(path);
-        if (sqlite3_open(path.c_str(), &mDb) != SQLITE_OK) fail("open " + path.string());
-    }
-    ~SqliteWriter() override { sqlite3_close(mDb); }
+    explicit SqliteWriter(const std::filesystem::path& path) : mFile(path) {}
 
     void execute(const std::string& sql, const std::vector<Stored>& parameters) override {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(mDb, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) fail(sql);
-        int position = 1;
-        for (const auto& value : parameters) {
-            if (const auto* number = std::get_if<std::int64_t>(&value))
-                sqlite3_bind_int64(statement, position, *number);
-            else if (const auto* text = std::get_if<std::string>(&value))
-                sqlite3_bind_text(statement, position, text->data(), static_cast<int>(text->size()), SQLITE_TRANSIENT);
-            else
-                sqlite3_bind_null(statement, position);
-            ++position;
-        }
-        int stepped = SQLITE_ROW;
-        while (stepped == SQLITE_ROW) stepped = sqlite3_step(statement);
-        sqlite3_finalize(statement);
-        if (stepped != SQLITE_DONE) fail(sql);
+        mFile.execute(sql, parameters);
     }
-    void begin() override { execute("BEGIN", {}); }
-    void commit() override { execute("COMMIT", {}); }
+    void begin() override { mFile.begin(); }
+    void commit() override { mFile.commit(); }
 
 private:
-    [[noreturn]] void fail(const std::string& what) const {
-        throw std::runtime_error(what.substr(0, 200) + ": " + sqlite3_errmsg(mDb));
-    }
-    sqlite3* mDb = nullptr;
+    TestSupport::SqliteWriter mFile;
 };
 
 class ServerWriter final : public DatabaseWriter {
@@ -125,14 +87,9 @@ private:
 
 void DatabaseWriter::insert(const std::string& table, const std::vector<std::string>& columns,
                             const std::vector<std::vector<Stored>>& rows) {
-    for (std::size_t first = 0; first < rows.size(); first += kRowsPerStatement) {
-        const std::size_t count = std::min(kRowsPerStatement, rows.size() - first);
-        std::vector<Stored> parameters;
-        parameters.reserve(count * columns.size());
-        for (std::size_t row = first; row < first + count; ++row)
-            parameters.insert(parameters.end(), rows[row].begin(), rows[row].end());
-        execute(insertStatement(table, columns, count), parameters);
-    }
+    TestSupport::insertRows(table, columns, rows, [this](const std::string& sql, const std::vector<Stored>& parameters) {
+        execute(sql, parameters);
+    });
 }
 
 std::unique_ptr<DatabaseWriter> sqliteWriter(const std::filesystem::path& path) {

@@ -6,15 +6,15 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "DigikamSchema.h"
+#include "TestSupport/SqliteWriter.h"
 
 namespace DigikamTest {
 
 /// A value to store; monostate is NULL.
-using Stored = std::variant<std::monostate, std::int64_t, std::string>;
+using Stored = TestSupport::Stored;
 
 /// A database written with bound parameters.
 class DatabaseWriter {

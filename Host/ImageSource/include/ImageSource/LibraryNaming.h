@@ -104,7 +104,8 @@ public:
     std::size_t add(std::size_t parent, std::string name);
     /// The node named name below parent, added when there is none.
     std::size_t child(std::size_t parent, std::string_view name);
-    /// The node for a path of levels split at the separator below parent, each level added as needed.
+    /// The node for a path of levels split at the separator below parent, each level added as needed; a
+    /// path without levels (empty, or separators only) is the node named "" below parent.
     std::size_t childPath(std::size_t parent, std::string_view path);
     /// Marks node as holding the library's id.
     void hold(std::size_t node, std::int64_t id);

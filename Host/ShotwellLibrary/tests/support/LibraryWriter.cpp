@@ -1,29 +1,10 @@
-// The library writer, straight through libsqlite3.
+// The library writer: Shotwell's statements and rows, through the tests' SQLite writer.
 #include "LibraryWriter.h"
 
-#include <sqlite3.h>
-
-#include <algorithm>
 #include <cstdio>
-#include <stdexcept>
 
 namespace ShotwellTest {
 namespace {
-
-// Rows per INSERT: enough to keep a 100,000-photo library quick to write, within SQLite's limit on
-// placeholders.
-constexpr std::size_t kRowsPerStatement = 500;
-
-std::string insertStatement(const std::string& table, const std::vector<std::string>& columns, std::size_t rows) {
-    std::string sql = "INSERT INTO " + table + " (";
-    for (std::size_t i = 0; i < columns.size(); ++i) sql += (i ? ", " : "") + columns[i];
-    sql += ") VALUES ";
-    std::string group = "(";
-    for (std::size_t i = 0; i < columns.size(); ++i) group += i ? ", ?" : "?";
-    group += ")";
-    for (std::size_t row = 0; row < rows; ++row) sql += (row ? ", " : "") + group;
-    return sql;
-}
 
 std::string sourceId(const char* prefix, std::int64_t id) {
     char text[48];
@@ -33,46 +14,11 @@ std::string sourceId(const char* prefix, std::int64_t id) {
 
 }  // namespace
 
-LibraryWriter::LibraryWriter(const std::filesystem::path& path, int schemaVersion, bool withVideos) {
-    std::filesystem::remove(path);
-    if (sqlite3_open(path.c_str(), &mDb) != SQLITE_OK) fail("open " + path.string());
-    for (const auto& statement : creationStatements(withVideos)) execute(statement);
-    for (const auto& statement : upgradeStatements(kShotwell030SchemaVersion, schemaVersion)) execute(statement);
+LibraryWriter::LibraryWriter(const std::filesystem::path& path, int schemaVersion, bool withVideos) : mFile(path) {
+    mFile.executeAll(creationStatements(withVideos));
+    mFile.executeAll(upgradeStatements(kShotwell030SchemaVersion, schemaVersion));
     insert("VersionTable", {"id", "schema_version", "app_version"},
            {{std::int64_t{1}, std::int64_t{schemaVersion}, std::string("0.30.17")}});
-}
-
-LibraryWriter::~LibraryWriter() { sqlite3_close(mDb); }
-
-void LibraryWriter::execute(const std::string& sql, const std::vector<Stored>& parameters) {
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(mDb, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) fail(sql);
-    int position = 1;
-    for (const auto& value : parameters) {
-        if (const auto* number = std::get_if<std::int64_t>(&value))
-            sqlite3_bind_int64(statement, position, *number);
-        else if (const auto* text = std::get_if<std::string>(&value))
-            sqlite3_bind_text(statement, position, text->data(), static_cast<int>(text->size()), SQLITE_TRANSIENT);
-        else
-            sqlite3_bind_null(statement, position);
-        ++position;
-    }
-    int stepped = SQLITE_ROW;
-    while (stepped == SQLITE_ROW) stepped = sqlite3_step(statement);
-    sqlite3_finalize(statement);
-    if (stepped != SQLITE_DONE) fail(sql);
-}
-
-void LibraryWriter::insert(const std::string& table, const std::vector<std::string>& columns,
-                           const std::vector<std::vector<Stored>>& rows) {
-    for (std::size_t first = 0; first < rows.size(); first += kRowsPerStatement) {
-        const std::size_t count = std::min(kRowsPerStatement, rows.size() - first);
-        std::vector<Stored> parameters;
-        parameters.reserve(count * columns.size());
-        for (std::size_t row = first; row < first + count; ++row)
-            parameters.insert(parameters.end(), rows[row].begin(), rows[row].end());
-        execute(insertStatement(table, columns, count), parameters);
-    }
 }
 
 void LibraryWriter::setSchemaVersion(int version) {
@@ -120,10 +66,6 @@ std::string LibraryWriter::photoIdList(const std::vector<std::int64_t>& photos, 
     for (const auto id : photos) list += photoSourceId(id) + ",";
     for (const auto id : videos) list += videoSourceId(id) + ",";
     return list;
-}
-
-void LibraryWriter::fail(const std::string& what) const {
-    throw std::runtime_error(what.substr(0, 200) + ": " + sqlite3_errmsg(mDb));
 }
 
 }  // namespace ShotwellTest

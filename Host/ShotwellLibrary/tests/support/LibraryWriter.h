@@ -4,17 +4,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "ShotwellSchema.h"
-
-struct sqlite3;
+#include "TestSupport/SqliteWriter.h"
 
 namespace ShotwellTest {
 
 /// A value to store; monostate is NULL.
-using Stored = std::variant<std::monostate, std::int64_t, std::string>;
+using Stored = TestSupport::Stored;
 
 /// One photo row as a test describes it; the defaults are what Shotwell stores for a photo it imports
 /// without metadata.
@@ -50,16 +48,15 @@ class LibraryWriter {
 public:
     explicit LibraryWriter(const std::filesystem::path& path, int schemaVersion = kShotwell030SchemaVersion,
                            bool withVideos = true);
-    ~LibraryWriter();
-    LibraryWriter(const LibraryWriter&) = delete;
-    LibraryWriter& operator=(const LibraryWriter&) = delete;
 
-    void execute(const std::string& sql, const std::vector<Stored>& parameters = {});
+    void execute(const std::string& sql, const std::vector<Stored>& parameters = {}) { mFile.execute(sql, parameters); }
     /// Inserts rows into table's columns, many rows per statement.
     void insert(const std::string& table, const std::vector<std::string>& columns,
-                const std::vector<std::vector<Stored>>& rows);
-    void begin() { execute("BEGIN"); }
-    void commit() { execute("COMMIT"); }
+                const std::vector<std::vector<Stored>>& rows) {
+        mFile.insert(table, columns, rows);
+    }
+    void begin() { mFile.begin(); }
+    void commit() { mFile.commit(); }
 
     /// Replaces the recorded schema version.
     void setSchemaVersion(int version);
@@ -78,8 +75,7 @@ public:
     static std::string photoIdList(const std::vector<std::int64_t>& photos, const std::vector<std::int64_t>& videos = {});
 
 private:
-    [[noreturn]] void fail(const std::string& what) const;
-    sqlite3* mDb = nullptr;
+    TestSupport::SqliteWriter mFile;
     std::int64_t mNextEvent = 1, mNextPhoto = 1, mNextVideo = 1, mNextTag = 1;
 };
 
