@@ -125,7 +125,7 @@ TEST_F(LibraryChooserTest, TheControlsMakeTheSelectionAndEachChangeHandsOnItsPho
         step.change();
         // Opened once the event loop comes round, not at each change.
         EXPECT_TRUE(handed.empty());
-        QTRY_COMPARE(handed.size(), std::size_t{1});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return handed.size() == 1; })) << handed.size();
         EXPECT_EQ(handed.front(), step.photos);
     }
     const ImageSource::LibrarySelection selection = chooser->selection();
@@ -140,7 +140,7 @@ TEST_F(LibraryChooserTest, TheControlsMakeTheSelectionAndEachChangeHandsOnItsPho
     handed.clear();
     check(*chooser->tagList(), "Places (1)");
     chooser->ratingBox()->setValue(0);
-    QTRY_COMPARE(handed.size(), std::size_t{1});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return handed.size() == 1; })) << handed.size();
     QTest::qWait(20);
     EXPECT_EQ(handed.size(), 1u);
     EXPECT_EQ(handed.front(), (std::vector<std::string>{"year.jpg", "sea.jpg", "sun.jpg"}));
@@ -179,14 +179,14 @@ TEST_F(LibraryChooserTest, InTheDialogTheChoiceChangesThePhotoCountAndWhatIsExpo
     EXPECT_EQ(dialog.findChild<LibraryChooser*>("libraryChooser"), shown);
 
     check(*shown->albumList(), "Pictures/2024/Holiday (2)");
-    QTRY_COMPARE(count->text(), QString("2 photos"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return count->text() == QString("2 photos"); })) << count->text().toStdString();
     ASSERT_NE(photos.photos(), nullptr);
     EXPECT_EQ(names(photos), (std::vector<std::string>{"sea.jpg", "sun.jpg"}));
     shown->ratingBox()->setValue(5);
-    QTRY_COMPARE(count->text(), QString("1 photo"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return count->text() == QString("1 photo"); })) << count->text().toStdString();
     shown->ratingBox()->setValue(0);
     check(*shown->tagList(), "People/Anna (1)");
-    QTRY_COMPARE(count->text(), QString("No photos"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return count->text() == QString("No photos"); })) << count->text().toStdString();
 }
 
 // Each collection is a top of its own: an album path two collections hold is two items, each choosing
@@ -216,7 +216,7 @@ TEST_F(LibraryChooserTest, EachCollectionListsItsAlbumsUnderItsLabel) {
         handed.push_back(names(*photos));
     });
     check(*chooser->albumList(), "Card/2024 (1)");
-    QTRY_COMPARE(handed.size(), std::size_t{1});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return handed.size() == 1; })) << handed.size();
     EXPECT_EQ(handed.front(), std::vector<std::string>{"Card.jpg"});
 }
 
@@ -232,7 +232,7 @@ TEST_F(LibraryChooserTest, ASelectionThatCannotBeReadShowsWhyAndHandsOnNoPhotos)
     // The file is no library any more behind the open library's back.
     TestSupport::writeFile(database(), "");
     check(*chooser->albumList(), "Pictures/2024 (1)");
-    QTRY_COMPARE(handed, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return handed == 1; })) << handed;
     EXPECT_TRUE(none);
     EXPECT_NE(chooser->problem().toStdString().find(database().string()), std::string::npos)
         << chooser->problem().toStdString();
