@@ -16,6 +16,7 @@ const QString kFieldsKey = QStringLiteral("Export/Fields");
 const QString kHeaderKey = QStringLiteral("Export/Header");
 const QString kFormatKey = QStringLiteral("Export/Format");
 const QString kKeywordSeparatorKey = QStringLiteral("Export/KeywordSeparator");
+const QString kRecordedOnlyKey = QStringLiteral("Export/RecordedOnly");
 const QString kSourceKey = QStringLiteral("Source/Kind");
 const QString kSourcePlaceKey = QStringLiteral("Source/Place");
 
@@ -58,6 +59,10 @@ void replayChoice(Settings::SettingsDriver& settings, const Settings::FormatList
         }
     }
 }
+
+void rememberRecordedOnly(bool recordedOnly) { store().setValue(kRecordedOnlyKey, recordedOnly); }
+
+bool rememberedRecordedOnly() { return store().value(kRecordedOnlyKey, false).toBool(); }
 
 void rememberKeywordSeparator(const std::string& separator) {
     store().setValue(kKeywordSeparatorKey, QString::fromStdString(separator));

@@ -1,5 +1,6 @@
 // The choice the dialog remembers from one start to the next: fields in their order, header row,
-// format, the dialog's own keyword separator, and where the photos came from.
+// format, the dialog's own choices (only recorded values, the keyword separator), and where the photos
+// came from.
 #pragma once
 
 #include <QString>
@@ -28,6 +29,11 @@ void rememberChoice(Settings::SettingsDriver& settings, const Settings::FormatLi
 /// their order, ticks or clears the header box and picks the format. A field or format the plug-in
 /// no longer offers is left out without a word; what was never remembered stays as the plug-in has it.
 void replayChoice(Settings::SettingsDriver& settings, const Settings::FormatList& formats);
+
+/// Remembers whether only what the photos record is exported (the dialog's check box).
+void rememberRecordedOnly(bool recordedOnly);
+/// Whether only recorded values were chosen last; false when that was never remembered.
+bool rememberedRecordedOnly();
 
 /// Remembers the keyword separator the dialog's own choice shows.
 void rememberKeywordSeparator(const std::string& separator);

@@ -180,6 +180,7 @@ ExportDialog::ExportDialog(PluginLoader::BundledPlugin& plugin, ChosenPhotos& ph
     mRecordedOnly = new QCheckBox(hostText("RecordedOnlyKey"), mContent);
     mRecordedOnly->setObjectName(QStringLiteral("recordedOnly"));
     mRecordedOnly->setToolTip(hostText("RecordedOnlyTipKey"));
+    mRecordedOnly->setChecked(rememberedRecordedOnly());
     buttons->addWidget(mRecordedOnly);
     auto* separatorLabel = new QLabel(hostText("KeywordSeparatorKey"), mContent);
     mKeywordSeparator = makeKeywordSeparatorChoice(mContent);
@@ -275,6 +276,7 @@ void ExportDialog::exportPhotos() {
     }
     if (!mPlugin.validateUserCreatedPath(destination)) return;
     if (mSettingsDriver) rememberChoice(*mSettingsDriver, mFormats);
+    rememberRecordedOnly(mRecordedOnly->isChecked());
     rememberKeywordSeparator(keywordSeparator());
     runExport(destination);
 }

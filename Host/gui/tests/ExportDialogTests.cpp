@@ -324,6 +324,26 @@ TEST_F(ExportDialogTest, TheHostsCheckBoxLeavesOutWhatPhotosDoNotRecordAndJsonGe
         EXPECT_EQ(answers.detailedTexts[0],
                   "/photos/café.jpg: the path is not UTF-8; it is written with those bytes read as Latin-1");
     }
+    // The next start shows the box as the last export left it, and exports so untouched.
+    for (const Case& c : {cases[1], cases[0]}) {
+        SCOPED_TRACE(c.recordedOnly);
+        open(std::make_unique<RecordedPhotos>(std::vector<ImageSource::PhotoRecord>{untitled}));
+        auto* recordedOnly = dialog->findChild<QCheckBox*>("recordedOnly");
+        ASSERT_NE(recordedOnly, nullptr);
+        EXPECT_EQ(recordedOnly->isChecked(), c.recordedOnly);
+        const std::filesystem::path destination = home.path() / (c.recordedOnly ? "again-recorded.json" : "again.json");
+        answers.destination = QString::fromStdString(destination.string());
+        clickExport();
+        ASSERT_TRUE(dialog->outcome()) << dialog->failures().join('\n').toStdString();
+        EXPECT_EQ(TestSupport::readFile(destination), "[\n" + c.written + "\n]\n");
+        // Unticked now, so that the start after this one shows it unticked.
+        if (c.recordedOnly) {
+            QTest::mouseClick(recordedOnly, Qt::LeftButton, Qt::NoModifier, QPoint(8, 10));
+            answers.destination = QString::fromStdString((home.path() / "unticked.json").string());
+            clickExport();
+            ASSERT_TRUE(dialog->outcome()) << dialog->failures().join('\n').toStdString();
+        }
+    }
 }
 
 }  // namespace
