@@ -46,12 +46,17 @@ DarktableLibrarySource::~DarktableLibrarySource() = default;
 
 std::size_t DarktableLibrarySource::recordCount() { return mPhotos.size(); }
 
-const ImageSource::PhotoRecord& DarktableLibrarySource::recordAt(std::uint32_t index) { return mPhotos[index]; }
+// A photo darktable gives no date (its file has no capture time) is dated by its file, as a folder's
+// photo is, unless only recorded values are answered: its modification time is looked up at once.
+const ImageSource::PhotoRecord& DarktableLibrarySource::recordAt(std::uint32_t index) {
+    return mPhotos[index].created ? mPhotos[index] : recordWithPropertiesAt(index);
+}
 
 const ImageSource::PhotoRecord& DarktableLibrarySource::recordWithPropertiesAt(std::uint32_t index) {
     ImageSource::PhotoRecord& photo = mPhotos[index];
     if (!mModifiedLookedUp[index]) {
-        photo.modified = ImageSource::RecordedDate::of(modificationTime(photo.path));
+        photo.fileModified = modificationTime(photo.path);
+        photo.modified = ImageSource::RecordedDate::of(photo.fileModified);
         mModifiedLookedUp[index] = true;
     }
     return photo;

@@ -127,6 +127,27 @@ TEST_F(LibrarySource, PhotosWithoutValuesGetTheFileNameAsTitleAndNothingElse) {
     EXPECT_EQ(source->imageTitleAtIndex(titled(*source, "Lake at dawn")), "Lake at dawn");
 }
 
+// A folder export dates such a photo by its file; the library's export of the same file does too.
+TEST_F(LibrarySource, APhotoWithoutACaptureTimeIsDatedByItsFileUnlessOnlyRecordedValuesAreAnswered) {
+    const std::string file = folder("2024") + "/street.JPG";
+    std::filesystem::create_directories(folder("2024"));
+    TestSupport::writeFile(file, "");
+    const timespec times[2] = {{0, UTIME_OMIT}, {std::chrono::system_clock::to_time_t(utc(2023, 3, 4, 5, 6, 7)), 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    for (const bool recordedOnly : {false, true}) {
+        SCOPED_TRACE(recordedOnly ? "recorded values only" : "the host's answers");
+        auto source = open();
+        ASSERT_TRUE(source);
+        source->setAnswers({.recordedOnly = recordedOnly});
+        const auto street = titled(*source, recordedOnly ? "" : "street");
+        ASSERT_EQ(source->imagePathAtIndex(street), file);
+        EXPECT_EQ(instantOf(source->imageDateAtIndex(street)),
+                  recordedOnly ? std::nullopt : std::optional<Foundation::Date>(utc(2023, 3, 4, 5, 6, 7)));
+        EXPECT_EQ(instantOf(source->imageDateAtIndex(titled(*source, "Lake at dawn"))), utc(2024, 7, 14, 8, 20, 30, 250000))
+            << "a recorded date stays";
+    }
+}
+
 TEST_F(LibrarySource, RejectedPhotosAreRatedMinusOneAndInternalTagsAreNoKeywords) {
     auto source = open();
     ASSERT_TRUE(source);

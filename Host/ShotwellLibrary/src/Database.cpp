@@ -8,6 +8,7 @@ Result<std::unique_ptr<Database>> openDatabase(const std::filesystem::path& path
     reading.application = "Shotwell";
     reading.patience = options.busyTimeout;
     reading.waiting = options.waiting;
+    reading.lockFree = true;
     return SqliteReader::open(path, std::move(reading));
 }
 

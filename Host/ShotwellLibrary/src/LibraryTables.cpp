@@ -36,7 +36,7 @@ std::string contentsQuery(std::string_view table, std::string_view outsideTrash,
 
 }  // namespace
 
-Result<std::vector<Tag>> readTags(Database& database, const std::string& where) {
+Result<std::vector<Tag>> readTags(Statements& database, const std::string& where) {
     std::vector<Tag> tags;
     std::unordered_map<std::string, std::size_t> tagAt;
     const auto read = database.query("SELECT name, photo_id_list FROM TagTable ORDER BY id", [&](const Row& row) {
@@ -57,12 +57,11 @@ Result<std::vector<Tag>> readTags(Database& database, const std::string& where) 
     return tags;
 }
 
-Result<LibraryTables> readLibraryTables(Database& database, const Schema& schema, const std::string& where) {
+namespace {
+
+Result<LibraryTables> readTablesWith(Statements& database, const Schema& schema, const std::string& where) {
     LibraryTables tables;
     tables.schema = schema;
-    Database::Snapshot snapshot(database);
-    if (auto begun = snapshot.begin(); !begun) return readFailed(where, begun.error());
-
     std::unordered_map<std::int64_t, Contents> contents;
     const bool zeroIsUnset = zeroExposureIsUnset(schema.version);
     auto count = [&](bool photos) {
@@ -114,6 +113,19 @@ Result<LibraryTables> readLibraryTables(Database& database, const Schema& schema
     if (!tags) return tags.error();
     tables.tags = std::move(tags.value());
     return tables;
+}
+
+}  // namespace
+
+Result<LibraryTables> readLibraryTables(Database& database, const Schema& schema, const std::string& where) {
+    // Made again, from the start, when Shotwell wrote meanwhile.
+    std::optional<Result<LibraryTables>> tables;
+    const auto read = database.read([&](Statements& statements) -> QueryResult {
+        tables.emplace(readTablesWith(statements, schema, where));
+        return {};
+    });
+    if (!read) return readFailed(where, read.error());
+    return std::move(*tables);
 }
 
 }  // namespace ShotwellLibrary

@@ -31,11 +31,11 @@ struct LibraryTables {
     std::vector<Tag> tags;      ///< in path order, one per path
 };
 
-/// Reads events and tags in one snapshot.
+/// Reads events and tags in one read, which sees one state of the file.
 Result<LibraryTables> readLibraryTables(Database& database, const Schema& schema, const std::string& where);
 
 /// The library's tags, in path order; tags whose names differ only by the leading "/" of a
-/// hierarchical one are one tag, as Shotwell merges them. Meant to run inside a snapshot.
-Result<std::vector<Tag>> readTags(Database& database, const std::string& where);
+/// hierarchical one are one tag, as Shotwell merges them. Meant to run inside a read.
+Result<std::vector<Tag>> readTags(Statements& database, const std::string& where);
 
 }  // namespace ShotwellLibrary

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 
 #include "Foundation/Log.h"
@@ -42,55 +43,65 @@ Result<std::vector<ImageSource::PhotoRecord>> readPhotos(Database& database, con
     auto failed = [&](const QueryFailure& failure) {
         return LibraryError{LibraryError::Kind::ReadFailed, where + ": " + failure.message};
     };
-    Database::Snapshot snapshot(database);
-    if (auto begun = snapshot.begin(); !begun) return failed(begun.error());
-
     const bool zeroIsUnset = zeroExposureIsUnset(tables.schema.version);
     std::vector<PhotoState> states;
     std::unordered_map<std::int64_t, std::size_t> stateAt;
     std::vector<Parameter> parameters;
     if (!selection.everyEvent) parameters.emplace_back(jsonArray(selection.events));
     const std::string sql = std::string(kPhotoColumns) + (selection.everyEvent ? "" : std::string(kInEvents));
-    const auto photosRead = database.query(sql, parameters, [&](const Row& row) {
-        const auto id = row.integer(0);
-        const auto path = row.text(1);
-        if (!id || !path || path->empty()) return;
-        const auto rating = static_cast<std::int32_t>(std::clamp<std::int64_t>(row.integer(9).value_or(0), -1, 5));
-        if (rating < selection.minimumRating) return;
+    // The photos and their tags in one read, made again from the start when Shotwell wrote meanwhile.
+    std::optional<LibraryError> tagsFailed;
+    std::vector<Tag> tags;
+    const auto read = database.read([&](Statements& statements) -> QueryResult {
+        states.clear();
+        stateAt.clear();
+        tagsFailed.reset();
+        const auto photosRead = statements.query(sql, parameters, [&](const Row& row) {
+            const auto id = row.integer(0);
+            const auto path = row.text(1);
+            if (!id || !path || path->empty()) return;
+            const auto rating = static_cast<std::int32_t>(std::clamp<std::int64_t>(row.integer(9).value_or(0), -1, 5));
+            if (rating < selection.minimumRating) return;
 
-        PhotoState state;
-        state.id = *id;
-        ImageSource::PhotoRecord& photo = state.photo;
-        photo.path = std::string(*path);
-        photo.width = static_cast<float>(std::max<std::int64_t>(0, row.integer(2).value_or(0)));
-        photo.height = static_cast<float>(std::max<std::int64_t>(0, row.integer(3).value_or(0)));
-        const auto modified = storedTime(row.integer(4), true);
-        const auto exposed = storedTime(row.integer(5), zeroIsUnset);
-        photo.created = ImageSource::RecordedDate::of(exposed);
-        photo.fileModified = modified;
-        photo.hasTiffProperties = true;  // the library keeps the file's times for every photo
-        photo.modified = ImageSource::RecordedDate::of(modified);
-        const auto imported = storedTime(row.integer(7), true);
-        photo.imported = ImageSource::RecordedDate::of(imported ? imported : storedTime(row.integer(13), true));
-        photo.rotation = ImageSource::rotationForOrientation(row.integer(6).value_or(1));
-        photo.rating = rating;
-        photo.format = formatForCode(row.integer(10), photo.path);
-        photo.title = std::string(row.text(11).value_or(""));
-        photo.comments = std::string(withoutCharsetPrefix(row.text(12).value_or("")));
+            PhotoState state;
+            state.id = *id;
+            ImageSource::PhotoRecord& photo = state.photo;
+            photo.path = std::string(*path);
+            photo.width = static_cast<float>(std::max<std::int64_t>(0, row.integer(2).value_or(0)));
+            photo.height = static_cast<float>(std::max<std::int64_t>(0, row.integer(3).value_or(0)));
+            const auto modified = storedTime(row.integer(4), true);
+            const auto exposed = storedTime(row.integer(5), zeroIsUnset);
+            photo.created = ImageSource::RecordedDate::of(exposed);
+            photo.fileModified = modified;
+            photo.hasTiffProperties = true;  // the library keeps the file's times for every photo
+            photo.modified = ImageSource::RecordedDate::of(modified);
+            const auto imported = storedTime(row.integer(7), true);
+            photo.imported = ImageSource::RecordedDate::of(imported ? imported : storedTime(row.integer(13), true));
+            photo.rotation = ImageSource::rotationForOrientation(row.integer(6).value_or(1));
+            photo.rating = rating;
+            photo.format = formatForCode(row.integer(10), photo.path);
+            photo.title = std::string(row.text(11).value_or(""));
+            photo.comments = std::string(withoutCharsetPrefix(row.text(12).value_or("")));
 
-        const auto event = tables.eventAt.find(row.integer(8).value_or(-1));
-        state.eventOrder = event == tables.eventAt.end() ? std::numeric_limits<std::uint32_t>::max()
-                                                         : tables.events[event->second].order;
-        state.exposureOrder = exposed ? exposed->time_since_epoch().count() : std::numeric_limits<std::int64_t>::max();
-        stateAt[state.id] = states.size();
-        states.push_back(std::move(state));
+            const auto event = tables.eventAt.find(row.integer(8).value_or(-1));
+            state.eventOrder = event == tables.eventAt.end() ? std::numeric_limits<std::uint32_t>::max()
+                                                             : tables.events[event->second].order;
+            state.exposureOrder = exposed ? exposed->time_since_epoch().count() : std::numeric_limits<std::int64_t>::max();
+            stateAt[state.id] = states.size();
+            states.push_back(std::move(state));
+        });
+        if (!photosRead) return photosRead;
+        auto tagsRead = readTags(statements, where);
+        if (tagsRead)
+            tags = std::move(tagsRead.value());
+        else
+            tagsFailed = tagsRead.error();
+        return {};
     });
-    if (!photosRead) return failed(photosRead.error());
+    if (!read) return failed(read.error());
+    if (tagsFailed) return *tagsFailed;
 
-    // Tags as they are now, in the same snapshot as the photos.
-    auto tags = readTags(database, where);
-    if (!tags) return tags.error();
-    for (const auto& tag : tags.value()) {
+    for (const auto& tag : tags) {
         const bool chosen = !selection.anyTag && selection.tagPaths.contains(tag.path);
         for (const auto id : tag.photos) {
             const auto state = stateAt.find(id);

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <future>
 #include <thread>
 
@@ -169,46 +170,64 @@ TEST(LibraryFile, TheConnectionWritesNothing) {
     }
 }
 
-TEST(LibraryFile, ASnapshotHoldsItsReadUntilItEndsAndNoLonger) {
+// Shotwell sets no busy timeout, and stops when a write of its own fails: a reader's lock that a commit
+// of Shotwell's met would end Shotwell in the middle of an import.
+TEST(LibraryFile, NeverMakesAWriteOfShotwellsFailAndSeesOnlyWholeWrites) {
     TemporaryDirectory dir;
     const auto path = makeSample(dir, dir / "photo.db");
-    auto database = openDatabase(path, waiting(std::chrono::milliseconds(0)));
-    ASSERT_TRUE(database) << database.error().message;
     auto shotwell = openForWriting(path);
-    const auto countPhotos = [&] {
-        std::int64_t count = 0;
-        const auto read = database.value()->query("SELECT COUNT(*) FROM PhotoTable", [&](const Row& row) {
-            count = row.integer(0).value_or(0);
-        });
-        EXPECT_TRUE(read) << read.error().message;
-        return count;
+    const auto write = [&](int round) {
+        const std::string sql = "UPDATE PhotoTable SET rating = " + std::to_string(round % 5 + 1);
+        return sqlite3_exec(shotwell.get(), sql.c_str(), nullptr, nullptr, nullptr);
     };
-    {
-        Database::Snapshot snapshot(*database.value());
-        ASSERT_TRUE(snapshot.begin());
-        const auto before = countPhotos();
-        // Shotwell cannot commit while the snapshot's statements read one state of the library.
-        EXPECT_EQ(sqlite3_exec(shotwell.get(), "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_BUSY);
-        EXPECT_EQ(countPhotos(), before);
+    ASSERT_EQ(write(0), SQLITE_OK);
+    std::atomic<bool> writing{true};
+    std::vector<std::string> inconsistent, failedReads;
+    int reads = 0;
+    std::thread reader([&] {
+        do {
+            auto source = ShotwellLibrarySource::open(path, {}, waiting(std::chrono::seconds(60)));
+            ++reads;
+            if (!source) {
+                failedReads.push_back(source.error().message);
+                continue;
+            }
+            // Each write gives every photo the same rating; a read sees one write or the next.
+            std::string ratings;
+            for (std::int32_t i = 0; i < source.value()->imageCount(); ++i)
+                ratings += std::to_string(source.value()->imageRatingAtIndex(static_cast<std::uint32_t>(i)));
+            if (ratings.find_first_not_of(ratings.front()) != std::string::npos) inconsistent.push_back(ratings);
+        } while (writing);
+    });
+    std::vector<std::string> failedWrites;
+    for (int round = 1; round <= 200; ++round) {
+        if (write(round) != SQLITE_OK) failedWrites.push_back(sqlite3_errmsg(shotwell.get()));
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
-    EXPECT_EQ(sqlite3_exec(shotwell.get(), "BEGIN EXCLUSIVE; DELETE FROM PhotoTable; COMMIT", nullptr, nullptr, nullptr),
-              SQLITE_OK)
-        << sqlite3_errmsg(shotwell.get());
-    EXPECT_EQ(countPhotos(), 0);
+    writing = false;
+    reader.join();
+    EXPECT_TRUE(failedWrites.empty()) << failedWrites.size() << " writes failed, the first: " << failedWrites.front();
+    EXPECT_TRUE(failedReads.empty()) << failedReads.front();
+    EXPECT_TRUE(inconsistent.empty()) << inconsistent.front();
+    EXPECT_GT(reads, 0);
 }
 
-TEST(LibraryFile, ReadsBesideAPendingWriteAndAfterAShortOne) {
+TEST(LibraryFile, WaitsForAPendingWriteAndAShortOneThenSeesWhatTheyWrote) {
     TemporaryDirectory dir;
     const auto path = makeSample(dir, dir / "photo.db");
     auto shotwell = openForWriting(path);
 
-    // A write that has not committed yet: readers see the last committed state, without waiting.
+    // A write that has not committed yet: the read waits for it to end and sees what it wrote.
     ASSERT_EQ(sqlite3_exec(shotwell.get(), "BEGIN IMMEDIATE; UPDATE PhotoTable SET rating = 1", nullptr, nullptr, nullptr),
               SQLITE_OK);
-    auto beside = ShotwellLibrarySource::open(path, {}, waiting(std::chrono::milliseconds(0)));
+    std::thread commit([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        sqlite3_exec(shotwell.get(), "COMMIT", nullptr, nullptr, nullptr);
+    });
+    auto beside = ShotwellLibrarySource::open(path, {}, waiting(std::chrono::seconds(60)));
+    commit.join();
     ASSERT_TRUE(beside) << beside.error().message;
-    EXPECT_EQ(ratingOf(*beside.value(), "paris.jpg"), 4);
-    sqlite3_exec(shotwell.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+    EXPECT_EQ(ratingOf(*beside.value(), "paris.jpg"), 1);
 
     // A writer that holds the file to itself for a moment, as Shotwell's commits do: the read waits
     // for it and sees what it wrote.
