@@ -26,6 +26,7 @@ Result<int> versionOf(Connection& connection, const KnownRange& range, const std
             case QueryError::Kind::NoSuchTable:
                 return LibraryError{LibraryError::Kind::NotALibrary, notOurs + "no db_info table)"};
             case QueryError::Kind::Locked:
+            case QueryError::Kind::Unfinished:
             case QueryError::Kind::Other:
                 return LibraryError{LibraryError::Kind::ReadFailed, where + ": " + read.error().message};
         }

@@ -75,6 +75,7 @@ Result<int> checkSchema(Connection& connection, const std::string& where) {
                 return LibraryError{LibraryError::Kind::NotALibrary,
                                     where + ": not a digiKam library (no Settings table)"};
             case QueryError::Kind::Locked:
+            case QueryError::Kind::Unfinished:
             case QueryError::Kind::Other: return readFailed(where, "reading the schema version", read.error());
         }
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 #include <utility>
@@ -55,6 +56,30 @@ std::int64_t logBytes(const std::filesystem::path& path) {
     return ::stat(logPath.c_str(), &log) == 0 && S_ISREG(log.st_mode) ? log.st_size : 0;
 }
 
+// Whether path's rollback journal is hot: left by a write that ended before it committed or undid its
+// changes (the application stopped), so the file holds part of that write. It is not when a writer
+// holds the reserved lock (the journal is its own, in use), it is empty or its header zeroed (a
+// truncated or persisted journal of a finished write). SQLite undoes a hot journal on the next read
+// that takes locks; one that takes none would read the half-written pages.
+bool hotJournal(const std::filesystem::path& path) {
+    const std::string journal = path.string() + "-journal";
+    FILE* file = std::fopen(journal.c_str(), "rb");
+    if (file == nullptr) return false;
+    const int first = std::fgetc(file);
+    std::fclose(file);
+    return first != EOF && first != 0;
+}
+
+// Whether path is a WAL library: its header's file format write and read versions are 2.
+bool walLibrary(const std::filesystem::path& path) {
+    unsigned char header[20] = {};
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return false;
+    const std::size_t got = std::fread(header, 1, sizeof header, file);
+    std::fclose(file);
+    return got == sizeof header && header[18] == 2 && header[19] == 2;
+}
+
 // A file's bytes with its write-ahead log's, whose pages a reader sees too.
 std::int64_t fileBytes(const std::filesystem::path& path) {
     struct stat file {};
@@ -64,6 +89,12 @@ std::int64_t fileBytes(const std::filesystem::path& path) {
 std::string lockedMessage(const Options& options, std::chrono::milliseconds waited) {
     return "the library is locked by " + options.application + " (" + waitedText(waited) + "); try again when " +
            options.application + " has finished writing";
+}
+
+std::string unfinishedMessage(const Options& options, const std::filesystem::path& path) {
+    return path.filename().string() + "-journal holds a write that " + options.application +
+           " did not finish; open the library in " + options.application +
+           " once, which completes or undoes it, then try again";
 }
 
 std::string waitingNotice(const Options& options) {
@@ -339,6 +370,10 @@ public:
         for (;;) {
             const std::vector<std::uint32_t> before = changes();
             if (!writing()) {
+                // Seen while no write holds the file, a journal is that of a write cut short.
+                for (const File& file : mFiles)
+                    if (hotJournal(file.path))
+                        return QueryError{QueryError::Kind::Unfinished, unfinishedMessage(mOptions, file.path)};
                 QueryResult result;
                 {
                     Connection connection(fileUri(mFiles.front().path, kImmutable), 0, mOptions);
@@ -415,6 +450,9 @@ Result<std::unique_ptr<Database>> openWithSqlite(const std::filesystem::path& pa
     if (!S_ISREG(facts.st_mode)) return LibraryError{LibraryError::Kind::NotALibrary, where + ": not a file"};
     if (!options.warn) options.warn = [](const std::string& message) { Foundation::Log(message); };
 
+    // A WAL library's readers never hold its writers back, and its newest changes are in the -wal file,
+    // which a read without locks would not see: it is read with locks.
+    if (options.lockFree && walLibrary(path)) options.lockFree = false;
     if (options.lockFree) {
         auto database = LockFreeDatabase::of(path, std::move(options));
         if (!database) return LibraryError{LibraryError::Kind::CannotOpen, where + ": " + database.error().message};

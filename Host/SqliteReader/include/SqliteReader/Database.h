@@ -43,6 +43,7 @@ struct QueryError {
         NoSuchTable,   ///< the schema lacks a table the statement reads
         NotADatabase,  ///< the file is no SQLite database
         Locked,        ///< the application held its lock for longer than the reader waits
+        Unfinished,    ///< a write the application did not finish (it stopped) left the file half-written
         Other,         ///< a damaged file, a failure of the system
     };
     Kind kind = Kind::Other;
@@ -79,7 +80,9 @@ struct Options {
     /// Foundation::Log.
     std::function<void(const std::string&)> warn;
     /// Reads without ever taking a lock, for an application that does not wait for a reader's: each
-    /// read opens the files as immutable and is made again when the application wrote meanwhile.
+    /// read opens the files as immutable and is made again when the application wrote meanwhile. A file
+    /// with a hot journal fails with Unfinished; a WAL library, whose readers never hold back a writer,
+    /// is read with locks.
     bool lockFree = false;
 };
 
