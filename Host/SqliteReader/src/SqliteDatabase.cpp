@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -56,18 +58,23 @@ std::int64_t logBytes(const std::filesystem::path& path) {
     return ::stat(logPath.c_str(), &log) == 0 && S_ISREG(log.st_mode) ? log.st_size : 0;
 }
 
-// Whether path's rollback journal is hot: left by a write that ended before it committed or undid its
-// changes (the application stopped), so the file holds part of that write. It is not when a writer
-// holds the reserved lock (the journal is its own, in use), it is empty or its header zeroed (a
-// truncated or persisted journal of a finished write). SQLite undoes a hot journal on the next read
-// that takes locks; one that takes none would read the half-written pages.
-bool hotJournal(const std::filesystem::path& path) {
+// The rollback journal of path when it may be hot: left by a write that ended before it committed or
+// undid its changes (the application stopped), so that the file holds part of that write. It may be
+// when it exists with a header that is not zeroed (a truncated or persisted journal is that of a
+// finished write); it is only when no writer holds the reserved lock meanwhile, as a writer's own journal
+// is in use. SQLite undoes a hot journal on the next read that takes locks; one that takes none would
+// read the half-written pages. Answered as what tells one journal from the next: its size and time.
+std::optional<std::string> journalLeft(const std::filesystem::path& path) {
     const std::string journal = path.string() + "-journal";
     FILE* file = std::fopen(journal.c_str(), "rb");
-    if (file == nullptr) return false;
+    if (file == nullptr) return std::nullopt;
+    struct stat facts {};
+    const bool stated = ::fstat(::fileno(file), &facts) == 0;
     const int first = std::fgetc(file);
     std::fclose(file);
-    return first != EOF && first != 0;
+    if (!stated || first == EOF || first == 0) return std::nullopt;
+    return std::to_string(facts.st_size) + " " + std::to_string(facts.st_mtim.tv_sec) + "." +
+           std::to_string(facts.st_mtim.tv_nsec);
 }
 
 // Whether path is a WAL library: its header's file format write and read versions are 2.
@@ -367,13 +374,31 @@ public:
     QueryResult read(const std::function<QueryResult(Statements&)>& reads) override {
         const auto started = Clock::now();
         bool noticed = false;
+        std::vector<std::optional<std::string>> lastJournals;
+        bool lookedAgain = false;
         for (;;) {
             const std::vector<std::uint32_t> before = changes();
+            // A journal seen unchanged on two turns with no write holding the files between them is that
+            // of a write cut short; a write that starts meanwhile takes the lock, or gives the journal
+            // another size or time.
+            std::vector<std::optional<std::string>> journals;
+            for (const File& file : mFiles) journals.push_back(journalLeft(file.path));
             if (!writing()) {
-                // Seen while no write holds the file, a journal is that of a write cut short.
-                for (const File& file : mFiles)
-                    if (hotJournal(file.path))
-                        return QueryError{QueryError::Kind::Unfinished, unfinishedMessage(mOptions, file.path)};
+                for (std::size_t i = 0; i < mFiles.size(); ++i)
+                    if (journals[i] && i < lastJournals.size() && lastJournals[i] == journals[i])
+                        return QueryError{QueryError::Kind::Unfinished, unfinishedMessage(mOptions, mFiles[i].path)};
+            }
+            const bool journalSeen =
+                std::any_of(journals.begin(), journals.end(), [](const auto& journal) { return journal.has_value(); });
+            const bool firstSight = journalSeen && lastJournals.empty() && !writing();
+            lastJournals = writing() ? decltype(journals){} : std::move(journals);
+            // The second look comes whatever the patience left.
+            if (firstSight && !lookedAgain) {
+                lookedAgain = true;
+                std::this_thread::sleep_for(kPoll);
+                continue;
+            }
+            if (!journalSeen && !writing()) {
                 QueryResult result;
                 {
                     Connection connection(fileUri(mFiles.front().path, kImmutable), 0, mOptions);
