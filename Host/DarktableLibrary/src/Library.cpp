@@ -102,7 +102,7 @@ Result<std::vector<ImageSource::TagInfo>> Library::tags() {
     std::vector<ImageSource::TagInfo> tags;
     for (std::size_t i = 0; i < mTables->tags.size(); ++i) {
         const TagNode& tag = mTables->tags[i];
-        tags.push_back({spellings[nodes[i]], tag.name, tag.id == 0 ? 0 : countOf(*counts, tag.id)});
+        tags.push_back({spellings[nodes[i]], tag.name, tag.id ? countOf(*counts, *tag.id) : 0});
     }
     return tags;
 }

@@ -35,7 +35,7 @@ Result<LibraryTables> readLibraryTables(Connection& connection, const std::strin
     std::unordered_map<std::string, std::size_t> nodeAt;
     auto node = [&](std::string_view path) -> TagNode& {
         auto [at, added] = nodeAt.try_emplace(std::string(path), tables.tags.size());
-        if (added) tables.tags.push_back({std::string(path), std::string(lastLevel(path)), 0});
+        if (added) tables.tags.push_back({std::string(path), std::string(lastLevel(path)), std::nullopt});
         return tables.tags[at->second];
     };
     const auto tagsRead = connection.query("SELECT id, name FROM data.tags", [&](const Row& row) {
@@ -50,7 +50,7 @@ Result<LibraryTables> readLibraryTables(Connection& connection, const std::strin
     std::sort(tables.tags.begin(), tables.tags.end(),
               [](const TagNode& a, const TagNode& b) { return ImageSource::pathBefore(a.path, b.path, '|'); });
     for (std::size_t i = 0; i < tables.tags.size(); ++i)
-        if (tables.tags[i].id != 0) tables.tagAt[tables.tags[i].id] = i;
+        if (tables.tags[i].id) tables.tagAt[*tables.tags[i].id] = i;
     return tables;
 }
 

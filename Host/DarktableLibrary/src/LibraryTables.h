@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -22,7 +23,7 @@ struct FilmRoll {
 struct TagNode {
     std::string path;      ///< the whole name: "Places|France|Paris"
     std::string name;      ///< its last level: "Paris"
-    std::int64_t id = 0;   ///< data.db's id; 0 for a level no tag is named by
+    std::optional<std::int64_t> id;  ///< data.db's id (any number, 0 too); none for a level no tag is named by
 };
 
 struct LibraryTables {

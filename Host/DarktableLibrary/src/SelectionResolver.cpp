@@ -16,7 +16,7 @@ ImageSource::NameTree tagNames(const LibraryTables& tables) {
     ImageSource::NameTree tree(kTagNames, ImageSource::NameTree::ShortForm::LastLevel);
     for (const TagNode& tag : tables.tags) {
         const std::size_t node = tree.childPath(ImageSource::NameTree::kTop, tag.path);
-        if (tag.id != 0) tree.hold(node, tag.id);
+        if (tag.id) tree.hold(node, *tag.id);
     }
     return tree;
 }
