@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "ImageSource/LibraryNaming.h"
 #include "ImageSource/PhotoLibrary.h"
 #include "StoredValues.h"
 
@@ -41,10 +42,14 @@ Result<LibraryTables> readLibraryTables(Connection& connection, const std::strin
     const auto tagsRead = connection.query("SELECT id, name FROM data.tags", [&](const Row& row) {
         const auto id = row.integer(0);
         const auto name = row.text(1);
-        if (!id || !name || name->empty() || isInternalTag(*name)) return;
-        for (auto bar = name->find('|'); bar != std::string_view::npos; bar = name->find('|', bar + 1))
-            node(name->substr(0, bar));
-        node(*name).id = *id;
+        if (!id || !name || isInternalTag(*name)) return;
+        // Levels as a path names them, without empty ones ("|Places||France|"); a name of separators
+        // alone names no level, no tag anyone can choose or see as a keyword.
+        const std::string path = ImageSource::normalizedName(*name, '|');
+        if (path.empty()) return;
+        for (auto bar = path.find('|'); bar != std::string::npos; bar = path.find('|', bar + 1))
+            node(std::string_view(path).substr(0, bar));
+        node(path).id = *id;
     });
     if (!tagsRead) return readFailed(where, tagsRead.error());
     std::sort(tables.tags.begin(), tables.tags.end(),

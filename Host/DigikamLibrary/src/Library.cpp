@@ -102,8 +102,9 @@ Result<std::vector<TagInfo>> Library::tags() {
     for (const auto& tag : mTables->tags) {
         if (tag.internal) continue;
         const auto count = counts->find(tag.id);
-        tags.push_back({spellings[names.nodeHolding(tag.id).value()], tag.name,
-                        count == counts->end() ? 0 : count->second});
+        // Named as its path ends: a stored name with a slash at its end is listed without it.
+        const std::size_t node = names.nodeHolding(tag.id).value();
+        tags.push_back({spellings[node], names.levelName(node), count == counts->end() ? 0 : count->second});
     }
     return tags;
 }

@@ -132,6 +132,8 @@ std::size_t NameTree::add(std::size_t parent, std::string name) {
     return node;
 }
 
+std::string NameTree::levelName(std::size_t node) const { return normalizedName(mNodes[node].name, mKind.separator); }
+
 void NameTree::hold(std::size_t node, std::int64_t id) {
     mNodes[node].ids.push_back(id);
     mNodeOf.try_emplace(id, node);

@@ -114,6 +114,8 @@ public:
 
     std::size_t size() const { return mNodes.size(); }
     const NameKind& kind() const { return mKind; }
+    /// node's own level as its path ends in: its name without separators at its ends or doubled.
+    std::string levelName(std::size_t node) const;
     /// The node's whole path, normalized.
     const std::string& path(std::size_t node) const { return mHeld[node].path; }
     /// Every node's whole path and short form, by node.
