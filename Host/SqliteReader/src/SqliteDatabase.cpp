@@ -492,6 +492,10 @@ Result<std::unique_ptr<Database>> openWithSqlite(const std::filesystem::path& pa
     if (!first && first.error().kind == QueryError::Kind::Locked)
         return LibraryError{LibraryError::Kind::ReadFailed, where + ": " + first.error().message};
     if (!first && connection->failedForWriting()) {
+        // SQLite would undo a write cut short first, which a read-only open cannot; read as the file holds
+        // it, the library would be half-written.
+        if (journalLeft(path))
+            return LibraryError{LibraryError::Kind::ReadFailed, where + ": " + unfinishedMessage(options, path)};
         auto immutable = std::make_unique<LockingDatabase>(std::move(options), kImmutable);
         Connection& asOnDisk = immutable->connect(path);
         if (asOnDisk.opened() && asOnDisk.query(kFirstRead, {}, noRows)) {

@@ -117,17 +117,22 @@ void stopInTheMiddleOfAWrite(const std::filesystem::path& path) {
     ASSERT_TRUE(std::filesystem::file_size(path.string() + "-journal") > 0);
 }
 
-TEST(SqliteReader, AReadWithoutLocksRefusesAFileThatAWriteCutShortLeftHalfWritten) {
+TEST(SqliteReader, EitherWayAFileThatAWriteCutShortLeftHalfWrittenIsRefused) {
     TemporaryDirectory dir;
     const auto path = dir / "library.db";
     make(path, "CREATE TABLE t (id INTEGER, name TEXT); INSERT INTO t VALUES (1, 'one'), (2, 'two')");
     stopInTheMiddleOfAWrite(path);
+    const std::string unfinished =
+        "library.db-journal holds a write that the test did not finish; open the library in the test once, "
+        "which completes or undoes it, then try again";
+    // A read-only open cannot undo the write, and a read as the file holds it would see part of it.
+    const auto locking = rowsOf(path, false);
+    ASSERT_FALSE(locking) << "read " << locking.value() << " rows of a half-written file";
+    EXPECT_EQ(locking.error().message, path.string() + ": " + unfinished);
     const auto halfWritten = rowsOf(path, true);
     ASSERT_FALSE(halfWritten) << "read " << halfWritten.value() << " rows of a half-written file";
     EXPECT_EQ(halfWritten.error().kind, QueryError::Kind::Unfinished);
-    EXPECT_EQ(halfWritten.error().message,
-              "library.db-journal holds a write that the test did not finish; open the library in the test once, "
-              "which completes or undoes it, then try again");
+    EXPECT_EQ(halfWritten.error().message, unfinished);
     // Opened by its application, SQLite undoes the write; the file then reads as it was.
     make(path, "SELECT count(*) FROM t");
     const auto undone = rowsOf(path, true);
