@@ -220,6 +220,31 @@ TEST_F(LibraryChooserTest, EachCollectionListsItsAlbumsUnderItsLabel) {
     EXPECT_EQ(handed.front(), std::vector<std::string>{"Card.jpg"});
 }
 
+// A read that waits for digiKam's write says so where the chooser on screen tells why photos cannot be
+// read, and reads what digiKam wrote once it has finished.
+TEST_F(LibraryChooserTest, AWaitForDigikamsWriteIsShownByTheChooserOnScreen) {
+    const auto chooser = openChooser();
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(chooser->problem(), QString());
+    // Python's own SQLite takes digiKam's write lock, rates every photo 4 and commits 2.5 s later.
+    QProcess digikam;
+    digikam.setWorkingDirectory(QString::fromStdString(mFolder.path().string()));
+    digikam.start("python3", {"-c",
+                              "import sqlite3, sys, time\n"
+                              "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                              "c.execute('BEGIN EXCLUSIVE'); c.execute('UPDATE ImageInformation SET rating = 4')\n"
+                              "open('ready', 'w').close(); time.sleep(2.5); c.execute('COMMIT')",
+                              QString::fromStdString(database().string())});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(mFolder / "ready"); }, 10000)) << "the writer never began";
+    auto photos = chooser->openSelection();
+    ASSERT_TRUE(photos) << photos.error().message;
+    EXPECT_EQ(chooser->problem(), QString::fromUtf8("Waiting for digiKam to finish writing the library\u2026"));
+    ASSERT_EQ(photos.value()->imageCount(), 4);
+    for (std::uint32_t i = 0; i < 4; ++i) EXPECT_EQ(photos.value()->imageRatingAtIndex(i), 4) << i;
+    EXPECT_TRUE(digikam.waitForFinished(10000));
+    EXPECT_EQ(digikam.exitCode(), 0) << digikam.readAllStandardError().toStdString();
+}
+
 TEST_F(LibraryChooserTest, ASelectionThatCannotBeReadShowsWhyAndHandsOnNoPhotos) {
     const auto chooser = openChooser();
     ASSERT_NE(chooser, nullptr);
