@@ -28,15 +28,10 @@ Result<ResolvedSelection> resolveSelection(const LibraryTables& tables, const Se
 
     if (!selection.albums.empty()) {
         resolved.everyRoll = false;
-        const ImageSource::NameTree rolls = rollNames(tables);
-        std::unordered_set<std::int64_t> chosen;
-        for (const auto& choice : selection.albums) {
-            auto named = rolls.idsNamed(choice.path, choice.includeSubAlbums, where);
-            if (!named) return named.error();
-            chosen.insert(named->begin(), named->end());
-        }
+        auto chosen = rollNames(tables).idsOfAlbums(selection.albums, where);
+        if (!chosen) return chosen.error();
         for (const FilmRoll& roll : tables.rolls)
-            if (chosen.contains(roll.id)) resolved.rolls.push_back(roll.id);
+            if (chosen->contains(roll.id)) resolved.rolls.push_back(roll.id);
     }
 
     if (!selection.tags.empty()) {

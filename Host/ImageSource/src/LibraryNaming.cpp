@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "Foundation/UTF8.h"
+#include "ImageSource/PhotoLibrary.h"
 
 namespace ImageSource {
 namespace {
@@ -191,6 +192,28 @@ LibraryResult<std::vector<std::int64_t>> NameTree::idsNamed(std::string_view wan
                 if (seen.insert(id).second) ids.push_back(id);
     if (ids.empty()) return unsoundName({}, mHeld, wanted, mKind, where);
     return ids;
+}
+
+LibraryResult<std::unordered_set<std::int64_t>> NameTree::idsOfAlbums(const std::vector<AlbumChoice>& albums,
+                                                                      const std::string& where) const {
+    std::unordered_set<std::int64_t> chosen;
+    for (const AlbumChoice& album : albums) {
+        auto named = idsNamed(album.path, album.includeSubAlbums, where);
+        if (!named) return named.error();
+        chosen.insert(named->begin(), named->end());
+    }
+    return chosen;
+}
+
+LibraryResult<std::unordered_set<std::int64_t>> NameTree::idsOfNames(const std::vector<std::string>& names,
+                                                                     bool withBelow, const std::string& where) const {
+    std::unordered_set<std::int64_t> chosen;
+    for (const std::string& name : names) {
+        auto named = idsNamed(name, withBelow, where);
+        if (!named) return named.error();
+        chosen.insert(named->begin(), named->end());
+    }
+    return chosen;
 }
 
 }  // namespace ImageSource

@@ -1,8 +1,6 @@
 // Resolving a selection: events by name, tags by the rules every library names them by, and what lies below them.
 #include "SelectionResolver.h"
 
-#include <unordered_set>
-
 namespace ShotwellLibrary {
 
 ImageSource::NameTree eventNames(const LibraryTables& tables) {
@@ -25,25 +23,17 @@ Result<ResolvedSelection> resolveSelection(const LibraryTables& tables, const Se
 
     if (!selection.albums.empty()) {
         resolved.everyEvent = false;
-        const ImageSource::NameTree events = eventNames(tables);
-        std::unordered_set<std::int64_t> chosen;
-        for (const auto& choice : selection.albums) {
-            auto named = events.idsNamed(choice.path, choice.includeSubAlbums, where);
-            if (!named) return named.error();
-            chosen.insert(named->begin(), named->end());
-        }
+        auto chosen = eventNames(tables).idsOfAlbums(selection.albums, where);
+        if (!chosen) return chosen.error();
         for (const Event& event : tables.events)
-            if (chosen.contains(event.id)) resolved.events.push_back(event.id);
+            if (chosen->contains(event.id)) resolved.events.push_back(event.id);
     }
 
     if (!selection.tags.empty()) {
         resolved.anyTag = false;
-        const ImageSource::NameTree tags = tagNames(tables);
-        for (const auto& choice : selection.tags) {
-            auto named = tags.idsNamed(choice, selection.includeSubTags, where);
-            if (!named) return named.error();
-            for (const std::int64_t at : named.value()) resolved.tagPaths.insert(tables.tags[static_cast<std::size_t>(at)].path);
-        }
+        auto chosen = tagNames(tables).idsOfNames(selection.tags, selection.includeSubTags, where);
+        if (!chosen) return chosen.error();
+        for (const std::int64_t at : chosen.value()) resolved.tagPaths.insert(tables.tags[static_cast<std::size_t>(at)].path);
     }
     return resolved;
 }

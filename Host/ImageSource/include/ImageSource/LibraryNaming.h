@@ -10,12 +10,15 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "ImageSource/LibraryError.h"
 
 namespace ImageSource {
+
+struct AlbumChoice;
 
 /// What a kind of name is called in messages and how its levels are separated.
 struct NameKind {
@@ -127,6 +130,13 @@ public:
     /// meant hold no id ("2024" without those below when only "2024/Holiday" is an album).
     LibraryResult<std::vector<std::int64_t>> idsNamed(std::string_view wanted, bool withBelow,
                                                       const std::string& where) const;
+    /// The ids every album chosen names (idsNamed, each with or without those below as it asks), each once.
+    /// Errors: those of idsNamed for the first choice that names none.
+    LibraryResult<std::unordered_set<std::int64_t>> idsOfAlbums(const std::vector<AlbumChoice>& albums,
+                                                                const std::string& where) const;
+    /// The ids every name names (idsNamed), each once. Errors: those of idsNamed for the first that names none.
+    LibraryResult<std::unordered_set<std::int64_t>> idsOfNames(const std::vector<std::string>& names, bool withBelow,
+                                                               const std::string& where) const;
 
 private:
     struct Node {
