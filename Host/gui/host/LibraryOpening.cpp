@@ -14,7 +14,6 @@ using Settings::LibraryApplication;
 
 // The dialog runs on one thread: the chooser on screen is the one that shows a wait.
 WaitingShownBy* gWaitingShownBy = nullptr;
-std::function<void(const std::string&)>* gShowWaiting = nullptr;
 
 LibraryApplication applicationOf(LibraryKind kind) {
     switch (kind) {
@@ -31,13 +30,23 @@ LibraryApplication applicationOf(LibraryKind kind) {
 WaitingShownBy::WaitingShownBy(std::function<void(const std::string&)> show)
     : mShow(std::move(show)), mBefore(gWaitingShownBy) {
     gWaitingShownBy = this;
-    gShowWaiting = &mShow;
 }
 
 WaitingShownBy::~WaitingShownBy() {
-    if (gWaitingShownBy != this) return;
-    gWaitingShownBy = mBefore;
-    gShowWaiting = mBefore != nullptr ? &mBefore->mShow : nullptr;
+    // Taken out of the chain wherever it is: a chooser may give way to a newer one before that one ends.
+    for (WaitingShownBy** link = &gWaitingShownBy; *link != nullptr; link = &(*link)->mBefore) {
+        if (*link == this) {
+            *link = mBefore;
+            return;
+        }
+    }
+}
+
+void WaitingShownBy::tell(const std::string& notice) {
+    if (gWaitingShownBy != nullptr)
+        gWaitingShownBy->mShow(notice);
+    else
+        std::cerr << "gleanery-gui: " << notice << '\n';
 }
 
 ImageSource::LibraryResult<std::unique_ptr<ImageSource::PhotoLibrary>> openLibrary(const LibraryName& name) {
@@ -53,12 +62,7 @@ ImageSource::LibraryResult<std::unique_ptr<ImageSource::PhotoLibrary>> openLibra
     // A collection whose volume is not mounted is no failure of an export.
     return Settings::openLibrary(
         chosen, [](const std::string& message) { std::cerr << "gleanery-gui: warning: " << message << '\n'; },
-        [](const std::string& notice) {
-            if (gShowWaiting != nullptr)
-                (*gShowWaiting)(notice);
-            else
-                std::cerr << "gleanery-gui: " << notice << '\n';
-        });
+        &WaitingShownBy::tell);
 }
 
 std::optional<std::filesystem::path> usualLibraryPlace(LibraryKind kind) {

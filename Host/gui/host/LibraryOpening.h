@@ -35,13 +35,16 @@ ImageSource::LibraryResult<std::unique_ptr<ImageSource::PhotoLibrary>> openLibra
 std::optional<std::filesystem::path> usualLibraryPlace(LibraryKind kind);
 
 /// While it lives, the waits of every library openLibrary opened are told to show rather than to standard
-/// error: the library chooser on screen holds one. The latest made wins; each gives way to the one before.
+/// error: the library chooser on screen holds one. The latest made that lives wins.
 class WaitingShownBy {
 public:
     explicit WaitingShownBy(std::function<void(const std::string&)> show);
     ~WaitingShownBy();
     WaitingShownBy(const WaitingShownBy&) = delete;
     WaitingShownBy& operator=(const WaitingShownBy&) = delete;
+
+    /// Tells notice to the latest one living, else to standard error.
+    static void tell(const std::string& notice);
 
 private:
     std::function<void(const std::string&)> mShow;

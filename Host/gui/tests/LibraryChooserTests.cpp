@@ -245,6 +245,21 @@ TEST_F(LibraryChooserTest, AWaitForDigikamsWriteIsShownByTheChooserOnScreen) {
     EXPECT_EQ(digikam.exitCode(), 0) << digikam.readAllStandardError().toStdString();
 }
 
+// The latest living one shows a wait, whichever order they end in (a chooser gives way to a newer one
+// before that one ends); with none a wait goes to standard error.
+TEST(WaitingShownBy, TheLatestLivingOneShowsTheWait) {
+    std::vector<std::string> first, second;
+    auto older = std::make_unique<GuiHost::WaitingShownBy>([&](const std::string& notice) { first.push_back(notice); });
+    auto newer = std::make_unique<GuiHost::WaitingShownBy>([&](const std::string& notice) { second.push_back(notice); });
+    GuiHost::WaitingShownBy::tell("a");
+    older.reset();
+    GuiHost::WaitingShownBy::tell("b");
+    newer.reset();
+    GuiHost::WaitingShownBy::tell("to standard error");
+    EXPECT_EQ(first, std::vector<std::string>{});
+    EXPECT_EQ(second, (std::vector<std::string>{"a", "b"}));
+}
+
 TEST_F(LibraryChooserTest, ASelectionThatCannotBeReadShowsWhyAndHandsOnNoPhotos) {
     const auto chooser = openChooser();
     ASSERT_NE(chooser, nullptr);
